@@ -24,6 +24,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/termination.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
@@ -89,8 +90,13 @@ void Usage() {
         "  nothing; 3 the start failed; 4 an engine failed to start; 5 a fatal script error ended a\n"
         "  run without a window; 6 --max-frames or --timeout ended a game still running; 7 the\n"
         "  single-instance lock could not be made (its notice says why: the runtime folder is a link,\n"
-        "  another user's or writable by others, or the lock file cannot be opened); 1 a game that\n"
-        "  ended but whose --pcm-out file or a screenshot could not be written; 2 a bad command line.\n"
+        "  another user's or writable by others, or the lock file cannot be opened); 10 the game\n"
+        "  folder's TamselRunPatch.dll could not be loaded or has no RunPatch export; 11 the main\n"
+        "  window could not be made (no desktop answers at DISPLAY or WAYLAND_DISPLAY: use --headless);\n"
+        "  1 a game that ended but whose --pcm-out file or a screenshot could not be written; 2 a bad\n"
+        "  command line (--save-dir naming a file among them).\n"
+        "SIGTERM and SIGINT end the game as closing its window does, without the question; a second\n"
+        "  one ends it at once.\n"
         "TAMSEL_HOME=DIR moves every per-user folder (saves, settings, locks) below DIR; a relative\n"
         "  DIR is taken from the folder tamsel was started in.\n";
     platform::ConsoleWrite(text);
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
             rest.emplace_back(a);
         }
     }
+    platform::CatchTerminationSignals();
     platform::SetBackend(platform::ChooseBackend(headless));
     usernotice::InstallDesktopDialogForms();
 
@@ -189,7 +196,14 @@ int main(int argc, char** argv) {
 
     // A run-patch module takes the whole run over; its result is the exit code.
     win32only::CTamselRunPatch runPatch;
-    if (runPatch.Exists()) return runPatch.Run(0, 0, commandLine.c_str(), 1, formatconst::kStartupToken);
+    if (runPatch.Exists()) {
+        const int result = runPatch.Run(0, 0, commandLine.c_str(), 1, formatconst::kStartupToken);
+        if (runPatch.GetFailure().empty()) return result;
+        // A module that never ran did not take the run over: the game did not start.
+        usernotice::Error(common::Cp932("【 ") + runPatch.GetPath() + common::Cp932(" 】の読み込みに失敗しました\n") +
+                          common::Cp932(runPatch.GetFailure()));
+        return mainsystem::kExitRunPatchFailed;
+    }
 
     mainsystem::SMainSystemOptions run;
     if (!playback.SaveFolder().empty()) {

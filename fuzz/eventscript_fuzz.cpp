@@ -19,10 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::count(text.begin(), text.end(), '\n') != std::count(raw.begin(), raw.end(), '\n')) std::abort();
     hw::EventScript script;
     std::string error;
-    if (!hw::ParseEventScript(text, script, error)) {
+    const bool read = hw::ParseEventScript(text, script, error);
+    // The queue that reads the script as it runs takes or refuses it alike, with the same fault.
+    std::string queuedError;
+    int32_t joysticks = 0;
+    if (hw::QueueEventScript(text, joysticks, queuedError) != read || (!read && queuedError != error)) std::abort();
+    hw::Reset();
+    if (!read) {
         if (error.rfind("line ", 0) != 0) std::abort();
+        // The fault goes to a terminal: none of the line's control bytes in it.
+        for (const char c : error)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
         return 0;
     }
+    if (joysticks != script.joysticks) std::abort();
     if (script.joysticks < 0 || script.joysticks > 16) std::abort();
     for (const hw::Event& e : script.events) {
         if (e.kind == hw::Event::Kind::Joystick) {

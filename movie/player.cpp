@@ -97,7 +97,13 @@ bool COvekPlayer::Play(int32_t milliseconds) {
 
 bool COvekPlayer::Seek(int32_t milliseconds) {
     if (HasSound()) {
-        if (!m_sound->HasChannels() || !m_sound->Seek(m_soundHandle, milliseconds)) return false;
+        if (!m_sound->HasChannels()) return false;
+        // The sound is the clock: past the end of a sound shorter than the pictures the movie has
+        // ended, as it has once that sound played out (an ended movie is restored by a seek to
+        // its length).
+        const int32_t soundLength = m_sound->GetLength(m_soundHandle);
+        if (!m_sound->Seek(m_soundHandle, soundLength > 0 ? std::min(milliseconds, soundLength) : milliseconds))
+            return false;
     } else {
         if (!m_clock) return false;
         m_clockBase = Minus(Now(), milliseconds);

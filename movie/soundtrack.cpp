@@ -35,6 +35,10 @@ public:
         fenno::CSoundChannelManager* c = Channels();
         return c ? c->GetPosition(handle) : 0;
     }
+    int32_t GetLength(int32_t handle) override {
+        fenno::CSoundChannelManager* c = Channels();
+        return c ? c->GetLength(handle) : 0;
+    }
     bool Release(int32_t handle) override {
         fenno::CSoundChannelManager* c = Channels();
         return c && c->Table().ReleaseChannel(handle);

@@ -20,6 +20,8 @@ public:
     virtual bool IsPlaying(int32_t handle) = 0;
     // Milliseconds played; 0 when not playing.
     virtual int32_t GetPosition(int32_t handle) = 0;
+    // The sound's length in milliseconds; 0 when not playing.
+    virtual int32_t GetLength(int32_t handle) = 0;
     // Gives the channel back to the pool.
     virtual bool Release(int32_t handle) = 0;
 };

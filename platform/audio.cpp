@@ -1,7 +1,11 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <SDL.h>
 
@@ -56,6 +60,51 @@ private:
     bool m_subsystem = false;
 };
 
+class TimedSink final : public ISink {
+public:
+    TimedSink(PullFn pull, uint32_t stepMs)
+        : m_pull(std::move(pull)), m_stepMs(stepMs == 0 ? 1 : stepMs), m_thread([this] { Run(); }) {}
+    ~TimedSink() override {
+        {
+            std::lock_guard lk(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    bool IsAlive() override { return true; }
+
+private:
+    void Run() {
+        uint32_t last = GetMilliseconds();
+        uint64_t elapsedMs = 0, framesDone = 0;
+        std::vector<int16_t> frames;
+        std::unique_lock lk(m_lock);
+        while (!m_stop) {
+            m_wake.wait_for(lk, std::chrono::milliseconds(m_stepMs));
+            if (m_stop) break;
+            const uint32_t now = GetMilliseconds();
+            elapsedMs += std::min<uint32_t>(now - last, kTimedCatchUpMs);
+            last = now;
+            const uint64_t due = elapsedMs * kSampleRate / 1000;
+            if (due <= framesDone) continue;
+            const uint32_t n = static_cast<uint32_t>(due - framesDone);
+            frames.assign(static_cast<size_t>(n) * kChannels, 0);
+            lk.unlock();
+            m_pull(frames.data(), n);
+            lk.lock();
+            framesDone = due;
+        }
+    }
+
+    PullFn m_pull;
+    const uint32_t m_stepMs;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
+
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -71,6 +120,10 @@ std::unique_ptr<ISink> OpenDeviceSink(PullFn pull, std::string* error) {
     auto sink = std::make_unique<DeviceSink>(std::move(pull));
     if (!sink->Open(error)) return nullptr;
     return sink;
+}
+
+std::unique_ptr<ISink> OpenTimedSink(PullFn pull, uint32_t stepMs) {
+    return std::make_unique<TimedSink>(std::move(pull), stepMs);
 }
 
 CaptureSink::CaptureSink(PullFn pull, uint32_t stepMs, std::function<void()> afterStep)

@@ -1,9 +1,10 @@
 // The sound output sink: where mixed frames go. The sound engine mixes; this only takes its
 // frames at 44100 Hz, 16-bit signed stereo (left, right interleaved) and plays or keeps them.
 //
-// Real: an SDL2 audio device whose own thread pulls frames. Headless: a capture sink that
-// pulls in fixed steps of the installed clock, so that what it captures depends only on the
-// clock, never on how the threads were scheduled.
+// Real: an SDL2 audio device whose own thread pulls frames. In memory: a capture sink that
+// pulls in fixed steps of the installed clock when its owner steps it, so that what it captures
+// depends only on the clock, never on how the threads were scheduled; or a timed sink whose own
+// thread pulls what the clock has passed, as a device would, and drops it.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,13 @@ public:
 // Opens the default output device and starts pulling. Null when no device can be opened; the
 // reason is written into *error. The pull function is no longer called once the sink is gone.
 std::unique_ptr<ISink> OpenDeviceSink(PullFn pull, std::string* error);
+
+// Pulls on a thread of its own, every `stepMs` of real time, the frames the installed clock has
+// passed, and drops them: the sound keeps time whether or not anyone steps it (a game that
+// sleeps rather than pumps its window). A stall is not made up beyond `kTimedCatchUpMs`: like a
+// device, the sound goes on from where it is. No pull runs once the sink is gone.
+inline constexpr uint32_t kTimedCatchUpMs = 100;
+std::unique_ptr<ISink> OpenTimedSink(PullFn pull, uint32_t stepMs);
 
 class CaptureSink final : public ISink {
 public:

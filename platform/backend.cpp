@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <SDL.h>
+
 namespace platform {
 namespace {
 std::atomic<Backend> g_backend{Backend::Headless};
@@ -24,6 +26,16 @@ Backend ChooseBackend(bool forceHeadless) {
 }
 
 Backend CurrentBackend() { return g_backend.load(); }
-void SetBackend(Backend b) { g_backend.store(b); }
+void SetBackend(Backend b) {
+    // Unless the player names a driver, only a desktop will do, for the window and every box or
+    // clipboard that starts SDL's video part first: SDL would fall back to its offscreen driver
+    // when no desktop answers, and the game ran on in a window nobody could see or close (a
+    // notice box waited there for a click that could never come).
+    if (b == Backend::Real) {
+        const auto asked = GetEnvironment("SDL_VIDEODRIVER");
+        if (!asked || asked->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    }
+    g_backend.store(b);
+}
 
 }  // namespace platform

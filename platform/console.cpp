@@ -49,6 +49,11 @@ void DebuggerWrite(std::string_view utf8) {
     if (DebuggerOutputEnabled()) WriteStream(stderr, utf8);
 }
 
+void ErrorWrite(std::string_view utf8) {
+    std::lock_guard lk(g_debuggerLock);
+    WriteStream(stderr, utf8);
+}
+
 void SetConsoleCapture(std::string* capture) {
     std::lock_guard lk(g_consoleLock);
     g_consoleCapture = capture;

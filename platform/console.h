@@ -12,6 +12,10 @@ namespace platform {
 // Safe to call from any thread; one call's text is never split by another's.
 void ConsoleWrite(std::string_view utf8);
 
+// Writes UTF-8 text to standard error as given and flushes it: for a start that failed, which a
+// script or a desktop launcher reads there.
+void ErrorWrite(std::string_view utf8);
+
 // The debugger channel. Linux has no debugger output string, so the text goes to standard
 // error, and only when TAMSEL_DEBUG_OUTPUT is set to anything but "" or "0" (read once).
 // Thread-safe like ConsoleWrite.

@@ -237,6 +237,9 @@ struct CreateParams {
 // Makes the window (hidden unless the style has WS_VISIBLE); WM_NCCREATE and WM_CREATE reach the
 // procedure before it returns (a WM_CREATE answer of -1 fails the creation). 0 on failure.
 Handle CreateWindow(const CreateParams& params);
+// Why the last CreateWindow made no native window on the real backend (no desktop answers, or it
+// made none), in English; empty when none failed that way.
+std::string CreateWindowFailure();
 // Sends WM_DESTROY, then forgets the window: later messages to it are dropped and calls on it
 // fail. False for a window that does not exist.
 bool DestroyWindow(Handle window);
@@ -371,6 +374,9 @@ bool PaintBlack(Handle window);
 int32_t GetSystemMetrics(int index);
 
 // The cursor in screen coordinates.
+// The part of the screen windows may use (the desktop less its panels; the whole screen without
+// a desktop), in screen coordinates.
+Rect GetWorkArea();
 bool GetCursorPos(Point& point);
 bool SetCursorPos(int32_t x, int32_t y);
 bool ScreenToClient(Handle window, Point& point);
@@ -602,6 +608,10 @@ struct EventScript {
 };
 // False with the line number and the fault in `error` for a line it cannot read.
 bool ParseEventScript(std::string_view text, EventScript& script, std::string& error);
+// Checks the whole script as ParseEventScript does, then queues its events as PushEvent would,
+// reading them from the text as the queue runs low (memory in step with the file, not with its
+// events). `joysticks` is the script's "joysticks" count.
+bool QueueEventScript(std::string text, int32_t& joysticks, std::string& error);
 
 // What the input method was told last, for tests.
 struct ImeState {

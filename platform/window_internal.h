@@ -75,6 +75,8 @@ namespace platform::window::sdl {
 
 // All of these run only on the real backend.
 bool Create(Handle window, const std::string& titleUtf8, const Rect& client, bool resizable, bool bordered);
+// Why the last Create failed (the desktop could not be reached, or made no window).
+const std::string& CreateFailure();
 void Destroy(Handle window);
 void SetTitle(Handle window, const std::string& titleUtf8);
 void SetClientRect(Handle window, const Rect& client);
@@ -102,6 +104,7 @@ bool Present(Handle window, const uint8_t* pixels, int32_t width, int32_t height
 bool PaintBlack(Handle window);
 void AllowScreensaver(bool allowed);
 bool ScreenSize(int32_t& width, int32_t& height);
+bool WorkArea(Rect& area);
 bool ListModes(std::vector<DisplayMode>& modes);
 // Shows the last picture again with what is drawn over it now (detail::GetOverlay).
 void RedrawOverlay(Handle window);

@@ -1,6 +1,7 @@
 // The window service's real backend: SDL2 windows mirror the core's state, SDL events become the
 // core's input. Frames are shown through a streamed texture scaled to the client area.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +185,20 @@ bool DrawOverlay(Handle h, int32_t width, int32_t height, Canvas& c) {
     return true;
 }
 
+std::string g_createFailure;
+
+// Which desktop the environment names, for a failure's reason.
+std::string NamedDesktops() {
+    std::string named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        if (!named.empty()) named += ", ";
+        named += std::string(name) + "=" + value;
+    }
+    return named.empty() ? "no DISPLAY or WAYLAND_DISPLAY" : named;
+}
+
 // The video part is started once and kept: the screen metrics are asked before any window exists,
 // and SDL counts the starts of the clipboard and the message boxes beside ours.
 bool VideoReady() {
@@ -191,8 +206,10 @@ bool VideoReady() {
         // The runner decides itself when the screensaver may start.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SetClickThrough();
+        // Only a desktop's driver is asked for (platform::SetBackend).
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            DebuggerWrite(std::string("window: cannot reach the desktop: ") + SDL_GetError() + "\n");
+            g_createFailure = "no desktop answers at " + NamedDesktops() + " (SDL: " + SDL_GetError() + ")";
+            DebuggerWrite("window: cannot reach the desktop: " + g_createFailure + "\n");
             return false;
         }
         SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
@@ -458,6 +475,8 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
 
 void SetClickThrough() { SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); }
 
+const std::string& CreateFailure() { return g_createFailure; }
+
 bool Create(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
     if (!VideoReady()) return false;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -466,7 +485,8 @@ bool Create(Handle h, const std::string& title, const Rect& client, bool resizab
     SDL_Window* w = SDL_CreateWindow(title.c_str(), client.left, client.top, std::max(1, client.Width()),
                                      std::max(1, client.Height()), flags);
     if (!w) {
-        DebuggerWrite(std::string("window: cannot make a window: ") + SDL_GetError() + "\n");
+        g_createFailure = std::string("the desktop made no window: ") + SDL_GetError();
+        DebuggerWrite("window: " + g_createFailure + "\n");
         return false;
     }
     Native& n = g_windows[h];
@@ -775,6 +795,14 @@ bool ScreenSize(int32_t& width, int32_t& height) {
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
     width = mode.w;
     height = mode.h;
+    return true;
+}
+
+bool WorkArea(Rect& area) {
+    if (!VideoReady()) return false;
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w < 1 || r.h < 1) return false;
+    area = {r.x, r.y, r.x + r.w, r.y + r.h};
     return true;
 }
 

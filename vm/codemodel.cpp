@@ -49,15 +49,42 @@ constexpr size_t kMinStringBytes = 1;
 constexpr size_t kMinMessageBytes = 4;
 constexpr size_t kMinPairBytes = 8;
 
+// What each record takes in memory, charged to the tables' budget before a table is sized: the
+// record itself, its lookups, and what the machine builds from it at start (the executable form,
+// the profiler's entry). Texts are not charged: their bytes come from the body.
+constexpr uint64_t kNodeBytes = 48;      // a hash-map node with its allocation header and bucket
+constexpr uint64_t kIndexBytes = 4 * 8;  // a text index keeps up to four slots a record
+constexpr uint64_t kMachineEntryBytes = 64;
+// Two text indexes (name, signature), the duplicate flag, the address entry.
+constexpr uint64_t kFunctionCharge = sizeof(SFunctionInfo) + 2 * kIndexBytes + 1 + 8 + kMachineEntryBytes;
+constexpr uint64_t kStructCharge = sizeof(SStructInfo) + kNodeBytes;
+constexpr uint64_t kLibraryFunctionCharge = sizeof(SHllFunctionInfo) + kMachineEntryBytes;
+constexpr uint64_t kCaseCharge = 8 + kNodeBytes + kNodeBytes;        // as stored, by value, by text
+constexpr uint64_t kStringCharge = sizeof(int32_t) + 16;             // offset, the machine's text entry
+constexpr uint64_t kNameCharge = sizeof(std::string) + kIndexBytes;  // the name and its lookup
+constexpr uint64_t kCodeByteCharge = 4;
+
 bool Fits(uint64_t count, size_t recordBytes, const fileimage::CFileImageAnalyser& reader) {
-    return count <= reader.GetRemaining() / recordBytes;
+    return reader.HasRoomFor(count, recordBytes);
+}
+
+// Takes count × each bytes from the budget, or fails (with a trace line naming the table) and
+// takes nothing.
+bool Charge(uint64_t& budget, uint64_t count, uint64_t each, const char* table) {
+    if (fileimage::CountFits(count, each, budget)) {
+        budget -= count * each;
+        return true;
+    }
+    common::TraceOutputLine(common::FormatString("compiled script: %s: %llu records are more than the tables may take",
+                                                 table, static_cast<unsigned long long>(count)));
+    return false;
 }
 
 // The runner's messages are written here in UTF-8 and shown in cp932.
-bool ReadVariable(fileimage::CFileImageAnalyser& reader, SVariableInfo& variable) {
+bool ReadVariable(fileimage::CFileImageAnalyser& reader, SVariableInfo& variable, uint64_t& budget) {
     uint32_t hasDefault = 0;
     if (!reader.ReadString(variable.name) || !reader.ReadString(variable.secondName) ||
-        !variable.type.ReadFromCode(reader) || !reader.ReadUInt32(hasDefault)) {
+        !variable.type.ReadFromCode(reader, budget) || !reader.ReadUInt32(hasDefault)) {
         return false;
     }
     variable.hasDefault = hasDefault != 0;
@@ -72,43 +99,52 @@ bool ReadVariable(fileimage::CFileImageAnalyser& reader, SVariableInfo& variable
     }
 }
 
-bool ReadVariables(fileimage::CFileImageAnalyser& reader, int32_t count, std::vector<SVariableInfo>& out) {
+bool ReadVariables(fileimage::CFileImageAnalyser& reader, int32_t count, std::vector<SVariableInfo>& out,
+                   uint64_t& budget) {
     out.clear();
     if (count < 0 || !Fits(static_cast<uint64_t>(count), kMinVariableBytes, reader)) return false;
+    if (!Charge(budget, static_cast<uint64_t>(count), sizeof(SVariableInfo), "variables")) return false;
     out.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         out.emplace_back();
-        if (!ReadVariable(reader, out.back())) return false;
+        if (!ReadVariable(reader, out.back(), budget)) return false;
     }
     return true;
 }
 
 // Function and delegate records share everything but address, flag and CRC.
-bool ReadFunctionRecord(fileimage::CFileImageAnalyser& reader, SFunctionInfo& function, bool isDelegate) {
+bool ReadFunctionRecord(fileimage::CFileImageAnalyser& reader, SFunctionInfo& function, bool isDelegate,
+                        uint64_t& budget) {
     uint32_t address = 0;
     uint32_t flag = 0;
     if (!isDelegate && !reader.ReadUInt32(address)) return false;
     function.address = static_cast<int32_t>(address);
-    if (!reader.ReadString(function.name) || !function.returnType.ReadFromCode(reader) ||
+    if (!reader.ReadString(function.name) || !function.returnType.ReadFromCode(reader, budget) ||
         !reader.ReadInt32(function.parameterWords) || !reader.ReadInt32(function.variableCount)) {
         return false;
     }
     if (!isDelegate && (!reader.ReadUInt32(flag) || !reader.ReadUInt32(function.crc))) return false;
     function.flag = flag != 0;
-    return ReadVariables(reader, function.variableCount, function.variables);
+    return ReadVariables(reader, function.variableCount, function.variables, budget);
 }
 
 }  // namespace
 
 // ---- switch tables -------------------------------------------------------------------------
 
-bool SSwitchTable::BuildStringCases(const std::vector<int32_t>& stringOffsets, const std::vector<char>& stringBytes) {
+bool SSwitchTable::BuildStringCases(const std::vector<int32_t>& stringOffsets, const std::vector<char>& stringBytes,
+                                    uint64_t& budget) {
     stringCases.clear();
     for (const auto& [value, address] : caseOrder) {
         if (stringBytes.empty() || static_cast<uint32_t>(value) >= stringOffsets.size()) return false;
-        const size_t offset = static_cast<size_t>(stringOffsets[static_cast<size_t>(value)]);
-        const char* text = stringBytes.data() + offset;
-        stringCases.insert_or_assign(std::string(text), address);
+        const auto index = static_cast<size_t>(value);
+        // The area holds each text with its NUL, one after another: a length without a search, so
+        // that many cases naming one long text cost no more than their copies.
+        const size_t offset = static_cast<size_t>(stringOffsets[index]);
+        const size_t end = index + 1 < stringOffsets.size() ? static_cast<size_t>(stringOffsets[index + 1]) - 1
+                                                            : stringBytes.size() - 1;
+        if (!Charge(budget, 1, end - offset, "switch texts")) return false;
+        stringCases.insert_or_assign(std::string(stringBytes.data() + offset, end - offset), address);
     }
     return true;
 }
@@ -168,6 +204,16 @@ int32_t FindEnumNumber(std::string_view name) {
 }
 
 bool CCodeModel::Load(const std::string& name) {
+    try {
+        return LoadFile(name);
+    } catch (const std::bad_alloc&) {
+        common::TraceOutputLine("compiled script: out of memory while reading " + name);
+        return usernotice::Error(
+            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+    }
+}
+
+bool CCodeModel::LoadFile(const std::string& name) {
     std::vector<uint8_t> bytes;
     const std::string path = filesystem::MakeFullPath(name);
     if (!filesystem::ReadWholeFile(path, bytes)) {
@@ -181,6 +227,17 @@ bool CCodeModel::Load(const std::string& name) {
 }
 
 bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::string& name) {
+    // Every count is bounded before its table is made, so only a machine short of memory for a
+    // sound file gets here; the file is then refused like a damaged one.
+    try {
+        return LoadBytes(data, size, name);
+    } catch (const std::bad_alloc&) {
+        common::TraceOutputLine("compiled script: out of memory while reading " + name);
+        return false;
+    }
+}
+
+bool CCodeModel::LoadBytes(const uint8_t* data, size_t size, const std::string& name) {
     if (!data || size < kHeaderSize) {
         return usernotice::Error(
             common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
@@ -205,16 +262,18 @@ bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::str
     };
     if (packedSize > size - kHeaderSize) return unpackFailed();
     if (!wembly::InflatedSizePlausible(packedSize, unpackedSize, kInflateSlack)) return unpackFailed();
-    // Inflated once, straight into a buffer that is not cleared first: inflating writes every
-    // byte of it or fails.
-    std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[std::max<uint32_t>(unpackedSize, 1)]);
-    if (!body) return unpackFailed();
-    auto decompressor = wembly::CreateZlibDecompressor();
-    if (decompressor.IsNull() || !decompressor->Decompress(body.get(), unpackedSize, data + kHeaderSize, packedSize)) {
+    if (unpackedSize > kMaxBodyBytes) {
+        common::TraceOutputLine(common::FormatString("compiled script: a body of %u bytes is beyond the bound of %u",
+                                                     unpackedSize, static_cast<uint32_t>(kMaxBodyBytes)));
         return unpackFailed();
     }
+    // The buffer grows as the stream yields: a small file declaring a large body fails when its
+    // stream runs dry, having taken about what it held.
+    std::vector<uint8_t> body;
+    if (!wembly::InflateGrowing(body, unpackedSize, data + kHeaderSize, packedSize)) return unpackFailed();
 
-    fileimage::CFileImageAnalyser reader(body.get(), unpackedSize);
+    m_tableBudget = kMaxTableBytes;
+    fileimage::CFileImageAnalyser reader(body.data(), body.size());
     if (!ParseBody(reader, name)) return false;
     return Finish();
 }
@@ -283,13 +342,32 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
 bool CCodeModel::Finish() {
     for (SSwitchTable& table : m_switches) {
         if (table.caseType != SSwitchTable::kStringCases) continue;
-        if (!table.BuildStringCases(m_stringOffsets, m_stringBytes)) {
+        if (!table.BuildStringCases(m_stringOffsets, m_stringBytes, m_tableBudget)) {
             return usernotice::Error(common::Cp932("switchテーブル生成に失敗しました"));
         }
     }
+    BuildNameIndexes();
     if (!BindLibraries()) return false;
-    BuildSignatures();
-    return true;
+    return BuildSignatures();
+}
+
+void CCodeModel::BuildNameIndexes() {
+    m_delegateNames.Reset(m_delegates.size());
+    for (size_t i = 0; i < m_delegates.size(); ++i) {
+        m_delegateNames.Insert(static_cast<int32_t>(i), [this](int32_t k) -> std::string_view {
+            return m_delegates[static_cast<size_t>(k)].name;
+        });
+    }
+    m_enumIndex.Reset(m_enumNames.size());
+    for (size_t i = 0; i < m_enumNames.size(); ++i) {
+        m_enumIndex.Insert(static_cast<int32_t>(i),
+                           [this](int32_t k) -> std::string_view { return m_enumNames[static_cast<size_t>(k)]; });
+    }
+    m_groupIndex.Reset(m_objectGroups.size());
+    for (size_t i = 0; i < m_objectGroups.size(); ++i) {
+        m_groupIndex.Insert(static_cast<int32_t>(i),
+                            [this](int32_t k) -> std::string_view { return m_objectGroups[static_cast<size_t>(k)]; });
+    }
 }
 
 bool CCodeModel::BindLibraries() {
@@ -303,15 +381,26 @@ bool CCodeModel::BindLibraries() {
     return true;
 }
 
-void CCodeModel::BuildSignatures() {
+bool CCodeModel::BuildSignatures() {
     m_signatures.Reset(m_functions.size());
     const auto signatureOf = [this](int32_t i) -> std::string_view {
         return m_functions[static_cast<size_t>(i)].signature;
     };
     for (size_t i = 0; i < m_functions.size(); ++i) {
-        m_functions[i].signature = MakeSignature(m_functions[i]);
+        // A signature spells out the declaration name of every parameter's type: a long name
+        // repeated by many parameters is paid for (twice: the profiler keeps a copy). The text
+        // stops growing once it passes what the budget could pay for, or the bound.
+        std::string& signature = m_functions[i].signature;
+        const uint64_t limit = std::min<uint64_t>(m_tableBudget / 2, kMaxSignatureBytes);
+        if (!AppendSignature(m_functions[i], static_cast<size_t>(limit), signature)) {
+            common::TraceOutputLine(common::FormatString("compiled script: the signature of function %d is too long",
+                                                         static_cast<int32_t>(i)));
+            return false;
+        }
+        if (!Charge(m_tableBudget, 2, signature.size(), "signatures")) return false;
         m_signatures.Insert(static_cast<int32_t>(i), signatureOf);  // the first keeps a shared one
     }
+    return true;
 }
 
 // ---- chunk readers -------------------------------------------------------------------------
@@ -321,6 +410,9 @@ bool CCodeModel::ReadCodeChunk(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadUInt32(size)) return false;
     if (size == 0) return true;
     if (size > reader.GetRemaining()) return false;
+    // The bytes are the body's own, but the machine makes more of them at start: its padded copy,
+    // the executable form with its entry map, and the instruction list it is built from.
+    if (!Charge(m_tableBudget, size, kCodeByteCharge, "CODE bytes")) return false;
     if (!m_code.Resize(size)) return false;
     return reader.ReadBytes(m_code.buffer, size);
 }
@@ -331,6 +423,7 @@ bool CCodeModel::ReadMessageChunk(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadUInt32(count) || !reader.ReadUInt32(reserved) || reserved != 0) return false;
     if (count == 0) return true;
     if (!Fits(count, kMinMessageBytes, reader)) return false;
+    if (!Charge(m_tableBudget, count, sizeof(std::string), "MSG1")) return false;
     m_messages.clear();
     m_messages.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -347,6 +440,7 @@ bool CCodeModel::ReadFunctionChunk(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt32(count)) return false;
     if (count <= 0) return true;
     if (!Fits(static_cast<uint64_t>(count), kMinFunctionBytes, reader)) return false;
+    if (!Charge(m_tableBudget, static_cast<uint64_t>(count), kFunctionCharge, "FUNC")) return false;
     m_functions.clear();
     m_addresses.clear();
     m_functions.resize(static_cast<size_t>(count));
@@ -357,7 +451,7 @@ bool CCodeModel::ReadFunctionChunk(fileimage::CFileImageAnalyser& reader) {
     for (int32_t i = 0; i < count; ++i) {
         SFunctionInfo& function = m_functions[static_cast<size_t>(i)];
         function.number = i;
-        if (!ReadFunctionRecord(reader, function, false)) {
+        if (!ReadFunctionRecord(reader, function, false, m_tableBudget)) {
             m_functions.resize(static_cast<size_t>(i) + 1);  // as far as the reading got
             return false;
         }
@@ -380,12 +474,13 @@ bool CCodeModel::ReadDelegateChunk(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadUInt32(skipped) || !reader.ReadInt32(count)) return false;
     if (count <= 0) return true;
     if (!Fits(static_cast<uint64_t>(count), kMinDelegateBytes, reader)) return false;
+    if (!Charge(m_tableBudget, static_cast<uint64_t>(count), sizeof(SFunctionInfo) + kIndexBytes, "DELG")) return false;
     m_delegates.clear();
     m_delegates.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         m_delegates.emplace_back();
         m_delegates.back().number = i;
-        if (!ReadFunctionRecord(reader, m_delegates.back(), true)) return false;
+        if (!ReadFunctionRecord(reader, m_delegates.back(), true, m_tableBudget)) return false;
     }
     return true;
 }
@@ -397,6 +492,7 @@ bool CCodeModel::ReadStructChunk(fileimage::CFileImageAnalyser& reader) {
     m_structNames.clear();
     if (count <= 0) return true;
     if (!Fits(static_cast<uint64_t>(count), kMinStructBytes, reader)) return false;
+    if (!Charge(m_tableBudget, static_cast<uint64_t>(count), kStructCharge, "STRT")) return false;
     m_structs.reserve(static_cast<size_t>(count));
     m_structNames.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -412,7 +508,7 @@ bool CCodeModel::ReadStructChunk(fileimage::CFileImageAnalyser& reader) {
         }
         int32_t memberCount = 0;
         if (!reader.ReadInt32(info.constructor) || !reader.ReadInt32(info.destructor) ||
-            !reader.ReadInt32(memberCount) || !ReadVariables(reader, memberCount, info.members)) {
+            !reader.ReadInt32(memberCount) || !ReadVariables(reader, memberCount, info.members, m_tableBudget)) {
             return false;
         }
         m_structNames.try_emplace(info.name, i);  // a repeated name keeps the first struct
@@ -426,12 +522,13 @@ bool CCodeModel::ReadGlobalChunk(fileimage::CFileImageAnalyser& reader) {
     m_globals.clear();
     if (count <= 0) return true;
     if (!Fits(static_cast<uint64_t>(count), kMinGlobalBytes, reader)) return false;
+    if (!Charge(m_tableBudget, static_cast<uint64_t>(count), sizeof(SVariableInfo), "GLOB")) return false;
     m_globals.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         m_globals.emplace_back();
         SVariableInfo& global = m_globals.back();
         if (!reader.ReadString(global.name) || !reader.ReadString(global.secondName) ||
-            !global.type.ReadFromCode(reader) || !reader.ReadInt32(global.group)) {
+            !global.type.ReadFromCode(reader, m_tableBudget) || !reader.ReadInt32(global.group)) {
             return false;
         }
     }
@@ -443,6 +540,7 @@ bool CCodeModel::ReadLibraryChunk(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt32(count)) return false;
     if (count <= 0) return true;
     if (!Fits(static_cast<uint64_t>(count), kMinLibraryBytes, reader)) return false;
+    if (!Charge(m_tableBudget, static_cast<uint64_t>(count), sizeof(SHllLibraryInfo), "HLL0")) return false;
     m_libraries.clear();
     m_libraries.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -452,23 +550,29 @@ bool CCodeModel::ReadLibraryChunk(fileimage::CFileImageAnalyser& reader) {
         if (!reader.ReadString(library.name) || !reader.ReadInt32(functionCount)) return false;
         if (functionCount <= 0) continue;
         if (!Fits(static_cast<uint64_t>(functionCount), kMinLibraryFunctionBytes, reader)) return false;
+        // The profiler names each function after its library as well.
+        if (!Charge(m_tableBudget, static_cast<uint64_t>(functionCount), kLibraryFunctionCharge + library.name.size(),
+                    "HLL0 functions")) {
+            return false;
+        }
         library.functions.reserve(static_cast<size_t>(functionCount));
         for (int32_t f = 0; f < functionCount; ++f) {
             library.functions.emplace_back();
             SHllFunctionInfo& function = library.functions.back();
             function.index = f;
             int32_t argumentCount = 0;
-            if (!reader.ReadString(function.name) || !function.returnType.ReadFromCode(reader) ||
+            if (!reader.ReadString(function.name) || !function.returnType.ReadFromCode(reader, m_tableBudget) ||
                 !reader.ReadInt32(argumentCount)) {
                 return false;
             }
-            if (argumentCount < 0 || !Fits(static_cast<uint64_t>(argumentCount), kMinArgumentBytes, reader)) {
+            if (argumentCount < 0 || !Fits(static_cast<uint64_t>(argumentCount), kMinArgumentBytes, reader) ||
+                !Charge(m_tableBudget, static_cast<uint64_t>(argumentCount), sizeof(CObjType), "HLL0 arguments")) {
                 return false;
             }
             function.argumentTypes.resize(static_cast<size_t>(argumentCount));
             std::string argumentName;
             for (CObjType& type : function.argumentTypes) {
-                if (!reader.ReadString(argumentName) || !type.ReadFromCode(reader)) return false;
+                if (!reader.ReadString(argumentName) || !type.ReadFromCode(reader, m_tableBudget)) return false;
             }
         }
     }
@@ -492,6 +596,7 @@ bool CCodeModel::ReadSwitchChunk(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt32(count)) return false;
     if (count <= 0) return true;
     if (!Fits(static_cast<uint64_t>(count), kMinSwitchBytes, reader)) return false;
+    if (!Charge(m_tableBudget, static_cast<uint64_t>(count), sizeof(SSwitchTable), "SWI0")) return false;
     m_switches.clear();
     m_switches.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -502,7 +607,10 @@ bool CCodeModel::ReadSwitchChunk(fileimage::CFileImageAnalyser& reader) {
             !reader.ReadInt32(caseCount)) {
             return false;
         }
-        if (caseCount < 0 || !Fits(static_cast<uint64_t>(caseCount), kMinCaseBytes, reader)) return false;
+        if (caseCount < 0 || !Fits(static_cast<uint64_t>(caseCount), kMinCaseBytes, reader) ||
+            !Charge(m_tableBudget, static_cast<uint64_t>(caseCount), kCaseCharge, "SWI0 cases")) {
+            return false;
+        }
         table.caseOrder.resize(static_cast<size_t>(caseCount));
         table.intCases.reserve(static_cast<size_t>(caseCount));
         for (auto& [value, address] : table.caseOrder) {
@@ -518,7 +626,7 @@ bool CCodeModel::ReadStringChunk(fileimage::CFileImageAnalyser& reader) {
     uint32_t count = 0;
     if (!reader.ReadUInt32(count)) return false;
     if (count == 0) return true;
-    if (!Fits(count, kMinStringBytes, reader)) return false;
+    if (!Fits(count, kMinStringBytes, reader) || !Charge(m_tableBudget, count, kStringCharge, "STR0")) return false;
     m_stringOffsets.assign(count, 0);
     m_stringBytes.clear();
     for (uint32_t i = 0; i < count; ++i) {
@@ -538,7 +646,7 @@ bool CCodeModel::ReadStringChunk(fileimage::CFileImageAnalyser& reader) {
 bool CCodeModel::ReadObjectGroupChunk(fileimage::CFileImageAnalyser& reader) {
     uint32_t count = 0;
     if (!reader.ReadUInt32(count)) return false;
-    if (!Fits(count, kMinStringBytes, reader)) return false;
+    if (!Fits(count, kMinStringBytes, reader) || !Charge(m_tableBudget, count, kNameCharge, "OBJG")) return false;
     m_objectGroups.resize(count);
     for (std::string& name : m_objectGroups) {
         if (!reader.ReadString(name)) return false;
@@ -550,7 +658,7 @@ bool CCodeModel::ReadEnumChunk(fileimage::CFileImageAnalyser& reader) {
     uint32_t count = 0;
     if (!reader.ReadUInt32(count)) return false;
     if (count == 0) return true;
-    if (!Fits(count, kMinStringBytes, reader)) return false;
+    if (!Fits(count, kMinStringBytes, reader) || !Charge(m_tableBudget, count, kNameCharge, "ENUM")) return false;
     m_enumNames.assign(count, std::string());
     for (std::string& name : m_enumNames) {
         if (!reader.ReadString(name)) return false;
@@ -601,17 +709,14 @@ int32_t CCodeModel::FindStructNumber(std::string_view name) const {
 }
 
 int32_t CCodeModel::FindDelegateNumber(std::string_view name) const {
-    for (const SFunctionInfo& delegate : m_delegates) {
-        if (delegate.name == name) return delegate.number;
-    }
-    return -1;
+    const int32_t found = m_delegateNames.Find(
+        name, [this](int32_t i) -> std::string_view { return m_delegates[static_cast<size_t>(i)].name; });
+    return found >= 0 ? m_delegates[static_cast<size_t>(found)].number : -1;
 }
 
 int32_t CCodeModel::FindEnumNumber(std::string_view name) const {
-    for (size_t i = 0; i < m_enumNames.size(); ++i) {
-        if (m_enumNames[i] == name) return static_cast<int32_t>(i);
-    }
-    return -1;
+    return m_enumIndex.Find(name,
+                            [this](int32_t i) -> std::string_view { return m_enumNames[static_cast<size_t>(i)]; });
 }
 
 int32_t CCodeModel::FindFunctionNumber(std::string_view name) const {
@@ -621,10 +726,8 @@ int32_t CCodeModel::FindFunctionNumber(std::string_view name) const {
 
 int32_t CCodeModel::FindObjectGroup(std::string_view name) const {
     if (name.empty()) return -1;
-    for (size_t i = 0; i < m_objectGroups.size(); ++i) {
-        if (m_objectGroups[i] == name) return static_cast<int32_t>(i);
-    }
-    return -1;
+    return m_groupIndex.Find(name,
+                             [this](int32_t i) -> std::string_view { return m_objectGroups[static_cast<size_t>(i)]; });
 }
 
 int32_t CCodeModel::FindVariable(const std::vector<SVariableInfo>& variables, std::string_view secondName) {
@@ -674,8 +777,8 @@ const std::string* CCodeModel::GetEnumName(int32_t number) const {
 
 // ---- signatures ----------------------------------------------------------------------------
 
-std::string MakeSignature(const SFunctionInfo& function) {
-    std::string signature = function.name;
+bool AppendSignature(const SFunctionInfo& function, size_t limit, std::string& signature) {
+    signature = function.name;
     signature += '(';
     bool first = true;
     const size_t words = static_cast<size_t>(function.parameterWords < 0 ? 0 : function.parameterWords);
@@ -685,8 +788,15 @@ std::string MakeSignature(const SFunctionInfo& function) {
         if (!first) signature += ", ";
         signature += type.TypeName();
         first = false;
+        if (signature.size() > limit) return false;
     }
     signature += ')';
+    return signature.size() <= limit;
+}
+
+std::string MakeSignature(const SFunctionInfo& function) {
+    std::string signature;
+    AppendSignature(function, SIZE_MAX, signature);
     return signature;
 }
 

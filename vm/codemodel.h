@@ -141,8 +141,10 @@ struct SSwitchTable {
 
     // Case type 4: fills stringCases from the cases, whose values are string-constant indices;
     // a repeated text keeps the later address. False when an index is outside the constants
-    // (or there are none).
-    bool BuildStringCases(const std::vector<int32_t>& stringOffsets, const std::vector<char>& stringBytes);
+    // (or there are none), or when the copied texts would take more than `budget` bytes (which
+    // pays for them).
+    bool BuildStringCases(const std::vector<int32_t>& stringOffsets, const std::vector<char>& stringBytes,
+                          uint64_t& budget);
     // Case type 4 only: the address of the text's case, else the default address. False when
     // this is no string table, or nothing matches and there is no default.
     bool FindString(std::string_view text, int32_t& address) const;
@@ -155,6 +157,12 @@ struct SSwitchTable {
 constexpr int32_t kMaxHllArguments = 26;
 // The only compiled-script format version the loader accepts.
 constexpr uint32_t kCodeFormatVersion = 14;
+// The unpacked body a compiled script may declare, and what its tables may take in memory
+// (records, lookups and what the machine builds from them; texts are the body's own bytes).
+constexpr uint64_t kMaxBodyBytes = uint64_t{128} << 20;
+constexpr uint64_t kMaxTableBytes = uint64_t{256} << 20;
+// A function's signature (its name and its parameters' type names) is at most this long.
+constexpr uint64_t kMaxSignatureBytes = uint64_t{1} << 20;
 
 class CCodeModel {
 public:
@@ -169,8 +177,10 @@ public:
     bool Load(const std::string& name);
     // The same from bytes in memory; nameForMessages is the file name the messages quote.
     // Outside bytes never size an allocation on their own: a declared body larger than the
-    // packed bytes can inflate to is refused before its buffer is made, every count must fit
-    // the bytes that remain, and type records nest at most kMaxTypeNesting deep.
+    // packed bytes can inflate to, or than kMaxBodyBytes, is refused before its buffer is made
+    // (which then grows as the stream yields), every count must fit the bytes that remain and
+    // what its records take in memory the tables' budget (kMaxTableBytes), and type records nest
+    // at most kMaxTypeNesting deep. Running out of memory refuses the file.
     bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& nameForMessages);
     // Off: the load leaves every library unbound (tools that only read the file). On by default;
     // binding goes through the installed hook (vm/hllnative.h).
@@ -242,10 +252,14 @@ public:
     bool ReadEnumChunk(fileimage::CFileImageAnalyser& reader);
 
 private:
+    bool LoadFile(const std::string& name);
+    bool LoadBytes(const uint8_t* data, size_t size, const std::string& name);
     bool ParseBody(fileimage::CFileImageAnalyser& reader, const std::string& name);
     bool Finish();
     bool BindLibraries();
-    void BuildSignatures();
+    void BuildNameIndexes();
+    // False when the signatures would take more than the tables' budget has left.
+    bool BuildSignatures();
 
     memory::CFastMemory m_code;
     std::vector<std::string> m_messages;
@@ -262,11 +276,15 @@ private:
     CTextIndex m_functionNames;             // the first function in table order with a name
     std::vector<uint8_t> m_nameDuplicated;  // by that first function: declared more than once
     CTextIndex m_signatures;                // the first function with a signature
+    CTextIndex m_delegateNames;             // the first delegate with a name
+    CTextIndex m_enumIndex;                 // the first enum name
+    CTextIndex m_groupIndex;                // the first object group of a name
     NameMap<int32_t> m_structNames;
     std::vector<std::pair<int32_t, int32_t>> m_addresses;  // (code address, function), by address
     int32_t m_mainFunction = -1;
     int32_t m_gameVersion = 100;
     bool m_bindLibraries = true;
+    uint64_t m_tableBudget = kMaxTableBytes;  // what the tables may still take while loading
 };
 
 // The process-wide code model (the newest one constructed; null when none lives).
@@ -278,6 +296,8 @@ int32_t FindEnumNumber(std::string_view name);
 
 // name "(" type names of the parameter records, skipping code-0 records, joined by ", " ")".
 std::string MakeSignature(const SFunctionInfo& function);
+// The same into `signature`, stopping once the text is longer than `limit` (false then).
+bool AppendSignature(const SFunctionInfo& function, size_t limit, std::string& signature);
 // The same from a name and a list of parameter types (native callbacks).
 std::string MakeSignature(std::string_view name, const std::vector<CObjType>& parameterTypes);
 

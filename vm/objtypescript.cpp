@@ -65,6 +65,7 @@ bool CObjType::ReadFromImage(CImageStream& stream, int32_t depth) {
     int32_t count = 0;
     if (!stream.ReadInt32(count)) return false;
     if (count < 0 || count > stream.GetRemaining() / kMinImageRecordBytes) return false;
+    if (!stream.Spend(static_cast<uint64_t>(count), sizeof(CObjType))) return false;
     m_subTypes.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         m_subTypes.emplace_back();

@@ -1,9 +1,11 @@
 #include "debug/debugfile/debugfile.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/usernotice.h"
@@ -14,6 +16,10 @@ namespace {
 
 // A file's smallest share of the body: its line count, its name's NUL and its text length.
 constexpr uint32_t kMinFileBytes = 4 + 1 + 4;
+// What a line with code costs the source index at most (the swept layout's ranges, points and
+// entries), a function its lookup node, a named value its table's node.
+constexpr uint64_t kLineIndexBytes = 40;
+constexpr uint64_t kNodeBytes = 48;
 
 bool Fits(const fileimage::CFileImageAnalyser& in, int64_t count, uint32_t minBytes) {
     return count >= 0 && static_cast<uint64_t>(count) <= in.GetRemaining() / minBytes;
@@ -28,11 +34,13 @@ bool ReadTag(fileimage::CFileImageAnalyser& in, const char* tag) {
 // name stays.
 template <class T, class ReadValue>
 bool ReadNamedTable(fileimage::CFileImageAnalyser& in, std::unordered_map<std::string, T>& table, uint32_t minBytes,
-                    ReadValue readValue) {
+                    CRecordBudget& budget, ReadValue readValue) {
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     if (count <= 0) return true;
-    if (!Fits(in, count, minBytes)) return false;
+    if (!Fits(in, count, minBytes) ||
+        !budget.Pay(static_cast<uint64_t>(count), sizeof(std::pair<const std::string, T>) + kNodeBytes, "named values"))
+        return false;
     for (int32_t i = 0; i < count; ++i) {
         const char* name = "";
         T value{};
@@ -48,7 +56,14 @@ bool CDebugFile::Load(const std::string& name) {
     Clear();
     if (!filesystem::FileExists(name)) return true;
     std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(name), bytes) || !Parse(bytes)) {
+    bool read = false;
+    try {
+        read = filesystem::ReadWholeFile(filesystem::MakeFullPath(name), bytes) && Parse(bytes);
+    } catch (const std::bad_alloc&) {
+        common::TraceOutputLine("debug-information file: out of memory while reading " + name);
+        Clear();
+    }
+    if (!read) {
         return usernotice::Error(
             common::FormatString(common::Cp932("デバッグ情報ファイル【 %s 】の読み込みに失敗しました"), name));
     }
@@ -68,12 +83,23 @@ void CDebugFile::Clear() {
     m_strings.clear();
     m_bools.clear();
     m_index.Clear();
-    m_body.reset();
+    std::vector<uint8_t>().swap(m_body);
 }
 
 bool CDebugFile::Parse(const std::vector<uint8_t>& bytes) { return Parse(bytes.data(), bytes.size()); }
 
 bool CDebugFile::Parse(const uint8_t* data, size_t size) {
+    // Every count is bounded before it sizes anything; a machine short of memory for a sound file
+    // refuses it like a damaged one.
+    try {
+        return ParseBytes(data, size);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+}
+
+bool CDebugFile::ParseBytes(const uint8_t* data, size_t size) {
     Clear();
     fileimage::CFileImageAnalyser in(data, size);
     int32_t version = 0, packed = 0, unpacked = 0;
@@ -83,38 +109,46 @@ bool CDebugFile::Parse(const uint8_t* data, size_t size) {
     if (static_cast<uint64_t>(packed) > in.GetRemaining()) return false;
     if (!wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked), 64))
         return false;
-    // No need to clear it first: the inflation fills every byte or fails.
-    m_body.reset(new int32_t[(static_cast<size_t>(unpacked) + 3) / 4]);
-    uint8_t* body = reinterpret_cast<uint8_t*>(m_body.get());
-    auto inflater = wembly::CreateZlibDecompressor();
-    if (inflater.IsNull() ||
-        !inflater->Decompress(body, static_cast<uint32_t>(unpacked), in.GetCursor(), static_cast<uint32_t>(packed))) {
+    if (static_cast<uint64_t>(unpacked) > kMaxBodyBytes) {
+        common::TraceOutputLine(
+            common::FormatString("debug-information file: a body of %d bytes is beyond the bound", unpacked));
+        return false;
+    }
+    // The body grows as the stream yields, so a forged size costs what the stream holds.
+    if (!wembly::InflateGrowing(m_body, static_cast<uint64_t>(unpacked), in.GetCursor(), static_cast<size_t>(packed))) {
         Clear();
         return false;
     }
 
-    fileimage::CFileImageAnalyser b(body, static_cast<size_t>(unpacked));
-    if (!ReadBody(b, version)) {
+    fileimage::CFileImageAnalyser b(m_body.data(), m_body.size());
+    CRecordBudget budget(kMaxRecordBytes);
+    if (!ReadBody(b, version, budget)) {
         Clear();
         return false;
     }
     std::vector<const CLineTable*> tables;
     tables.reserve(m_files.size());
     for (const SSourceFile& file : m_files) tables.push_back(&file.lines);
-    // Line tables that are words of the body are indexed where they lie.
-    const std::span<const int32_t> words(m_body.get(), static_cast<size_t>(unpacked) / 4);
+    // Line tables that are words of the body are indexed where they lie (the buffer comes from
+    // operator new, aligned for any word).
+    const std::span<const int32_t> words(reinterpret_cast<const int32_t*>(m_body.data()), m_body.size() / 4);
     m_index.Build(tables, words);
     m_version = version;
     m_loaded = true;
     return true;
 }
 
-bool CDebugFile::ReadBody(fileimage::CFileImageAnalyser& in, int32_t version) {
+bool CDebugFile::ReadBody(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget) {
     int32_t files = 0;
-    if (!in.ReadInt32(files) || !Fits(in, files, kMinFileBytes)) return false;
+    if (!in.ReadInt32(files) || !Fits(in, files, kMinFileBytes) ||
+        !budget.Pay(static_cast<uint64_t>(files), sizeof(SSourceFile) + sizeof(void*), "files"))
+        return false;
     m_files.resize(static_cast<size_t>(files));
-    for (SSourceFile& file : m_files)
+    for (SSourceFile& file : m_files) {
         if (!file.lines.Read(in)) return false;
+        // The source index takes up to this much for each line.
+        if (!budget.Pay(file.lines.GetOffsets().size(), kLineIndexBytes, "lines")) return false;
+    }
 
     // Sources: names and texts.
     if (version <= 4) {
@@ -133,33 +167,37 @@ bool CDebugFile::ReadBody(fileimage::CFileImageAnalyser& in, int32_t version) {
 
     // Functions and structs.
     int32_t functions = 0;
-    if (!in.ReadInt32(functions) || !Fits(in, functions, MinFunctionRecordBytes(version))) return false;
+    if (!in.ReadInt32(functions) || !Fits(in, functions, MinFunctionRecordBytes(version)) ||
+        !budget.Pay(static_cast<uint64_t>(functions), sizeof(CFunction) + kNodeBytes, "functions"))
+        return false;
     m_functions.resize(static_cast<size_t>(functions));
     for (CFunction& function : m_functions)
-        if (!function.Read(in, version)) return false;
+        if (!function.Read(in, version, budget)) return false;
     // A later record of a name replaces the earlier one.
     m_functionByName.reserve(m_functions.size());
     for (size_t i = 0; i < m_functions.size(); ++i)
         m_functionByName[m_functions[i].GetName()] = static_cast<uint32_t>(i);
     m_functionCount = functions;
     int32_t structs = 0;
-    if (!in.ReadInt32(structs) || !Fits(in, structs, kMinStructRecordBytes)) return false;
+    if (!in.ReadInt32(structs) || !Fits(in, structs, kMinStructRecordBytes) ||
+        !budget.Pay(static_cast<uint64_t>(structs), sizeof(CStruct), "structs"))
+        return false;
     m_structs.resize(static_cast<size_t>(structs));
     for (CStruct& s : m_structs)
-        if (!s.Read(in, version)) return false;
+        if (!s.Read(in, version, budget)) return false;
 
     // Named values, version 7 on.
     if (version >= 7) {
-        if (!ReadNamedTable(in, m_ints, 5, [&](int32_t& v) { return in.ReadInt32(v); }) ||
-            !ReadNamedTable(in, m_floats, 5, [&](float& v) { return in.ReadFloat(v); }) ||
-            !ReadNamedTable(in, m_strings, 2,
+        if (!ReadNamedTable(in, m_ints, 5, budget, [&](int32_t& v) { return in.ReadInt32(v); }) ||
+            !ReadNamedTable(in, m_floats, 5, budget, [&](float& v) { return in.ReadFloat(v); }) ||
+            !ReadNamedTable(in, m_strings, 2, budget,
                             [&](std::string& v) {
                                 const char* text = "";
                                 if (!ReadText(in, text)) return false;
                                 v = text;
                                 return true;
                             }) ||
-            !ReadNamedTable(in, m_bools, 5, [&](bool& v) {
+            !ReadNamedTable(in, m_bools, 5, budget, [&](bool& v) {
                 int32_t stored = 0;
                 if (!in.ReadInt32(stored)) return false;
                 v = stored != 0;
@@ -177,10 +215,12 @@ bool CDebugFile::ReadBody(fileimage::CFileImageAnalyser& in, int32_t version) {
     }
     for (SSourceFile& file : m_files) {
         int32_t count = 0;
-        if (!in.ReadInt32(count) || !Fits(in, count, MinVarSourceRecordBytes(version))) return false;
+        if (!in.ReadInt32(count) || !Fits(in, count, MinVarSourceRecordBytes(version)) ||
+            !budget.Pay(static_cast<uint64_t>(count), sizeof(CVarSource), "variable sources"))
+            return false;
         file.varSources.resize(static_cast<size_t>(count));
         for (CVarSource& source : file.varSources)
-            if (!source.Read(in, version)) return false;
+            if (!source.Read(in, version, budget)) return false;
     }
     return true;
 }

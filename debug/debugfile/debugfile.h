@@ -73,15 +73,20 @@ public:
         m_functionCount = functionCount;
     }
 
+    // The unpacked body a file may declare, and what its records may take in memory beyond it.
+    static constexpr uint64_t kMaxBodyBytes = uint64_t{256} << 20;
+    static constexpr uint64_t kMaxRecordBytes = uint64_t{128} << 20;
+
 private:
     void Clear();
-    bool ReadBody(fileimage::CFileImageAnalyser& in, int32_t version);
+    // Parse without its guard against running out of memory.
+    bool ParseBytes(const uint8_t* data, size_t size);
+    bool ReadBody(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget);
 
     bool m_loaded = false;
     int32_t m_version = 0;
-    // The unpacked body: every record's texts and the line tables stay in it. Words, so that
-    // line tables can be read as such; texts are read through its bytes.
-    std::unique_ptr<int32_t[]> m_body;
+    // The unpacked body: every record's texts and the line tables stay in it.
+    std::vector<uint8_t> m_body;
     int32_t m_functionCount = 0;  // the records', or the count set without a file
     std::vector<SSourceFile> m_files;
     std::vector<CFunction> m_functions;

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/common/format.h"
+#include "foundation/common/trace.h"
+
 namespace debugfile {
 namespace {
 
@@ -15,6 +18,16 @@ bool RecordsFit(const fileimage::CFileImageAnalyser& in, uint64_t count, uint32_
 bool IsOldArrayCode(int32_t code) { return code >= 78 && code <= 81; }
 
 }  // namespace
+
+bool CRecordBudget::Pay(uint64_t count, uint64_t each, const char* what) {
+    if (!fileimage::CountFits(count, each, m_left)) {
+        common::TraceOutputLine(common::FormatString("debug-information file: %llu %s are more than a load may make",
+                                                     static_cast<unsigned long long>(count), what));
+        return false;
+    }
+    m_left -= count * each;
+    return true;
+}
 
 bool ReadText(fileimage::CFileImageAnalyser& in, const char*& out) {
     const uint8_t* start = in.GetCursor();
@@ -43,7 +56,7 @@ const IDebugFileObjType* CObjectType::GetSubType(int32_t index) const {
     return &m_subTypes[static_cast<size_t>(index)];
 }
 
-bool CObjectType::Read(fileimage::CFileImageAnalyser& in, int32_t version, int32_t depth) {
+bool CObjectType::Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget, int32_t depth) {
     if (depth > vormelvm::kMaxTypeNesting) return false;
     int32_t levels = 0;
     if (!in.ReadInt32(m_code)) return false;
@@ -52,20 +65,28 @@ bool CObjectType::Read(fileimage::CFileImageAnalyser& in, int32_t version, int32
     m_subTypes.clear();
     if (version >= 6) {
         uint32_t count = 0;
-        if (!in.ReadUInt32(count) || !RecordsFit(in, count, kMinTypeRecordBytes)) return false;
+        if (!in.ReadUInt32(count) || !RecordsFit(in, count, kMinTypeRecordBytes) ||
+            !budget.Pay(count, sizeof(CObjectType), "type records"))
+            return false;
         m_subTypes.resize(count);
         for (CObjectType& sub : m_subTypes)
-            if (!sub.Read(in, version, depth + 1)) return false;
+            if (!sub.Read(in, version, budget, depth + 1)) return false;
         return true;
     }
     if (!IsOldArrayCode(m_code)) return true;  // the level count is read and not used
     if (levels < 0 || levels + depth > vormelvm::kMaxTypeNesting) return false;
-    // Each pass nests the type once more inside itself; the innermost level stays code -1.
-    m_subTypes.assign(1, CObjectType());
+    // A dozen stored bytes make levels + 1 records.
+    if (!budget.Pay(static_cast<uint64_t>(levels) + 1, sizeof(CObjectType), "type records")) return false;
+    // The type nested `levels` times inside itself, built from the inside out (one move a
+    // level); the innermost level stays code -1.
+    CObjectType inner;
     for (int32_t i = 0; i < levels; ++i) {
-        CObjectType copy = *this;
-        m_subTypes[0] = std::move(copy);
+        std::vector<CObjectType> sub;
+        sub.push_back(std::move(inner));
+        inner = CObjectType(m_code, m_name, std::move(sub));
     }
+    m_subTypes.clear();
+    m_subTypes.push_back(std::move(inner));
     return true;
 }
 
@@ -121,14 +142,14 @@ std::string FormatTypeName(const IDebugFileObjType* type) {
 
 // ---- functions and structs
 
-bool CFunction::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
+bool CFunction::Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget) {
     m_built = version <= 4;
     if (version <= 4) {
         if (!in.Skip(4) || !ReadText(in, m_name)) return false;
         CObjectType returnType;  // read and not kept
         int32_t count = 0;
         constexpr uint32_t kMinParameterBytes = kMinTypeRecordBytes + 1 + 4;
-        if (!returnType.Read(in, version) || !in.ReadInt32(count) || count < 0 ||
+        if (!returnType.Read(in, version, budget) || !in.ReadInt32(count) || count < 0 ||
             !RecordsFit(in, static_cast<uint64_t>(count), kMinParameterBytes))
             return false;
         m_builtSignature = std::string(m_name) + "(";
@@ -137,11 +158,16 @@ bool CFunction::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
             const char* name = "";
             const char* unused = "";
             int32_t flag = 0;
-            if (!type.Read(in, version) || !ReadText(in, name) || !in.ReadInt32(flag)) return false;
+            if (!type.Read(in, version, budget) || !ReadText(in, name) || !in.ReadInt32(flag)) return false;
             if (flag == 1 && (!in.Skip(8) || !ReadText(in, unused) || !ReadText(in, unused) || !ReadText(in, unused)))
                 return false;
+            // An old array type of a dozen bytes spells "array<" up to 64 times: the text is paid
+            // for as it grows.
+            const std::string typeName = FormatTypeName(&type);
+            const size_t before = m_builtSignature.size();
             if (i > 0) m_builtSignature += ", ";
-            m_builtSignature += FormatTypeName(&type) + " " + name;
+            m_builtSignature += typeName + " " + name;
+            if (!budget.Pay(1, m_builtSignature.size() - before, "signature bytes")) return false;
         }
         m_builtSignature += ")";
     } else if (!ReadText(in, m_name) || !ReadText(in, m_signature)) {
@@ -155,24 +181,25 @@ const IDebugFileFunction* CStruct::GetMethod(int32_t index) const {
     return &m_methods[static_cast<size_t>(index)];
 }
 
-bool CStruct::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
+bool CStruct::Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget) {
     int32_t count = 0;
     if (!ReadText(in, m_name) || !ReadText(in, m_infoText) || !in.ReadInt32(m_infoNumber) || !in.ReadInt32(count) ||
-        count < 0 || !RecordsFit(in, static_cast<uint64_t>(count), MinFunctionRecordBytes(version)))
+        count < 0 || !RecordsFit(in, static_cast<uint64_t>(count), MinFunctionRecordBytes(version)) ||
+        !budget.Pay(static_cast<uint64_t>(count), sizeof(CFunction), "methods"))
         return false;
     m_methods.resize(static_cast<size_t>(count));
     for (CFunction& method : m_methods)
-        if (!method.Read(in, version)) return false;
+        if (!method.Read(in, version, budget)) return false;
     return true;
 }
 
 // ---- variable sources
 
-bool CVarSource::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
+bool CVarSource::Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget) {
     if (!in.ReadInt32(m_kind) || !ReadText(in, m_name)) return false;
     for (int32_t& p : m_positions)
         if (!in.ReadInt32(p)) return false;
-    if (!in.ReadInt32(m_index) || !m_type.Read(in, version) || !in.ReadInt32(m_function)) return false;
+    if (!in.ReadInt32(m_index) || !m_type.Read(in, version, budget) || !in.ReadInt32(m_function)) return false;
     if (version <= 4 && !in.Skip(4)) return false;
     return in.ReadInt32(m_intValue) && in.ReadFloat(m_floatValue) && ReadText(in, m_stringValue);
 }

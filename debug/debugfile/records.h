@@ -23,6 +23,18 @@ uint32_t MinFunctionRecordBytes(int32_t version);
 uint32_t MinVarSourceRecordBytes(int32_t version);
 constexpr uint32_t kMinStructRecordBytes = 10;
 
+// What a load may still make in memory beyond the body: records, their lookups and the texts
+// built from them. Each reader pays before it sizes anything; a file that would need more is
+// refused (with a trace line naming what was too many).
+class CRecordBudget {
+public:
+    explicit CRecordBudget(uint64_t bytes) : m_left(bytes) {}
+    bool Pay(uint64_t count, uint64_t each, const char* what);
+
+private:
+    uint64_t m_left;
+};
+
 class CObjectType final : public IDebugFileObjType {
 public:
     CObjectType() = default;
@@ -43,7 +55,7 @@ public:
     // Versions 5 and earlier store a level count and no sub-types; array codes 78 to 81 then get
     // their nesting built from the level count (ending in a record of code -1). Records nested
     // deeper than vormelvm::kMaxTypeNesting, and old array levels outside 0..that bound, fail.
-    bool Read(fileimage::CFileImageAnalyser& in, int32_t version, int32_t depth = 0);
+    bool Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget, int32_t depth = 0);
 
 private:
     int32_t m_code = -1;
@@ -63,7 +75,7 @@ public:
     int32_t GetInfoNumber() const override { return m_infoNumber; }
 
     // Versions 3 and 4 build the signature from the parameter records.
-    bool Read(fileimage::CFileImageAnalyser& in, int32_t version);
+    bool Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget);
 
 private:
     const char* m_name = "";
@@ -82,7 +94,7 @@ public:
     int32_t GetMethodCount() const override { return static_cast<int32_t>(m_methods.size()); }
     const IDebugFileFunction* GetMethod(int32_t index) const override;
 
-    bool Read(fileimage::CFileImageAnalyser& in, int32_t version);
+    bool Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget);
 
 private:
     const char* m_name = "";
@@ -106,7 +118,7 @@ public:
     float GetFloatValue() const override { return m_floatValue; }
     const char* GetStringValue() const override { return m_stringValue; }
 
-    bool Read(fileimage::CFileImageAnalyser& in, int32_t version);
+    bool Read(fileimage::CFileImageAnalyser& in, int32_t version, CRecordBudget& budget);
 
 private:
     // The stored INT32_MIN wraps instead of overflowing.

@@ -53,6 +53,7 @@ void CBreakPointFile::Parse(std::span<const uint8_t> bytes) {
             continue;
         }
         int32_t number = 0;
+        if (k % 5 == 0 && m_points.size() == kMaxPoints) break;
         switch (k % 5) {
         case 0: m_points.push_back(SPoint{line, 0, false, "", 0}); break;
         case 1:
@@ -139,7 +140,7 @@ bool SBreakPoint::IsConditionMet(const SVMInterfaces& vm) {
 }
 
 void CBreakPointList::Add(int32_t fileIndex, const std::string& fileName, int32_t line, int32_t codeOffset,
-                          bool enabled, const std::string& condition, int32_t mode) {
+                          bool enabled, const std::string& condition, int32_t mode, bool rearm) {
     SBreakPoint& b = m_points.emplace_back();
     b.fileIndex = fileIndex;
     b.fileName = fileName;
@@ -148,7 +149,7 @@ void CBreakPointList::Add(int32_t fileIndex, const std::string& fileName, int32_
     b.enabled = enabled;
     b.mode = mode;
     b.SetCondition(condition);
-    Rearm();
+    if (rearm) Rearm();
 }
 
 SBreakPoint* CBreakPointList::Find(int32_t fileIndex, int32_t line) {

@@ -32,9 +32,14 @@ public:
     CBreakPointFile();
     explicit CBreakPointFile(std::string path) : m_path(std::move(path)) {}
 
+    // Breakpoints a file may hold (each is set by hand in the debugger); records beyond are not
+    // read.
+    static constexpr size_t kMaxPoints = 65536;
+
     // Reads the records; a missing, empty or unreadable file gives none.
     void Load();
-    // The records of the file's bytes (CR LF or LF lines; bytes after the last line end ignored).
+    // The records of the file's bytes (CR LF or LF lines; bytes after the last line end ignored),
+    // the first kMaxPoints of them.
     void Parse(std::span<const uint8_t> bytes);
     // Writes every record; a failure (no "DP" folder) is not reported.
     void Save();
@@ -78,8 +83,11 @@ struct SBreakPoint {
 
 class CBreakPointList {
 public:
+    // A batch of adds passes `rearm` false and calls Rearm once after the last.
     void Add(int32_t fileIndex, const std::string& fileName, int32_t line, int32_t codeOffset, bool enabled,
-             const std::string& condition, int32_t mode);
+             const std::string& condition, int32_t mode, bool rearm = true);
+    // Rebuilds what IsHit tests from the enabled breakpoints.
+    void Rearm();
     // The first breakpoint with that file index and line.
     bool Remove(int32_t fileIndex, int32_t line);
     void Clear();
@@ -103,7 +111,6 @@ public:
 
 private:
     bool IsHitSlow(int32_t codeOffset, const SVMInterfaces& vm);
-    void Rearm();
 
     std::list<SBreakPoint> m_points;
     // Sorted offsets of the enabled breakpoints; one bit per offset from the first to the last

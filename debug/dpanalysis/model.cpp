@@ -1,6 +1,8 @@
 #include "debug/dpanalysis/model.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "debug/dpanalysis/tokenresult.h"
 #include "foundation/common/codepage.h"
@@ -320,12 +322,21 @@ void CModel::ReloadBreakPoints() {
     m_breakPointFile.Load();
     m_breakPoints.Clear();
     if (!m_debugFile) return;
+    // The files by name (the first of a name, as FindFile answers) and one arming at the end:
+    // a long breakpoint file costs no more than its length.
+    std::unordered_map<std::string_view, int32_t> files;
+    const int32_t n = m_debugFile->GetFileCount();
+    for (int32_t i = 0; i < n; ++i) {
+        if (const char* own = m_debugFile->GetFileName(static_cast<uint32_t>(i))) files.try_emplace(own, i);
+    }
     for (const CBreakPointFile::SPoint& p : m_breakPointFile.Points()) {
-        const int32_t index = FindFile(p.fileName);
+        const auto found = files.find(p.fileName);
+        const int32_t index = found == files.end() ? -1 : found->second;
         int32_t offset = -1;
         if (index < 0 || !m_debugFile->GetLineCodeOffset(index, p.line, offset)) continue;
-        m_breakPoints.Add(index, GetFileName(index), p.line, offset, p.enabled, p.condition, p.mode);
+        m_breakPoints.Add(index, GetFileName(index), p.line, offset, p.enabled, p.condition, p.mode, false);
     }
+    m_breakPoints.Rearm();
 }
 
 void CModel::ToggleBreakPoint(int32_t fileIndex, int32_t line) {

@@ -19,6 +19,13 @@ bool ConvertUtf8ToSjis(std::string& out, const std::string& in);
 // source and converted where they are built; a character outside cp932 becomes "*".
 std::string Cp932(std::string_view utf8);
 
+// Whether text meant to be cp932 was saved as UTF-8 (the start-up ini's quoted values, EX text):
+// well-formed UTF-8 beyond ASCII that either is no cp932 at all, or reads as cp932 too but holds
+// a character of three bytes or more, read as cp932 has no double-byte character whose second
+// byte is ASCII (0x40-0x7E), and leaves at least one half-width katakana standing alone. Real
+// cp932 text passes: every word of a Japanese dictionary and every pair of them, in cp932.
+bool IsSavedAsUtf8(std::string_view text);
+
 // Index of the code lead * 256 + trail in the conversion table (a lead of 0 asks for a
 // single-byte code), or -1 when the code is not in the character set.
 int GetSjisTableIndex(uint8_t lead, uint8_t trail);

@@ -78,12 +78,25 @@ SDialogForms GetDialogForms() {
     return g_forms;
 }
 
+void ErrorOnConsole(std::string_view text) { Emit({kErrorBegin, text, kErrorEnd}); }
+
+int ErrorOkCancelOnConsole(std::string_view text) {
+    Emit({kOkCancelBegin, text, kForcedOk, kOkCancelEnd});
+    return kIDOK;
+}
+
+int AskYesNoOnConsole(std::string_view text) {
+    Emit({kYesNoBegin, text, kForcedYes, kYesNoEnd});
+    return kIDYES;
+}
+
+void ShowMessageOnConsole(std::string_view text) { Emit({kMessageBegin, text, kMessageEnd}); }
+
 bool Error(std::string_view text) {
-    if (auto show = DialogForms().error) {
+    if (auto show = DialogForms().error)
         show(text);
-        return false;
-    }
-    Emit({kErrorBegin, text, kErrorEnd});
+    else
+        ErrorOnConsole(text);
     return false;
 }
 
@@ -91,21 +104,19 @@ bool Error(const char* text) { return Error(OrEmpty(text)); }
 
 int ErrorOkCancel(std::string_view text) {
     if (auto ask = DialogForms().errorOkCancel) return ask(text);
-    Emit({kOkCancelBegin, text, kForcedOk, kOkCancelEnd});
-    return kIDOK;
+    return ErrorOkCancelOnConsole(text);
 }
 
 int ErrorOkCancel(const char* text) { return ErrorOkCancel(OrEmpty(text)); }
 
 int AskYesNo(std::string_view text, std::string_view caption) {
     if (auto ask = DialogForms().askYesNo) return ask(text, caption) == kIDYES ? kIDYES : kIDNO;
-    Emit({kYesNoBegin, text, kForcedYes, kYesNoEnd});
-    return kIDYES;
+    return AskYesNoOnConsole(text);
 }
 
 void ShowMessage(std::string_view text) {
     if (auto show = DialogForms().showMessage) return show(text);
-    Emit({kMessageBegin, text, kMessageEnd});
+    ShowMessageOnConsole(text);
 }
 
 void ShowMessage(const char* text) { ShowMessage(OrEmpty(text)); }

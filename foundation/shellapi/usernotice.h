@@ -34,6 +34,13 @@ int AskYesNo(std::string_view text, std::string_view caption);
 void ShowMessage(std::string_view text);
 void ShowMessage(const char* text);
 
+// The console forms: what each of the above does where no dialog form is installed. A dialog
+// form whose box could not be shown (no desktop) falls back to them, so that no notice is lost.
+void ErrorOnConsole(std::string_view text);
+int ErrorOkCancelOnConsole(std::string_view text);
+int AskYesNoOnConsole(std::string_view text);
+void ShowMessageOnConsole(std::string_view text);
+
 // The dialog forms, installed by the program (the engines below it only call the functions above).
 // Each member may be null; a null member keeps the console form.
 struct SDialogForms {

@@ -143,15 +143,24 @@ bool CTamselRunPatch::Exists() const { return platform::files::IsFile(m_path); }
 
 int CTamselRunPatch::Run(std::uintptr_t instance, std::uintptr_t previousInstance, const char* commandLine,
                          int showCommand, const char* token) {
+    m_failure.clear();
     std::string native;
-    if (!platform::files::ToNativePath(m_path, native)) return 0;
+    if (!platform::files::ToNativePath(m_path, native)) {
+        m_failure = "the path cannot be made a file name";
+        return 0;
+    }
     // A relative game folder still names a file: the loader must never search for it.
     if (native.find('/') == std::string::npos) native = "./" + native;
-    void* module = platform::OpenSharedObject(native);
-    if (!module) return 0;
+    void* module = platform::OpenSharedObject(native, &m_failure);
+    if (!module) {
+        if (m_failure.empty()) m_failure = "it cannot be loaded";
+        return 0;
+    }
     int result = 0;
     if (auto run = reinterpret_cast<RunPatchFunc>(platform::FindSharedObjectSymbol(module, "RunPatch")))
         result = run(instance, previousInstance, commandLine, showCommand, token);
+    else
+        m_failure = "it has no \"RunPatch\" export";
     platform::CloseSharedObject(module);
     return result;
 }

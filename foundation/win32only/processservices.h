@@ -118,9 +118,13 @@ public:
     // 0 when it cannot be loaded or lacks the export. The module is unloaded again.
     int Run(std::uintptr_t instance, std::uintptr_t previousInstance, const char* commandLine, int showCommand,
             const char* token);
+    // Why the last Run called nothing (the loader's reason, or the missing export); empty when
+    // the export ran. A 0 of its own cannot be told from a module that never ran otherwise.
+    const std::string& GetFailure() const { return m_failure; }
 
 private:
     std::string m_path;
+    std::string m_failure;
 };
 
 // ---- Compiled-in resources ---------------------------------------------------------------

@@ -83,7 +83,7 @@ bool CMovieSprite::CreateMovie(const std::string& fileName, int32_t soundId, int
         ReleaseMovie();
         return false;
     }
-    m_bridge.EngineSprite()->m_shaderOption = 1;
+    ShowsPicture(false);
     m_soundId = soundId;
     m_soundGroup = soundGroup;
     return true;
@@ -124,8 +124,16 @@ void CMovieSprite::AdvanceTime(int32_t) {
     const auto current = m_bridge.GetEngineSurface();
     const common::CInterfacePtr<ISurface> target = current.Get() == m_front.Get() ? m_back : m_front;
     m_bridge.SetEngineSurface(target.Get());
-    if (m_player->CopyFrameTo(target.Get())) return;
+    if (m_player->CopyFrameTo(target.Get())) {
+        ShowsPicture(true);
+        return;
+    }
     Fill(target.Get());
+    ShowsPicture(false);
+}
+
+void CMovieSprite::ShowsPicture(bool picture) {
+    if (const auto& sprite = m_bridge.EngineSprite()) sprite->m_shaderOption = picture ? 1 : 0;
 }
 
 bool CMovieSprite::Resume(int32_t time) {

@@ -77,6 +77,9 @@ public:
 
 private:
     bool Fill(ISurface* surface);
+    // Movie pictures are packed as Y, Cb, Cr, which the sprite shader's variant turns into
+    // colour; the fill colour is a colour as it is, drawn without it.
+    void ShowsPicture(bool picture);
     // After a creation: plays from the time, or from 0 to the movie's end for a negative time.
     bool Resume(int32_t time);
 

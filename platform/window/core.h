@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window.h"
@@ -88,6 +90,10 @@ struct State {
     std::map<MenuHandle, std::vector<MenuItem>> menus;
     MenuHandle nextMenu = 0x20000;
     std::deque<headless::Event> script;
+    // The rest of a queued event script's text, read into `script` as it runs low.
+    std::shared_ptr<std::string> scriptText;
+    std::string_view scriptRest;
+    int32_t scriptLine = 0;
     // A WaitIdle at the script's front holds the rest until a pump has found the queue empty.
     bool waitingForIdle = false;
     // The queue ran empty and a look found nothing: the pump that saw the step is over.
@@ -113,6 +119,8 @@ constexpr uint32_t kMenuHoverMs = 300;
 
 // The one state of every window, menu, timer and the input, read and changed on the main thread.
 State& S();
+// Reads more of a queued event script's text into the state's queue while it runs low.
+void RefillScript(State& s);
 
 // Posted messages may come from any thread.
 extern std::mutex g_queueLock;

@@ -132,20 +132,40 @@ bool ButtonName(std::string_view w, int& button) {
     return true;
 }
 
+// A fault's words as the console may show them: the line's own bytes come back in it, and
+// control bytes (a terminal's escape sequences among them) are written as \xNN.
+std::string ShownBytes(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            shown += c;
+            continue;
+        }
+        shown += "\\x";
+        shown += kHex[b >> 4];
+        shown += kHex[b & 15];
+    }
+    return shown;
+}
+
 }  // namespace
 
-bool ParseEventScript(std::string_view text, EventScript& script, std::string& error) {
+namespace {
+
+// Reads lines from `text` (consumed as it goes; `lineNo` counts them) into `script` until the text
+// ends or at least `upTo` events are read.
+bool ParseLines(std::string_view& text, int32_t& lineNo, EventScript& script, std::string& error, size_t upTo) {
     using K = Event::Kind;
-    script = EventScript{};
-    int32_t lineNo = 0;
-    while (!text.empty()) {
+    while (!text.empty() && script.events.size() < upTo) {
         const size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNo) + ": " + why;
+            error = "line " + std::to_string(lineNo) + ": " + ShownBytes(why);
             return false;
         };
         std::string_view rest = line;
@@ -248,6 +268,50 @@ bool ParseEventScript(std::string_view text, EventScript& script, std::string& e
     return true;
 }
 
+// Events are read from the script's text this many at a time.
+constexpr size_t kScriptChunk = 256;
+
+}  // namespace
+
+bool ParseEventScript(std::string_view text, EventScript& script, std::string& error) {
+    script = EventScript{};
+    int32_t lineNo = 0;
+    return ParseLines(text, lineNo, script, error, SIZE_MAX);
+}
+
+bool QueueEventScript(std::string text, int32_t& joysticks, std::string& error) {
+    // The whole text is checked first, a chunk at a time, so a fault anywhere stops the run
+    // before it starts; the events themselves are read as the queue needs them (an event takes
+    // far more room than its line: a script of millions of lines took hundreds of megabytes).
+    EventScript script;
+    std::string_view rest = text;
+    int32_t lineNo = 0;
+    while (!rest.empty()) {
+        script.events.clear();
+        if (!ParseLines(rest, lineNo, script, error, kScriptChunk)) return false;
+    }
+    joysticks = script.joysticks;
+    State& s = S();
+    s.scripted = true;
+    s.scriptText = std::make_shared<std::string>(std::move(text));
+    s.scriptRest = *s.scriptText;
+    s.scriptLine = 0;
+    RefillScript(s);
+    return true;
+}
+
 }  // namespace headless
+
+void core::RefillScript(State& s) {
+    if (!s.scriptText) return;
+    while (s.script.size() < headless::kScriptChunk && !s.scriptRest.empty()) {
+        headless::EventScript chunk;
+        std::string error;
+        // Checked whole when it was queued: a fault cannot come up here.
+        if (!headless::ParseLines(s.scriptRest, s.scriptLine, chunk, error, headless::kScriptChunk)) s.scriptRest = {};
+        for (headless::Event& e : chunk.events) s.script.push_back(std::move(e));
+    }
+    if (s.scriptRest.empty()) s.scriptText.reset();
+}
 
 }  // namespace platform::window

@@ -251,7 +251,9 @@ static void RunScriptedEvent(headless::Event e) {
 
 // The script's events up to its next wait.
 static void RunScript(State& s) {
-    while (!s.script.empty()) {
+    for (;;) {
+        if (s.script.empty()) RefillScript(s);
+        if (s.script.empty()) return;
         const headless::Event::Kind kind = s.script.front().kind;
         if (kind == headless::Event::Kind::WaitIdle || kind == headless::Event::Kind::Screenshot) {
             if (!s.idleReached) {
@@ -274,6 +276,7 @@ void PollBackend() {
     State& s = S();
     if (Real()) {
         sdl::Poll();
+        if (s.script.empty()) RefillScript(s);
         if (s.script.empty()) return;
         // A script on a real window: what it sent through SDL belongs to this pump too.
         RunScript(s);

@@ -75,6 +75,8 @@ Handle CreateWindow(const CreateParams& p) {
     return h;
 }
 
+std::string CreateWindowFailure() { return Real() ? sdl::CreateFailure() : std::string(); }
+
 bool DestroyWindow(Handle h) {
     State& s = S();
     if (!Find(h)) return false;
@@ -462,6 +464,15 @@ int32_t GetSystemMetrics(int index) {
     case SM_YVIRTUALSCREEN: return 0;
     default: return 0;
     }
+}
+
+Rect GetWorkArea() {
+    Rect area{0, 0, S().screenWidth, S().screenHeight};
+    if (Real() && !sdl::WorkArea(area)) {
+        int32_t sw = 0, sh = 0;
+        if (sdl::ScreenSize(sw, sh)) area = {0, 0, sw, sh};
+    }
+    return area;
 }
 
 bool GetCursorPos(Point& p) {

@@ -248,6 +248,7 @@ int CMainSystem::ExitStatusAfterFailedInit() const {
     case EFailure::kSecondInstance: return m_options.scriptedRun ? kExitAlreadyRunning : kExitEnded;
     case EFailure::kBootLock: return kExitBootLockFailed;
     case EFailure::kEngineStart: return kExitEngineFailed;
+    case EFailure::kWindow: return kExitNoWindow;
     default: return kExitStartFailed;
     }
 }

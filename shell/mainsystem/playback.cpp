@@ -192,23 +192,32 @@ bool CPlayback::Prepare() {
             platform::ConsoleWrite(m_program + ": cannot read " + m_options.events + "\n");
             return false;
         }
-        const std::string text =
-            platform::keynames::ResolveKeyNames(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        hw::EventScript script;
+        std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::vector<uint8_t>().swap(bytes);
+        text = platform::keynames::ResolveKeyNames(text);
         std::string error;
-        if (!hw::ParseEventScript(text, script, error)) {
+        int32_t joysticks = 0;
+        if (!hw::QueueEventScript(std::move(text), joysticks, error)) {
             platform::ConsoleWrite(m_program + ": " + m_options.events + ": " + error + "\n");
             return false;
         }
-        platform::joystick::headless::SetDeviceCount(script.joysticks);
-        for (hw::Event& e : script.events) hw::PushEvent(std::move(e));
+        platform::joystick::headless::SetDeviceCount(joysticks);
     }
     const std::string shots = Absolute(m_options.shots.empty() ? "." : m_options.shots);
     std::string shotsEngine;
     if (!m_options.shots.empty() && platform::files::ToEnginePath(shots, shotsEngine))
         platform::files::CreateFolderTree(shotsEngine);
     hw::SetScreenshotFolder(shots);
-    if (!m_options.saveDir.empty()) m_save = Absolute(m_options.saveDir);
+    if (!m_options.saveDir.empty()) {
+        m_save = Absolute(m_options.saveDir);
+        // Every save of the run would fail while it still ended with 0.
+        std::string engine;
+        if (platform::files::ToEnginePath(m_save, engine) && platform::files::Exists(engine) &&
+            !platform::files::IsFolder(engine)) {
+            platform::ConsoleWrite(m_program + ": --save-dir " + m_options.saveDir + " is a file, not a folder\n");
+            return false;
+        }
+    }
     if (!m_options.pcmOut.empty()) {
         if (!platform::files::ToEnginePath(Absolute(m_options.pcmOut), m_pcmOut)) {
             platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + "\n");

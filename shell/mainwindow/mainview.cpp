@@ -328,6 +328,13 @@ bool CMainView::ViewToClient(const CPoint& view, CPoint& client) const {
     return client.x >= 0 && client.x < m_clientSize.width && client.y >= 0 && client.y < m_clientSize.height;
 }
 
+bool CMainView::PictureToClient(const CPoint& point, const CSize& picture, const CSize& scaled, CPoint& client) const {
+    CPoint view = point;
+    if (picture.width > 0 && picture.height > 0 && scaled.width > 0 && scaled.height > 0 && scaled != picture)
+        view = {ShownPixel(point.x, scaled.width, picture.width), ShownPixel(point.y, scaled.height, picture.height)};
+    return ViewToClient(view, client);
+}
+
 // ---- capture ----------------------------------------------------------------------------------------
 
 ISurface* CMainView::CaptureFrame(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -105,6 +105,10 @@ public:
     bool ClientToView(const common::CPoint& client, common::CPoint& view) const;
     // View to client: true when the point lies inside the client area.
     bool ViewToClient(const common::CPoint& view, common::CPoint& client) const;
+    // A pixel of the game's picture (`picture` long each way) drawn at `scaled` (the window
+    // scale's view size) to the client pixel that reads back as it; as ViewToClient otherwise.
+    bool PictureToClient(const common::CPoint& point, const common::CSize& picture, const common::CSize& scaled,
+                         common::CPoint& client) const;
 
     // The current frame rendered at the view size, cut to the rectangle where it overlaps the view
     // (the whole frame when it does not); a new surface (count 1, the caller's), or null.

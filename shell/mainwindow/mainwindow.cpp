@@ -5,6 +5,7 @@
 
 #include "adv/msgskip/msgskip.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/common/sjis.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/guids.h"
@@ -18,8 +19,10 @@
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/namedobjects.h"
 #include "platform/process.h"
+#include "platform/termination.h"
 #include "platform/toollink.h"
 #include "shell/input/inputengine.h"
 #include "shell/mainsystem/exitstatus.h"
@@ -116,7 +119,10 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
 
     m_window.SetClassName(kClassName);
     m_window.SetStyle(kStyle);
-    m_window.SetWindowName(ini->GetGameName());
+    // An untitled window reads as nobody's on the task bar: the program's name stands in, as on
+    // the notice boxes.
+    const std::string gameName = ini->GetGameName() ? ini->GetGameName() : "";
+    m_window.SetWindowName(gameName.empty() ? formatconst::kNoticeCaptionWithoutGameName : gameName.c_str());
     m_window.SetCallback(this);
     // Full screen keeps the desktop's mode on this platform, whatever the setting says; the
     // setting is kept and saved for the player all the same.
@@ -131,7 +137,14 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_window.SetRect(0, 0, m_scaledSize.width + 2 * pw::GetSystemMetrics(SM_CXFRAME),
                      m_scaledSize.height + 2 * pw::GetSystemMetrics(SM_CYFRAME) + pw::GetSystemMetrics(SM_CYMENU) +
                          pw::GetSystemMetrics(SM_CYCAPTION));
-    if (!m_window.Create()) return false;
+    if (!m_window.Create()) {
+        // Nothing shown, the start ended as if the game had: say why, where a launcher reads it too.
+        const std::string why = pw::CreateWindowFailure();
+        usernotice::Error(common::Cp932("メインウィンドウの作成に失敗しました") +
+                          (why.empty() ? std::string() : "\n" + common::Cp932(why)));
+        platform::ErrorWrite("tamsel: the main window could not be made" + (why.empty() ? "" : ": " + why) + "\n");
+        return false;
+    }
     const win32only::HWND hwnd = m_window.GetHandle();
     mainsystem::SetMainWindowHandle(hwnd);
     // Waits elsewhere in the program keep this window answering.
@@ -146,7 +159,11 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_accelerator.SetTable(AcceleratorTable());
     if (IsDebugMode()) pw::DragAcceptFiles(hwnd, true);
 
+    // Only the placement read from the file is fitted to this desktop: one the player makes later
+    // (leaving full screen, a view size the game sets) stays as the desktop allows it.
+    m_fittingSavedPlacement = true;
     const int32_t placed = Place(true, false, {}, {}, false);
+    m_fittingSavedPlacement = false;
     if (placed == 1 || placed == 2) EnterFullScreen();
 
     pw::ShowWindow(hwnd, SW_SHOW);
@@ -287,6 +304,7 @@ bool CMainWindow::PumpMessages() {
     if (g_pumpObserver) g_pumpObserver();
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
+    if (const char* signal = platform::TakeTerminationRequest()) OnTerminationSignal(signal);
     pw::Message m;
     bool emptied = true;
     while (pw::PeekMessage(m, true)) {
@@ -319,7 +337,14 @@ bool CMainWindow::PumpMessages() {
         pw::DestroyWindow(m_window.GetHandle());
         return PumpMessages();
     }
-    // Without a sound device pulling frames, the headless capture is driven from here.
+    // A window that was never made (its start failed) has nothing to serve: the shutdown's pump
+    // ends here, where it spun for ever.
+    if (m_closing && !m_window.GetHandle()) {
+        m_quit = true;
+        return false;
+    }
+    // The stepped capture of a scripted run (--pcm-out) is driven from here; every other sink keeps
+    // time on its own.
     fenno::PumpSoundOutput();
     if (platform::CurrentBackend() == platform::Backend::Headless) {
         // A machine paused with its continue flag cleared waits for a player to close the window;
@@ -359,12 +384,14 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
         PrepareMenuBar(m_mainMenu.Get());
         pw::SetMenu(hwnd, m_mainMenu.Get());
         AddResetPlacementItem(pw::GetSystemMenu(hwnd));
-        // An event script's points are view pixels, wherever the view is shown.
+        // An event script's points are pixels of the game's picture, wherever and at whatever
+        // scale the view shows it (at a saved scale of 0.5 the view is drawn at half the size).
         pw::SetViewToClient(
             hwnd,
             [](void* self, pw::Point view, pw::Point& client) {
                 CPoint p;
-                static_cast<CMainWindow*>(self)->m_view.ViewToClient({view.x, view.y}, p);
+                auto* window = static_cast<CMainWindow*>(self);
+                window->m_view.PictureToClient({view.x, view.y}, window->m_baseSize, window->m_scaledSize, p);
                 client = {p.x, p.y};
                 return true;
             },
@@ -525,6 +552,13 @@ void CMainWindow::OnClose() {
                              pw::GetWindowText(hwnd)) != usernotice::kIDYES)
         return;
     PostEndGame();
+}
+
+// kill, Ctrl+C or a desktop's logout: the player's close without the question (and without the
+// script's say), so that the settings, read marks and volumes of the session are written.
+void CMainWindow::OnTerminationSignal(const char* signal) {
+    common::TraceOutputLine(std::string(signal) + ": the game ends as a close of its window ends it");
+    if (m_running && m_window.GetHandle()) PostEndGame();
 }
 
 void CMainWindow::OnEndGame() {
@@ -716,8 +750,19 @@ int32_t CMainWindow::Place(bool useSaved, bool useGiven, CSize given, CPoint giv
         want = {m_setting.width, m_setting.height};
     else
         want = fallback ? m_baseSize : m_viewSize;
-    const int32_t width = ClampCoordinate(int64_t{want.width} + wr.Width() - cr.Width());
-    const int32_t height = ClampCoordinate(int64_t{want.height} + wr.Height() - cr.Height());
+    const int32_t frameW = wr.Width() - cr.Width(), frameH = wr.Height() - cr.Height();
+    const bool fromSetting = m_fittingSavedPlacement && saved && !useGiven && !m_fullScreen;
+    const pw::Rect work = pw::GetWorkArea();
+    if (fromSetting && want.width > 0 && want.height > 0 &&
+        (int64_t{want.width} + frameW > work.Width() || int64_t{want.height} + frameH > work.Height())) {
+        // Saved on a larger desktop: shrunk onto this one with its aspect, so that no button of
+        // the game lies off the screen.
+        const double f = std::min(static_cast<double>(work.Width() - frameW) / want.width,
+                                  static_cast<double>(work.Height() - frameH) / want.height);
+        want = {std::max(1, static_cast<int32_t>(want.width * f)), std::max(1, static_cast<int32_t>(want.height * f))};
+    }
+    const int32_t width = ClampCoordinate(int64_t{want.width} + frameW);
+    const int32_t height = ClampCoordinate(int64_t{want.height} + frameH);
     const int32_t screenW = pw::GetSystemMetrics(SM_CXSCREEN), screenH = pw::GetSystemMetrics(SM_CYSCREEN);
     CPoint position;
     if (m_fullScreen)
@@ -728,6 +773,20 @@ int32_t CMainWindow::Place(bool useSaved, bool useGiven, CSize given, CPoint giv
         position = {m_setting.x, m_setting.y};
     else
         position = {(screenW - width) / 2, (screenH - height) / 2};
+    if (fromSetting) {
+        // Moved wholly onto the work area: a saved x of 2500 on a 1920 wide desktop left 127
+        // pixels of the window to find.
+        position = {std::clamp(position.x, work.left, std::max(work.left, work.right - width)),
+                    std::clamp(position.y, work.top, std::max(work.top, work.bottom - height))};
+        if (position.x != m_setting.x || position.y != m_setting.y || want.width != m_setting.width ||
+            want.height != m_setting.height)
+            common::TraceOutputLine(std::string(CWindowSetting::kFileName) + ": the saved window at (" +
+                                    std::to_string(m_setting.x) + ", " + std::to_string(m_setting.y) + "), " +
+                                    std::to_string(m_setting.width) + " x " + std::to_string(m_setting.height) +
+                                    ", does not fit the desktop's work area; it is placed at (" +
+                                    std::to_string(position.x) + ", " + std::to_string(position.y) + "), " +
+                                    std::to_string(want.width) + " x " + std::to_string(want.height));
+    }
     position = {ClampCoordinate(position.x), ClampCoordinate(std::max(0, position.y))};
     const bool fits = width <= screenW && height <= screenH;
     const bool ok = useGiven || saved || m_fullScreen || fits;

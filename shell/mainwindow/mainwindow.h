@@ -289,6 +289,7 @@ private:
     void OnSize(int32_t width, int32_t height);
     void OnActivate(uintptr_t wParam, intptr_t lParam);
     void OnClose();
+    void OnTerminationSignal(const char* signal);
     void OnEndGame();
     void OnDestroy();
     bool OnSizing(uint32_t edge, platform::window::Rect& rect);
@@ -315,6 +316,7 @@ private:
     bool m_quit = true;
     CWinMsg<CMainWindow> m_winMsg{this};
     bool m_running = true;
+    bool m_fittingSavedPlacement = false;  // Create's placement from WindowSetting.sav
     bool m_endRequested = false;
     bool m_active = false;
     CWindowActiveState m_activeState{&m_active};

@@ -38,55 +38,6 @@ bool ReadInt(const std::string& token, int32_t& value) {
     return true;
 }
 
-// The length of the longest character when the text is well-formed UTF-8 (no overlong forms,
-// surrogates or code points past U+10FFFF); 0 when it is not.
-std::size_t LongestUtf8Sequence(std::string_view text) {
-    std::size_t longest = 1;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<uint8_t>(text[i]);
-        const std::size_t n = b < 0x80                   ? 1
-                              : (b >= 0xC2 && b <= 0xDF) ? 2
-                              : (b >= 0xE0 && b <= 0xEF) ? 3
-                              : (b >= 0xF0 && b <= 0xF4) ? 4
-                                                         : 0;
-        if (n == 0 || i + n > text.size()) return 0;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 0;
-        const auto second = static_cast<uint8_t>(n > 1 ? text[i + 1] : 0);
-        if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) || (b == 0xF0 && second < 0x90) ||
-            (b == 0xF4 && second > 0x8F))
-            return 0;
-        longest = std::max(longest, n);
-        i += n;
-    }
-    return longest;
-}
-
-// Whether a quoted value was saved as UTF-8. Text that cp932 cannot read is, when it is UTF-8
-// beyond ASCII. Text that reads both ways (UTF-8 星空 reads in cp932 as 譏溽ｩｺ) is when it has a
-// character of three bytes or more (every kana and kanji has; two-byte sequences look like pairs
-// of half-width katakana, ﾃｽ is C3 BD) and cp932 reads no double-byte character ending in an ASCII
-// byte: cp932 text that happens to form UTF-8 nearly always does (驟雨 is E9 85 89 4A), since most
-// trail bytes of cp932 lie in 0x40-0x7E, where UTF-8 has only ASCII.
-bool IsUtf8Text(std::string_view raw) {
-    const std::size_t longest = LongestUtf8Sequence(raw);
-    if (longest < 2) return false;
-    std::string converted;
-    if (!common::ConvertSjisToUtf8(converted, std::string(raw))) return true;
-    if (longest < 3) return false;
-    for (std::size_t i = 0; i < raw.size();) {
-        const auto b = static_cast<uint8_t>(raw[i]);
-        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) {
-            ++i;
-            continue;
-        }
-        // Valid cp932: every other byte leads a pair.
-        if (i + 1 >= raw.size() || static_cast<uint8_t>(raw[i + 1]) < 0x80) return false;
-        i += 2;
-    }
-    return true;
-}
-
 // The include chain compares names as the game folder would: case-insensitive, either slash.
 std::string ChainKey(const std::string& name) {
     std::string key = common::ToLowerSJIS(name);
@@ -173,7 +124,8 @@ private:
     bool IsUtf8Value(std::size_t from) {
         std::size_t to = from;
         while (to < m_data.size() && m_data[to] != '"' && m_data[to] != '\n') ++to;
-        if (!IsUtf8Text(std::string_view(reinterpret_cast<const char*>(m_data.data()) + from, to - from))) return false;
+        if (!common::IsSavedAsUtf8(std::string_view(reinterpret_cast<const char*>(m_data.data()) + from, to - from)))
+            return false;
         const auto line = 1 + std::count(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(from), '\n');
         m_reason = m_fileName + ":" + std::to_string(line) +
                    ": the quoted value is UTF-8 text: save the file as cp932 (Shift-JIS)";

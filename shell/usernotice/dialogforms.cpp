@@ -38,15 +38,22 @@ int Box(platform::MessageBoxKind kind, std::string_view text, std::vector<platfo
     return g_showBox(kind, title, Utf8(text), buttons);
 }
 
-void ShowError(std::string_view text) { Box(platform::MessageBoxKind::Error, text, {{kIDOK, "OK", true, true}}); }
+// A box that could not be shown (no desktop answers) gives its text to the console instead:
+// the player's notice is never lost.
+void ShowError(std::string_view text) {
+    if (Box(platform::MessageBoxKind::Error, text, {{kIDOK, "OK", true, true}}) < 0) ErrorOnConsole(text);
+}
 
 int AskOkCancel(std::string_view text) {
     const int answer = Box(platform::MessageBoxKind::Warning, text,
                            {{kIDOK, "OK", true, false}, {kIDCANCEL, "キャンセル", false, true}});
+    if (answer < 0) return ErrorOkCancelOnConsole(text);
     return answer == kIDOK ? kIDOK : kIDCANCEL;
 }
 
-void ShowPlain(std::string_view text) { Box(platform::MessageBoxKind::Information, text, {{kIDOK, "OK", true, true}}); }
+void ShowPlain(std::string_view text) {
+    if (Box(platform::MessageBoxKind::Information, text, {{kIDOK, "OK", true, true}}) < 0) ShowMessageOnConsole(text);
+}
 
 enum { kContinue = 1, kStop = 2, kCopy = 1003, kContinueAndSkip = 1004 };
 
@@ -96,6 +103,7 @@ int AskVMError(const std::string& message, const std::vector<std::string>& callS
 int AskQuestion(std::string_view text, std::string_view caption) {
     const int answer = Box(platform::MessageBoxKind::Information, text,
                            {{kIDYES, "はい", true, false}, {kIDNO, "いいえ", false, true}}, Caption(caption));
+    if (answer < 0) return AskYesNoOnConsole(text);
     return answer == kIDYES ? kIDYES : kIDNO;
 }
 

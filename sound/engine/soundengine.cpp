@@ -110,8 +110,11 @@ bool CFennoSoundEngine::Teardown() {
     m_groupTree.ReleaseReaderList();
     m_volumes.ClearListeners();
     // An engine that never read the settings has none of its own: saving its defaults would
-    // overwrite the player's file.
+    // overwrite the player's file. Once saved they are the player's file: the destructor after a
+    // finalise writes nothing again (twice, a save folder that refuses writes told it twice, the
+    // second time after the window had gone).
     const bool saved = !m_volumesSetUp || m_volumes.Save();
+    m_volumesSetUp = false;
     m_initialised = false;
     return saved;
 }

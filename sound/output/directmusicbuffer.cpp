@@ -159,11 +159,29 @@ bool CDirectMusicBuffer::Resume() {
 bool CDirectMusicBuffer::Seek(int32_t ms) {
     IWaveFormat* format = m_format.Get();
     if (!format) return false;
-    const uint32_t bytes = BytesFromMs(format, static_cast<uint32_t>(ms));
-    if (static_cast<int64_t>(bytes) >= LoopEndBytes()) return false;
+    const int64_t bytes = SeekBytes(format, ms);
+    const int64_t loopEnd = LoopEndBytes();
+    if (bytes < 0 || bytes > loopEnd) return false;
+    // The end, also when the loop end lies inside the last millisecond (the next one is past it).
+    const bool toEnd = bytes == loopEnd || SeekBytes(format, static_cast<int64_t>(ms) + 1) > loopEnd;
+    if (toEnd) {
+        // The end of the pass heard, as if it had played out: nothing playing stays so; the
+        // last pass ends the sound now; an earlier one (or an endless loop) goes on at the loop
+        // start.
+        if (!IsThreadAlive()) return true;
+        bool last;
+        {
+            thread::CCriticalLock refill(m_refillLock);
+            const int32_t count = m_loopCount.load();
+            const int64_t heard = m_passes - static_cast<int64_t>(m_wraps.size());
+            last = count > 0 && heard + 1 >= count;
+        }
+        if (last) return Stop();
+    }
     {
         thread::CCriticalLock lock(m_positionLock);
-        m_position = bytes;
+        m_seekToEnd = toEnd;
+        m_position = static_cast<uint32_t>(toEnd ? std::max<int64_t>(LoopStartBytes(), 0) : bytes);
     }
     m_seekEvent.Set();
     return true;
@@ -171,7 +189,7 @@ bool CDirectMusicBuffer::Seek(int32_t ms) {
 
 // ---- reading
 
-bool CDirectMusicBuffer::ReadWithLoopWrap(uint8_t* out, uint32_t bytes) {
+bool CDirectMusicBuffer::ReadWithLoopWrap(uint8_t* out, uint32_t bytes, int64_t at) {
     m_readFailed = true;
     ISoundData* data = m_data.Get();
     if (!data) return false;
@@ -190,12 +208,17 @@ bool CDirectMusicBuffer::ReadWithLoopWrap(uint8_t* out, uint32_t bytes) {
             out += chunk;
             bytes -= static_cast<uint32_t>(chunk);
             p += chunk;
+            at += chunk;
         }
         if (p >= loopEnd) {
-            if (m_loopCount.load() > 0 && ++m_passes >= m_loopCount.load()) {
-                std::memset(out, SilenceByte(), bytes);
-                m_readFailed = false;
-                return true;
+            if (m_loopCount.load() > 0) {
+                const bool final = ++m_passes >= m_loopCount.load();
+                m_wraps.push_back({at, final});
+                if (final) {
+                    std::memset(out, SilenceByte(), bytes);
+                    m_readFailed = false;
+                    return true;
+                }
             }
             if (!data->Seek(static_cast<uint32_t>(loopStart))) return false;
             p = loopStart;
@@ -207,13 +230,14 @@ bool CDirectMusicBuffer::ReadWithLoopWrap(uint8_t* out, uint32_t bytes) {
 
 bool CDirectMusicBuffer::FillSpan(uint32_t offset, uint32_t bytes, bool silence) {
     if (bytes == 0) return true;
+    const int64_t at = RunningAt(offset);
     ds::IDirectSoundBuffer* buffer = m_buffer.Get();
     if (!buffer) {
         // No ring: the data is read all the same, so that positions, loops and passes follow
         // the sound as they would with a device.
         if (silence) return true;
         m_scratch.resize(bytes);
-        return ReadWithLoopWrap(m_scratch.data(), bytes);
+        return ReadWithLoopWrap(m_scratch.data(), bytes, at);
     }
     void* p1 = nullptr;
     void* p2 = nullptr;
@@ -225,8 +249,8 @@ bool CDirectMusicBuffer::FillSpan(uint32_t offset, uint32_t bytes, bool silence)
         if (p2) std::memset(p2, SilenceByte(), n2);
         ok = true;
     } else {
-        ok = ReadWithLoopWrap(static_cast<uint8_t*>(p1), n1) &&
-             (!p2 || n2 == 0 || ReadWithLoopWrap(static_cast<uint8_t*>(p2), n2));
+        ok = ReadWithLoopWrap(static_cast<uint8_t*>(p1), n1, at) &&
+             (!p2 || n2 == 0 || ReadWithLoopWrap(static_cast<uint8_t*>(p2), n2, at + n1));
     }
     return buffer->Unlock(p1, n1, p2, n2) == ds::DS_OK && ok;
 }
@@ -252,6 +276,26 @@ uint32_t CDirectMusicBuffer::PlayCursor(bool* ok) {
     return (elapsed % 1000) * (m_ringSize / 1000);
 }
 
+void CDirectMusicBuffer::TrackCursor(uint32_t cursor) {
+    if (cursor < m_lastCursor) ++m_lap;
+    m_lastCursor = cursor;
+}
+
+int64_t CDirectMusicBuffer::RunningAt(uint32_t offset) const {
+    return (m_lap + (offset < m_lastCursor ? 1 : 0)) * static_cast<int64_t>(m_ringSize) + offset;
+}
+
+void CDirectMusicBuffer::DropWrapsFrom(int64_t at) {
+    while (!m_wraps.empty() && m_wraps.back().at >= at) {
+        m_wraps.pop_back();
+        --m_passes;
+    }
+}
+
+bool CDirectMusicBuffer::HasFinalWrap() const {
+    return std::any_of(m_wraps.begin(), m_wraps.end(), [](const SWrap& w) { return w.final; });
+}
+
 // ---- the feeding thread
 
 bool CDirectMusicBuffer::Begin() {
@@ -259,8 +303,14 @@ bool CDirectMusicBuffer::Begin() {
     if (!data || (m_device.IsValid() && m_buffer.IsNull())) return false;
     m_cursorOffset = 0;
     m_pendingOffset = 0;
-    m_passes = 0;
-    m_draining = false;
+    m_pendingSet = false;
+    {
+        thread::CCriticalLock refill(m_refillLock);
+        m_passes = 0;
+        m_wraps.clear();
+    }
+    m_lap = 0;
+    m_lastCursor = 0;
     m_pauseLength = 0;
     const int64_t loopStart = LoopStartBytes();
     const int64_t loopEnd = LoopEndBytes();
@@ -269,7 +319,10 @@ bool CDirectMusicBuffer::Begin() {
                                                  static_cast<int32_t>(loopStart), static_cast<int32_t>(loopEnd)));
         return false;
     }
-    if (data->GetPosition() == -1) return false;
+    const int64_t at = data->GetPosition();
+    if (at == -1) return false;
+    // A sound that played out to its end has nothing left there: it plays again from the start.
+    if (at >= loopEnd && !data->Seek(0)) return false;
     m_nextHalf = 0;
     if (!RefillHalf(0, false)) return false;
     if (m_device.IsValid()) {
@@ -313,18 +366,23 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
         thread::CCriticalLock position(m_positionLock);
         ISoundData* data = m_data.Get();
         if (!data) return true;
+        // A seek to the end stored the loop start: the pass heard is counted, then reading goes
+        // on there (or, for the last pass, silence follows).
         const uint32_t target = m_position;
+        const bool toEnd = m_seekToEnd;
+        m_seekToEnd = false;
         if (static_cast<int64_t>(target) < LoopEndBytes()) {
             if (!data->Seek(target)) return true;
-            uint32_t write = 0;
+            uint32_t play = 0, write = 0;
             bool ok = true;
             if (ds::IDirectSoundBuffer* buffer = m_buffer.Get()) {
                 thread::CCriticalLock lock(m_bufferLock);
-                ok = buffer->GetCurrentPosition(nullptr, &write) == ds::DS_OK;
+                ok = buffer->GetCurrentPosition(&play, &write) == ds::DS_OK;
             } else {
-                write = PlayCursor(&ok);
+                play = write = PlayCursor(&ok);
             }
             if (ok) {
+                TrackCursor(play);
                 uint32_t spanEnd;
                 if (write < m_ringSize / 2) {
                     m_nextHalf = 1;
@@ -333,11 +391,19 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
                     m_nextHalf = 0;
                     spanEnd = m_ringSize;
                 }
-                m_pendingOffset = 0;
+                m_pendingSet = false;
                 m_cursorOffset = static_cast<int64_t>(target) - write;
                 thread::CCriticalLock refill(m_refillLock);
                 thread::CCriticalLock lock(m_bufferLock);
-                FillSpan(write, spanEnd - write, false);
+                // What lies beyond the write cursor is written anew, wraps included.
+                const int64_t at = RunningAt(write);
+                DropWrapsFrom(at);
+                bool silence = false;
+                if (toEnd && m_loopCount.load() > 0) {
+                    silence = ++m_passes >= m_loopCount.load();
+                    m_wraps.push_back({at, silence});
+                }
+                FillSpan(write, spanEnd - write, silence);
             }
         }
     }
@@ -348,10 +414,21 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
     bool ok = true;
     const uint32_t cursor = PlayCursor(&ok);
     if (!ok) return true;
+    TrackCursor(cursor);
+    {
+        // The wraps the cursor has passed are heard; the end of the last pass ends the sound.
+        thread::CCriticalLock refill(m_refillLock);
+        const int64_t now = m_lap * static_cast<int64_t>(m_ringSize) + cursor;
+        while (!m_wraps.empty() && m_wraps.front().at <= now) {
+            const bool final = m_wraps.front().final;
+            m_wraps.pop_front();
+            if (final) return false;
+        }
+    }
     const uint32_t half = m_ringSize / 2;
-    if (cursor < half && m_pendingOffset != 0) {
+    if (cursor < half && m_pendingSet) {
         m_cursorOffset = m_pendingOffset;
-        m_pendingOffset = 0;
+        m_pendingSet = false;
     }
     if (static_cast<int64_t>(cursor) + m_cursorOffset >= 0) {
         thread::CCriticalLock position(m_positionLock);
@@ -366,12 +443,8 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
     if (h == -1) return false;
     thread::CCriticalLock refill(m_refillLock);
     const bool lastWritten = m_loopCount.load() > 0 && m_passes >= m_loopCount.load();
-    if (lastWritten) {
-        // The half just entered holds the end of the last pass: let it play out over a silent
-        // other half, and stop when that one falls due.
-        if (m_draining) return false;
-        m_draining = true;
-    }
+    // A count lowered below the passes already written: the sound ends where the silence starts.
+    if (lastWritten && !HasFinalWrap()) m_wraps.push_back({RunningAt(m_nextHalf == 0 ? 0 : half), true});
     m_readFailed = false;
     if (!RefillHalf(m_nextHalf, lastWritten)) {
         // A short read or a failed seek ends the sound; a refill the device refused is tried
@@ -380,6 +453,7 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
     }
     if (m_nextHalf == 0) {
         m_pendingOffset = h;
+        m_pendingSet = true;
         m_nextHalf = 1;
     } else {
         m_nextHalf = 0;

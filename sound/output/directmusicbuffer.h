@@ -1,9 +1,16 @@
 // The streaming buffer: a one-second ring plays looping while a feeding thread refills the half
 // just played from the sound data, wrapping between two loop points and counting passes. It
 // alone has loop points, pause and resume.
+//
+// The feeder writes up to a second ahead of what is heard, so the passes it counts run ahead of
+// the play cursor. Each wrap it writes is kept with its place on the ring's running count of
+// bytes played: the sound ends when the cursor reaches the end of its last pass (not a half-ring
+// later), and a seek, which writes anew from the write cursor, takes back the wraps written
+// beyond it.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -60,11 +67,21 @@ private:
     uint32_t FrameBytes();
     int64_t LoopStartBytes() { return static_cast<int64_t>(m_loopStart.load()) * FrameBytes(); }
     int64_t LoopEndBytes() { return static_cast<int64_t>(m_loopEnd.load()) * FrameBytes(); }
-    bool ReadWithLoopWrap(uint8_t* out, uint32_t bytes);
+    // `at`: where `out` starts on the running count (for the wraps it writes).
+    bool ReadWithLoopWrap(uint8_t* out, uint32_t bytes, int64_t at);
     // Reads into the ring from `offset` (one or two parts), or into nothing without a ring.
     bool FillSpan(uint32_t offset, uint32_t bytes, bool silence);
     bool RefillHalf(int half, bool silence);
     uint32_t PlayCursor(bool* ok);
+    // The feeding thread's view of the play cursor on the running count: the ring's laps are
+    // counted as the cursor comes round.
+    void TrackCursor(uint32_t cursor);
+    // Where a ring offset about to be written lies on the running count: ahead of the cursor,
+    // in this lap or the next. `offset` may be the ring's size (the end of its second half).
+    int64_t RunningAt(uint32_t offset) const;
+    // Under the refill lock: forgets the wraps at or beyond `at`, and the passes they counted.
+    void DropWrapsFrom(int64_t at);
+    bool HasFinalWrap() const;
     uint8_t SilenceByte();
     int32_t Now() { return m_timer ? m_timer->GetTime() : 0; }
 
@@ -86,11 +103,23 @@ private:
     common::CInterfacePtr<IWaveFormat> m_format;
     int32_t m_nextHalf = 0;
     int64_t m_cursorOffset = 0;
+    // A data position of 0 is a real offset too, so whether one waits is a flag of its own.
     int64_t m_pendingOffset = 0;
+    bool m_pendingSet = false;
     std::atomic<int32_t> m_paused{0};
     std::atomic<int32_t> m_length{0};
-    bool m_draining = false;    // the last pass is written; the half holding its end plays out
     bool m_readFailed = false;  // the last refill failed reading the data
+    bool m_seekToEnd = false;   // under the position lock: the stored seek ends the pass heard
+    // The running count of ring bytes played: the cursor's laps and where it stood last.
+    int64_t m_lap = 0;
+    uint32_t m_lastCursor = 0;
+    // The wraps written and not yet played, in the order written (under the refill lock); a
+    // final one ends the last pass.
+    struct SWrap {
+        int64_t at;
+        bool final;
+    };
+    std::deque<SWrap> m_wraps;
     std::vector<uint8_t> m_scratch;
     CBufferThread m_thread;
     thread::CEvent m_stopEvent;

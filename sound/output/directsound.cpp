@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -53,6 +54,16 @@ bool IsPlayableFormat(IWaveFormat* f) {
     const int32_t bits = f->GetBitsPerSample();
     const int32_t rate = f->GetSamplesPerSec();
     return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && (rate == 22050 || rate == 44100);
+}
+
+int64_t SeekBytes(IWaveFormat* format, int64_t ms) {
+    if (ms < 0) return -1;
+    const int32_t rate = format->GetSamplesPerSec();
+    const uint64_t frames = static_cast<uint64_t>(ms) * static_cast<uint64_t>(rate > 0 ? rate : 44100) / 1000u;
+    const uint64_t frameSize = GetFrameSize(format);
+    // Beyond any sound: held where no product wraps.
+    if (frames > static_cast<uint64_t>(INT64_MAX) / frameSize) return INT64_MAX;
+    return static_cast<int64_t>(frames * frameSize);
 }
 
 ds::IDirectSoundBuffer* CreateDeviceBuffer(ds::IDirectSound* device, IWaveFormat* format, uint32_t bytes,

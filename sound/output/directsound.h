@@ -32,6 +32,9 @@ SOutputSettings GetOutputSettings();
 
 // What both buffer kinds play: PCM of 1 or 2 channels, 8 or 16 bits, 22050 or 44100 Hz.
 bool IsPlayableFormat(IWaveFormat* format);
+// The byte offset a seek to `ms` names (whole frames, as BytesFromMs), worked out in 64 bits so
+// that no time wraps round into the sound; -1 for a negative time.
+int64_t SeekBytes(IWaveFormat* format, int64_t ms);
 // A secondary device buffer of `bytes` in the data's format (block align and byte rate derived
 // from channels, bits and rate); null when the device refuses it.
 ds::IDirectSoundBuffer* CreateDeviceBuffer(ds::IDirectSound* device, IWaveFormat* format, uint32_t bytes,
@@ -56,8 +59,8 @@ public:
     // Null unless the threads are stepped.
     CThreadStepper* GetStepper() const { return m_stepper.get(); }
     std::shared_ptr<CThreadStepper> GetSharedStepper() const { return m_stepper; }
-    // Headless runs: mixes the steps the installed clock has passed and lets stepped threads
-    // handle what came due.
+    // Stepped runs (--pcm-out): mixes the steps the installed clock has passed and lets the
+    // stepped threads handle what came due. A device or a timed sink pulls by itself.
     void Pump();
     // Tests: moves the virtual clock through `ms` a step at a time, mixing (with a capture) and
     // running stepped threads after each step.

@@ -197,7 +197,13 @@ bool CDirectSoundBuffer::Seek(int32_t ms) {
     ds::IDirectSoundBuffer* buffer = m_buffer.Get();
     IWaveFormat* format = m_format.Get();
     if (!buffer || !format) return false;
-    return buffer->SetCurrentPosition(BytesFromMs(format, static_cast<uint32_t>(ms))) == ds::DS_OK;
+    // The length is the end (also when the sound ends inside its last millisecond): the pass has
+    // played out. Beyond it, or before the start, there is nothing to seek to.
+    const int64_t bytes = SeekBytes(format, ms);
+    const uint32_t size = m_size.load();
+    if (bytes < 0 || bytes > size) return false;
+    const uint32_t to = ms >= m_length.load() ? size : static_cast<uint32_t>(bytes);
+    return buffer->SetCurrentPosition(to) == ds::DS_OK;
 }
 
 // ---- the playing thread

@@ -140,7 +140,7 @@ public:
     }
 
 private:
-    // The in-memory sink, stepped by the installed clock from the main loop's pump.
+    // The in-memory sink: a capture stepped with the buffer threads, or a timed sink.
     void OpenCapture(platform::audio::PullFn pull);
     void Pull(int16_t* out, uint32_t frames) {
         std::lock_guard lk(m_mix);
@@ -192,6 +192,12 @@ HRESULT CDevice::Initialize(const common::GUID*) {
 }
 
 void CDevice::OpenCapture(platform::audio::PullFn pull) {
+    // Without stepped buffer threads nobody steps the sink in time (a script that sleeps pumps
+    // no window): it pulls on its own, as a device would, so that streamed sound keeps time.
+    if (!m_params.afterCaptureStep) {
+        m_sink = platform::audio::OpenTimedSink(std::move(pull), m_params.captureStepMs);
+        return;
+    }
     auto capture = std::make_unique<platform::audio::CaptureSink>(std::move(pull), m_params.captureStepMs,
                                                                   m_params.afterCaptureStep);
     m_capture = capture.get();
@@ -348,7 +354,9 @@ HRESULT CBuffer::Stop() {
 
 HRESULT CBuffer::SetCurrentPosition(uint32_t position) {
     std::lock_guard lk(m_device->MixLock());
-    if (position >= m_bytes.size()) return DSERR_INVALIDPARAM;
+    // The very end is a place too: a buffer put there has played out (playing once, it stops
+    // at the next mix with its stop notification; looping, it goes on from the start).
+    if (position > m_bytes.size()) return DSERR_INVALIDPARAM;
     m_voice.position = position / m_blockAlign;
     m_voice.half = false;
     return DS_OK;

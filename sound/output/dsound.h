@@ -90,6 +90,7 @@ public:
                          uint32_t* bytes2, uint32_t flags) = 0;
     virtual HRESULT Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) = 0;
     virtual HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
+    // Any offset up to the buffer's size: the size itself is its end, as after playing out.
     virtual HRESULT SetCurrentPosition(uint32_t position) = 0;
     virtual HRESULT SetFormat(const WAVEFORMATEX* format) = 0;  // primary buffer only
     virtual HRESULT SetVolume(int32_t millibels) = 0;
@@ -115,10 +116,12 @@ protected:
 
 // Where the mixed sound goes.
 enum class SinkKind {
-    Auto,     // the device on the real backend, the capture when headless
-    Device,   // the SDL2 device; without one, the capture (dropped), and a trace line why
-    Capture,  // in memory, stepped by the installed clock
-    Fail,     // none: Initialize fails (tests of the failed start-up)
+    Auto,    // the device on the real backend, in memory when headless
+    Device,  // the SDL2 device; without one, in memory (dropped), and a trace line why
+    // In memory: with stepped buffer threads a capture stepped with them on the installed clock;
+    // else a timed sink pulling on its own in time with the clock (platform/audio.h).
+    Capture,
+    Fail,  // none: Initialize fails (tests of the failed start-up)
 };
 
 struct SDeviceParams {
@@ -143,7 +146,7 @@ namespace fenno::ds {
 // device not made by CreateDirectSound.
 class IDeviceControl {
 public:
-    // The capture, when the device writes to memory.
+    // The capture, when the device writes to memory stepped with its buffer threads.
     virtual platform::audio::CaptureSink* GetCapture() = 0;
     // A lost device refuses to make or lock buffers and fails status reads. The device marks
     // itself lost when its sink dies; tests may do so too.

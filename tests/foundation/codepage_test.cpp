@@ -1,6 +1,11 @@
 #include "foundation/common/codepage.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +99,132 @@ TEST(CodePage, WholeSetRoundTrips) {
     ASSERT_TRUE(common::ConvertSjisToUtf8(utf8, all));
     ASSERT_TRUE(common::ConvertUtf8ToSjis(back, utf8));
     EXPECT_EQ(back, all);
+}
+
+// ---- Text saved as UTF-8 where cp932 was meant
+
+// The surface forms of the IPA dictionary for MeCab (Debian's mecab-ipadic: its source lists,
+// EUC-JP), as cp932: the real words a title or an EX text is written in.
+constexpr const char* kDictionaryFolder = "/usr/share/mecab/dic/ipadic";
+
+// EUC-JP to Shift-JIS by arithmetic; false for what cp932 has no code for (JIS X 0212).
+bool EucJpToCp932(const std::string& euc, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < euc.size(); ++i) {
+        const auto b = static_cast<uint8_t>(euc[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else if (b == 0x8E && i + 1 < euc.size()) {
+            out += euc[++i];
+        } else if (b >= 0xA1 && b <= 0xFE && i + 1 < euc.size()) {
+            const int j1 = b - 0x80, j2 = static_cast<uint8_t>(euc[++i]) - 0x80;
+            if (j2 < 0x21 || j2 > 0x7E) return false;
+            out += static_cast<char>(((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0));
+            out += static_cast<char>(j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E));
+        } else {
+            return false;
+        }
+    }
+    std::string utf8;
+    return common::ConvertSjisToUtf8(utf8, out);
+}
+
+std::vector<std::string> DictionaryWords() {
+    std::set<std::string> words;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kDictionaryFolder, error)) {
+        if (entry.path().extension() != ".csv") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string line, cp932;
+        while (std::getline(in, line))
+            if (EucJpToCp932(line.substr(0, line.find(',')), cp932) && !cp932.empty()) words.insert(cp932);
+    }
+    return {words.begin(), words.end()};
+}
+
+int Utf8Length(uint8_t lead) {
+    return lead < 0x80                    ? 1
+           : lead >= 0xC2 && lead <= 0xDF ? 2
+           : lead >= 0xE0 && lead <= 0xEF ? 3
+           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                          : 0;
+}
+bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// How many continuation bytes a word's last, unfinished character still needs when all before it
+// is UTF-8 in form (0: the word ends whole); -1 when it is not UTF-8 in form.
+int OpenTail(const std::string& w) {
+    for (std::size_t i = 0; i < w.size();) {
+        const int n = Utf8Length(static_cast<uint8_t>(w[i]));
+        if (n == 0) return -1;
+        const std::size_t have = std::min<std::size_t>(n, w.size() - i);
+        for (std::size_t k = 1; k < have; ++k)
+            if (!IsContinuation(static_cast<uint8_t>(w[i + k]))) return -1;
+        if (have < static_cast<std::size_t>(n)) return n - static_cast<int>(have);
+        i += n;
+    }
+    return 0;
+}
+
+// Whether a word starts with `k` continuation bytes and is UTF-8 in form after them.
+bool ClosesTail(const std::string& w, int k) {
+    if (w.size() < static_cast<std::size_t>(k)) return false;
+    for (int i = 0; i < k; ++i)
+        if (!IsContinuation(static_cast<uint8_t>(w[i]))) return false;
+    return OpenTail(w.substr(k)) == 0;
+}
+
+TEST(Utf8Saved, TellsUtf8FromCp932) {
+    struct SCase {
+        const char* utf8;
+        bool utf8Refused;  // saved as UTF-8; as cp932 none is
+    };
+    const SCase cases[] = {
+        {"星空", true}, {"ひだまりの庭", true}, {"螢ノ光", true},   {"Melody♪", true},
+        {"ﾃｽﾄ", true},  {"螢咲く", true},       {"螢花咲く", true}, {"螢夜月", true},
+        {"abc", false}, {"Café", false},        {"ああ", false},  // E3 81 82 E3 81 82 reads as two cp932 kanji and a pair: nothing shows it
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(common::IsSavedAsUtf8(c.utf8), c.utf8Refused) << c.utf8;
+        std::string cp932;
+        if (common::ConvertUtf8ToSjis(cp932, c.utf8)) EXPECT_FALSE(common::IsSavedAsUtf8(cp932)) << c.utf8;
+    }
+    // cp932 繧ｶ is E3 82 B6, the UTF-8 of ザ: a half-width katakana right behind a rare kanji is
+    // the rule's known miss.
+    EXPECT_TRUE(common::IsSavedAsUtf8("\xE3\x82\xB6"));
+}
+
+// No real word is taken for UTF-8, alone or beside another. A pair can be UTF-8 only where the
+// first word's bytes are UTF-8 in form up to an unfinished character and the second's first bytes
+// finish it: those pairs are all tried (about 2.6 million), every other pair is no UTF-8.
+TEST(Utf8Saved, NoDictionaryWordOrPairIsTakenForUtf8) {
+    const std::vector<std::string> words = DictionaryWords();
+    ASSERT_GT(words.size(), 300000u) << "the dictionary " << kDictionaryFolder
+                                     << " (Debian package mecab-ipadic, scripts/install-deps) is missing";
+    std::vector<std::string> refused;
+    std::vector<std::vector<const std::string*>> heads(4), tails(4);
+    for (const std::string& w : words) {
+        if (common::IsSavedAsUtf8(w)) refused.push_back(w);
+        const int open = OpenTail(w);
+        if (open >= 0) heads[open].push_back(&w);
+        for (int k = 0; k < 4; ++k)
+            if (ClosesTail(w, k)) tails[k].push_back(&w);
+    }
+    std::size_t pairs = 0;
+    for (int k = 0; k < 4; ++k)
+        for (const std::string* a : heads[k])
+            for (const std::string* b : tails[k]) {
+                ++pairs;
+                if (common::IsSavedAsUtf8(*a + *b) && refused.size() < 20) refused.push_back(*a + *b);
+            }
+    EXPECT_GT(pairs, 1000000u);
+    std::string shown;
+    for (const std::string& r : refused) {
+        std::string utf8;
+        common::ConvertSjisToUtf8(utf8, r);
+        shown += utf8 + " ";
+    }
+    EXPECT_TRUE(refused.empty()) << "taken for UTF-8: " << shown;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -206,10 +207,21 @@ TEST_F(ProcessServices, RunPatchCallsTheExportWithTheFiveValues) {
     EXPECT_EQ(patch.GetPath(), E(root_) + "\\TamselRunPatch.dll");
     ASSERT_TRUE(patch.Exists());
     EXPECT_EQ(patch.Run(3, 0, "-C=1", 5, formatconst::kStartupToken), 3 * 1000000 + 4 * 1000 + 5 * 100 + 35);
+    EXPECT_EQ(patch.GetFailure(), "");
 
     std::filesystem::remove(N("TamselRunPatch.dll"));
     std::filesystem::copy_file(TAMSEL_TEST_NORUNPATCH, N("TamselRunPatch.dll"));
     EXPECT_EQ(patch.Run(3, 0, "", 5, "t"), 0);  // no export
+    EXPECT_EQ(patch.GetFailure(), "it has no \"RunPatch\" export");
+
+    // A Windows module left in the folder: the loader's own reason, which names the file.
+    std::filesystem::remove(N("TamselRunPatch.dll"));
+    {
+        std::ofstream out(N("TamselRunPatch.dll"), std::ios::binary);
+        out << "MZ\x90" << std::string(200, '\0');
+    }
+    EXPECT_EQ(patch.Run(3, 0, "", 5, "t"), 0);
+    EXPECT_NE(patch.GetFailure().find("TamselRunPatch.dll"), std::string::npos) << patch.GetFailure();
 
     std::filesystem::remove(N("TamselRunPatch.dll"));
     std::filesystem::create_directory(N("TamselRunPatch.dll"));

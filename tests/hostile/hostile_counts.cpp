@@ -38,6 +38,7 @@ constexpr long kAllocationBoundMb = 256;
 // grows with the file, and hours when it is quadratic in the counts these files name.
 constexpr int kRowSeconds = 120;
 constexpr int kExitOverMemory = 87;
+constexpr const char* kVerdict = "hostile_counts verdict: ";
 
 int TimeoutScale() {
     const char* s = std::getenv("TAMSEL_TEST_TIMEOUT_SCALE");
@@ -78,7 +79,8 @@ int RunRowInThisProcess(const std::string& name, const std::string& scratch) {
     }).detach();
     const Bytes file = row->make();
     const Outcome outcome = row->load(file, scratch);
-    std::printf("%s %zu\n", outcome == Outcome::kLoaded ? "loaded" : "refused", file.size());
+    // Its own line, found by its marker: a reader's notices may come before it on the console.
+    std::printf("\n%s%s %zu\n", kVerdict, outcome == Outcome::kLoaded ? "loaded" : "refused", file.size());
     std::fflush(stdout);
     // The readers' own objects may hold threads (job thread, loaders): the row is over.
     _exit(0);
@@ -154,8 +156,10 @@ TEST_P(HostileCounts, RefusedOrLoadedWithinBounds) {
     ASSERT_NE(WEXITSTATUS(status), kExitOverMemory) << GetParam() << ": resident memory above " << kRssBoundMb << " MB";
     ASSERT_EQ(WEXITSTATUS(status), 0) << GetParam() << ": exit status " << WEXITSTATUS(status);
     EXPECT_LE(usage.ru_maxrss / 1024, kRssBoundMb) << GetParam();
-    const bool loaded = printed.rfind("loaded", 0) == 0;
-    const bool refused = printed.rfind("refused", 0) == 0;
+    const size_t at = printed.rfind(kVerdict);
+    const std::string verdict = at == std::string::npos ? "" : printed.substr(at + std::strlen(kVerdict));
+    const bool loaded = verdict.rfind("loaded", 0) == 0;
+    const bool refused = verdict.rfind("refused", 0) == 0;
     ASSERT_TRUE(loaded || refused) << GetParam() << ": printed " << printed;
     if (row->expect == Row::Expect::kRefused) EXPECT_TRUE(refused) << GetParam() << " was loaded";
     if (row->expect == Row::Expect::kLoaded) EXPECT_TRUE(loaded) << GetParam() << " was refused";

@@ -109,8 +109,6 @@ protected:
         enginelibs::RegisterEngineLibraries();
         platform::files::GetCurrentFolder(m_folderBefore);
         EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
-        std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/bars.ovk", N("game/bars.ovk"));
-        std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/bars.okb", N("game/code.okb"));
         fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
         Captured().clear();
     }
@@ -122,6 +120,11 @@ protected:
         mainsystem::SetGameFolder("");
         mainsystem::SetGameName("");
         savedata::SetSaveFolder("");
+    }
+
+    // A file of the movie fixtures into the game folder, under the name given.
+    void Place(const std::string& fixture, const std::string& as) {
+        std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/" + fixture, N("game/" + as));
     }
 
     int RunGame() {
@@ -147,6 +150,8 @@ protected:
 };
 
 TEST_F(MovieEndToEndTest, ColourBarsStoppedThreeTimesThenPlayedToTheEndOfTheirSound) {
+    Place("bars.ovk", "bars.ovk");
+    Place("bars.okb", "code.okb");
     // Status 0 is the script's end after the movie ended; a failed call ends it with 1, a movie
     // that never ends with 2.
     EXPECT_EQ(RunGame(), 0);
@@ -183,9 +188,42 @@ TEST_F(MovieEndToEndTest, ColourBarsStoppedThreeTimesThenPlayedToTheEndOfTheirSo
     // The sound as the device mixed it, from the first stop to the end of the run.
     const std::vector<int16_t>& pcm = Captured();
     EXPECT_GE(pcm.size(), 2u * 44100 * 27 / 10);
+    // The movie ends with its sound, not a part of the ring later: the run stops within 100 ms.
+    EXPECT_LE(pcm.size(), 2u * 44100 * 28 / 10);
     const uint64_t pcmHash = Fnv1a(pcm.data(), pcm.size() * sizeof(int16_t));
-    EXPECT_EQ(pcmHash, 0x548ecea6afa33416ull)
+    EXPECT_EQ(pcmHash, 0x8d4fc5032cb1f196ull)
         << std::hex << pcmHash << std::dec << " over " << pcm.size() << " samples";
 }
+
+// A cut-scene saved after it ended loads as ended, at its length, and saves again to the same
+// image; its sound as long as the pictures, shorter, or none (tests/movie/fixtures/cutscene.s).
+// Before any picture is due, the part shows its fill colour as given.
+struct SCutScene {
+    const char* movie;
+    const char* name;
+};
+
+void PrintTo(const SCutScene& c, std::ostream* os) { *os << c.movie; }
+
+class CutSceneTest : public MovieEndToEndTest, public ::testing::WithParamInterface<SCutScene> {};
+
+TEST_P(CutSceneTest, SavedAfterItsEndItLoadsEndedAtItsLength) {
+    Place(GetParam().movie, "clip.ovk");
+    Place("cutscene.okb", "code.okb");
+    EXPECT_EQ(RunGame(), 0);
+    const std::vector<std::string> expected = {"E:set=1", "E:saved=1",   "E:loaded=1",
+                                               "E:end=1", "E:time=1000", "E:same=1"};
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), expected);
+    // The part at (0, 0) shows the 64 x 48 fill: blue, not blue read as a packed picture.
+    const std::string bmp = Slurp(N("game/fill.bmp"));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{32, 24}, std::pair{63, 47}})
+        EXPECT_EQ(BmpPixel(bmp, x, y), (std::vector<int>{0, 0, 255})) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, CutSceneTest,
+                         ::testing::Values(SCutScene{"cut_even.ovk", "SoundAsLong"},
+                                           SCutScene{"cut_short.ovk", "SoundShorter"},
+                                           SCutScene{"cut_silent.ovk", "NoSound"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

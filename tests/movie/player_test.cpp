@@ -52,6 +52,7 @@ public:
     }
     bool IsPlaying(int32_t) override { return channels && playing; }
     int32_t GetPosition(int32_t) override { return playing ? position : 0; }
+    int32_t GetLength(int32_t) override { return playing ? length : 0; }
     bool Release(int32_t handle) override {
         calls.push_back("release " + std::to_string(handle));
         return true;
@@ -60,6 +61,7 @@ public:
     bool channels = true;
     bool playing = false;
     int32_t position = 0;
+    int32_t length = 60000;
     std::vector<std::string> calls;
 };
 
@@ -171,6 +173,19 @@ TEST_F(PlayerTest, TimeAndEndFollowTheSoundChannel) {
     EXPECT_FALSE(none.Open(Movie(Flat('I', 0, 100), 2000, "sound-bytes 12\n"), 7, 3));
     EXPECT_FALSE(none.Play(0));
     EXPECT_TRUE(none.IsEnd());
+}
+
+// The sound is the clock: a time past the end of a sound shorter than the pictures is that sound's
+// end, so that a movie saved after its end (restored by a seek to its length) loads.
+TEST_F(PlayerTest, ASeekPastTheEndOfAShorterSoundGoesToItsEnd) {
+    COvekPlayer player(&m_track);
+    ASSERT_TRUE(player.Open(Movie(Flat('I', 0, 100), 1000, "sound-bytes 12\n"), 7, 3));
+    ASSERT_TRUE(player.Play(0));
+    m_track.length = 800;
+    EXPECT_TRUE(player.Seek(1000));
+    EXPECT_EQ(m_track.calls.back(), "seek 800");
+    EXPECT_TRUE(player.Seek(500));
+    EXPECT_EQ(m_track.calls.back(), "seek 500");
 }
 
 // A Play that fails for want of a channel manager leaves the decode thread as it was.

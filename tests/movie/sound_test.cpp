@@ -37,7 +37,7 @@ TEST_F(MovieSoundTest, AnOggTrackIsTheClockAndEndsTheMovie) {
     ASSERT_TRUE(player.Seek(300));
     Advance(100);
     EXPECT_NEAR(player.GetTime(), 400, 20);
-    // The sound runs out (and its last half-ring of silence plays): the movie has ended.
+    // The sound runs out: the movie has ended.
     Advance(4000);
     EXPECT_TRUE(player.IsEnd());
     EXPECT_EQ(player.GetTime(), 2000);

@@ -2,7 +2,8 @@
 #   OKBRUN  the program;  ARGS  its arguments, separated by |;  STATUS  the expected exit status
 #   EXPECT  texts that must appear in this order, separated by |;  REJECT  a text that must not
 #   appear;  MUST_EXIST  a path that must exist afterwards;  MUST_NOT_EXIST  one that must not;  REMOVE  files deleted before the run,
-#   separated by |;  PLACE  SOURCE|DESTINATION, a file copied into place after REMOVE;
+#   separated by |;  PLACE  SOURCE|DESTINATION, a file copied into place after REMOVE;  MAKE_DIRS
+#   folders made after PLACE, separated by |;
 #   MATCH_HEX  FILE|GOLDEN, the file afterwards must hold exactly the bytes the golden text gives
 #   in hex digits (whitespace ignored, '#' starts a comment);  GOLDEN  a file the whole standard
 #   output must equal, after every path of the folder GAME (engine or native form) became "<GAME>";
@@ -121,6 +122,10 @@ if(PLACE)
   list(GET PLACE 0 _from)
   list(GET PLACE 1 _to)
   configure_file(${_from} ${_to} COPYONLY)
+endif()
+if(MAKE_DIRS)
+  string(REPLACE "|" ";" _dirs "${MAKE_DIRS}")
+  file(MAKE_DIRECTORY ${_dirs})
 endif()
 set(ENV{TAMSEL_VM_FORM} ${_form})
 execute_process(COMMAND ${OKBRUN} ${ARGS} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err

@@ -99,7 +99,8 @@ TEST_F(MovieTest, CreateFillsAndTheSameFileOnlyRestarts) {
     EXPECT_EQ(m_movie->GetHeight(), 16);
     EXPECT_EQ(ShownColour(), (std::vector<int>{10, 20, 30}));
     EXPECT_FALSE(m_movie->Bridge().GetEngineSurface()->HasAlpha());
-    EXPECT_EQ(m_movie->Bridge().EngineSprite()->m_shaderOption, 1);
+    // The fill is a plain colour: not drawn through the packed-picture variant.
+    EXPECT_EQ(m_movie->Bridge().EngineSprite()->m_shaderOption, 0);
     EXPECT_EQ(m_movie->Bridge().GetEngineSurface().Get(), m_movie->FrontSurface());
 
     ASSERT_TRUE(m_movie->CreateMovie("op.ovk", 4, 1, 1, 2, 3));
@@ -160,16 +161,24 @@ TEST_F(MovieTest, PicturesAlternateBetweenTwoSurfaces) {
     ASSERT_TRUE(m_movie->CreateMovie("op.ovk", 0, 0, 5, 6, 7));
     ISurface* front = m_movie->FrontSurface();
     ISurface* back = m_movie->BackSurface();
+    const auto variant = [&] { return m_movie->Bridge().EngineSprite()->m_shaderOption; };
     m_movie->AdvanceTime(16);
     EXPECT_EQ(m_movie->Bridge().GetEngineSurface().Get(), back);
     EXPECT_EQ(ShownColour(), (std::vector<int>{5, 6, 7}));  // no picture yet: the fill colour
+    EXPECT_EQ(variant(), 0);
     m_log.framesAvailable = true;
     m_movie->AdvanceTime(16);
     EXPECT_EQ(m_movie->Bridge().GetEngineSurface().Get(), front);
     EXPECT_EQ(ShownColour()[0], 77);
+    EXPECT_EQ(variant(), 1);  // a packed picture
     m_movie->AdvanceTime(16);
     EXPECT_EQ(m_movie->Bridge().GetEngineSurface().Get(), back);
-    EXPECT_EQ(m_movie->Bridge().EngineSprite()->m_shaderOption, 1);
+    EXPECT_EQ(variant(), 1);
+    // Waiting for a picture again (a seek to the next I picture): the fill, as a colour.
+    m_log.framesAvailable = false;
+    m_movie->AdvanceTime(16);
+    EXPECT_EQ(ShownColour(), (std::vector<int>{5, 6, 7}));
+    EXPECT_EQ(variant(), 0);
 
     CDrawState state;
     m_movie->ApplyDrawState(state);

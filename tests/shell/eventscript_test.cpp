@@ -75,6 +75,9 @@ TEST(EventScript, AFaultyLineIsNamed) {
         {"close now\n", "line 1: unexpected words after close"},
         {"text\n", "line 1: expected text"},
         {"fly 1 2\n", "line 1: unknown event fly"},
+        // The line's bytes come back in the fault: a terminal's escape sequences are shown, not sent.
+        {"\x1B]2;owned\x07 1\n", "line 1: unknown event \\x1B]2;owned\\x07"},
+        {"joystick 0 \x1B[2J=1\n", "line 1: unknown joystick value \\x1B[2J"},
         {"screenshot\n", "line 1: expected screenshot NAME"},
         {"screenshot a b\n", "line 1: expected screenshot NAME"},
         // A screenshot never lands outside its folder.

@@ -305,10 +305,13 @@ TEST(IniFileEncoding, Utf8InAQuotedValueFailsWithItsLine) {
     }
 }
 
-// Real strings in both encodings. Saved as cp932 each loads as it stands; saved as UTF-8 each is
+// Real strings in both encodings. Saved as cp932 each loads as it stands; saved as UTF-8 most are
 // refused, also where those bytes happen to read as cp932 too (星空 would read as 譏溽ｩｺ). The
 // cp932 rows include what a looser rule would catch: 驟雨 and 譚ア are well-formed UTF-8 in cp932
-// (E9 85 89 4A, E6 9D 83 41), and half-width katakana pairs (ﾃｽ: C3 BD) are two-byte UTF-8.
+// (E9 85 89 4A, E6 9D 83 41), so are 螢咲く and its kin with no ASCII trail byte at all (E5A3
+// 8DE7 82AD), and half-width katakana pairs (ﾃｽ: C3 BD) are two-byte UTF-8. A refused real game
+// is worse than UTF-8 that reads as odd cp932: the UTF-8 rows that read as cp932 without a
+// half-width katakana load as cp932.
 TEST(IniFileEncoding, RealStringsLoadAsCp932AndAreRefusedAsUtf8) {
     struct SCase {
         const char* text;  // UTF-8
@@ -317,14 +320,14 @@ TEST(IniFileEncoding, RealStringsLoadAsCp932AndAreRefusedAsUtf8) {
     const SCase cases[] = {
         {"星空"},
         {"雫"},
-        {"ああ"},
+        {"ああ", false},
         {"Melody♪"},
         {"東京Night"},
         {"ひだまりの庭"},
         {"Natsu no Niwa 夏の庭 2"},
-        {"驟雨"},
+        {"驟雨", false},
         {"瘴気の森"},
-        {"譚ア"},
+        {"譚ア", false},
         {"螢ノ光"},
         {"黎明"},
         {"カタカナ"},
@@ -333,6 +336,10 @@ TEST(IniFileEncoding, RealStringsLoadAsCp932AndAreRefusedAsUtf8) {
         {"ﾃｽ"},
         {"ﾃｽﾄ"},
         {"ｹﾞｰﾑ"},
+        {"螢咲く"},
+        {"螢花咲く"},
+        {"螢夜月"},
+        {"迸るン"},
         // Only two-byte sequences: pairs of half-width katakana look the same, so it reads as cp932.
         {"Café", false},
     };

@@ -18,6 +18,7 @@
 #include "libraries/binding/loaddll.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
+#include "platform/console.h"
 #include "platform/dynlib.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -481,6 +482,26 @@ TEST_F(MainSystemTest, NoticeBoxesAreCaptionedWithTheGameOrTheProgram) {
     }
     usernotice::SetDialogForms(nullptr);
     win32only::SetDialogForm(nullptr);
+}
+
+// With no desktop to show a box on, a notice goes to the console rather than nowhere (a start
+// that failed for want of a display printed nothing and ran on unseen), and a question is
+// answered as the console answers it.
+TEST(DialogForms, ANoticeWhoseBoxCannotBeShownGoesToTheConsole) {
+    usernotice::InstallDialogFormsOver([](platform::MessageBoxKind, const std::string&, const std::string&,
+                                          const std::vector<platform::MessageBoxButton>&) { return -1; });
+    mainsystem::SetConsoleMode(false);
+    std::string console;
+    platform::SetConsoleCapture(&console);
+    usernotice::Error("the error");
+    usernotice::ShowMessage("the message");
+    const int answer = usernotice::AskYesNo("the question", "");
+    platform::SetConsoleCapture(nullptr);
+    usernotice::SetDialogForms(nullptr);
+    win32only::SetDialogForm(nullptr);
+    EXPECT_EQ(answer, usernotice::kIDYES);
+    for (const char* text : {"the error", "the message", "the question"})
+        EXPECT_NE(console.find(text), std::string::npos) << text << " in:\n" << console;
 }
 
 }  // namespace

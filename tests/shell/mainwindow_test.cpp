@@ -360,9 +360,8 @@ TEST_F(MainWindowTest, ASavedPlacementTheDeviceOrDesktopCannotHoldIsNotUsed) {
         int32_t x, y, width, height;
         bool used;
     } cases[] = {
-        {10, 20, 16384, 720, true},      {10, 20, 16385, 720, false},  {10, 20, 1280, 16385, false},
-        {10, 20, 32767, 32767, false},   {40000, 20, 800, 450, false}, {10, -32768, 800, 450, false},
-        {-32767, 32767, 800, 450, true},
+        {10, 20, 800, 450, true},      {10, 20, 16385, 720, false},  {10, 20, 1280, 16385, false},
+        {10, 20, 32767, 32767, false}, {40000, 20, 800, 450, false}, {10, -32768, 800, 450, false},
     };
     const std::string told = "WindowSetting.sav: the saved window";
     for (const auto& c : cases) {
@@ -396,6 +395,71 @@ TEST_F(MainWindowTest, ASavedPlacementTheDeviceOrDesktopCannotHoldIsNotUsed) {
         EXPECT_EQ(back.y, r.top);
         EXPECT_EQ(back.width, client.right);
         EXPECT_EQ(back.height, client.bottom);
+        window->Release();
+        window = nullptr;
+        pw::headless::Reset();
+    }
+}
+
+// A saved window that the desktop can hold but whose frame leaves its work area (saved on a
+// larger desktop, or moved off it) is shrunk with its aspect and moved wholly onto the work area
+// (1920 x 1080 here): no button of the game lies off the screen. The quit saves where it stood.
+TEST_F(MainWindowTest, ASavedWindowOffTheWorkAreaIsMovedAndShrunkOntoIt) {
+    const struct {
+        int32_t x, y, width, height;
+        int32_t clientWidth, clientHeight;  // as placed; the window's frame lies inside the screen
+    } cases[] = {
+        {0, 0, 2560, 1440, 0, 0},   {2500, 100, 1280, 720, 1280, 720},   {-900, -50, 1280, 720, 1280, 720},
+        {10, 20, 16384, 720, 0, 0}, {-32767, 32767, 800, 450, 800, 450}, {30, 40, 960, 540, 960, 540},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
+        CWindowSetting saved;
+        saved.x = c.x;
+        saved.y = c.y;
+        saved.width = c.width;
+        saved.height = c.height;
+        ASSERT_TRUE(saved.Save());
+        CMainWindow& w = Make();
+        const pw::Rect client = ClientRect();
+        pw::Rect r;
+        pw::GetWindowRect(H(), r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LE(r.right, 1920);
+        EXPECT_LE(r.bottom, 1080);
+        if (c.clientWidth) {
+            EXPECT_EQ(client.right, c.clientWidth);
+            EXPECT_EQ(client.bottom, c.clientHeight);
+        } else {
+            // Shrunk as far as the work area asks on one side, the aspect kept within a pixel.
+            EXPECT_TRUE(r.Width() == 1920 || r.Height() == 1080) << r.Width() << " x " << r.Height();
+            EXPECT_NEAR(static_cast<double>(client.right) / client.bottom, static_cast<double>(c.width) / c.height,
+                        static_cast<double>(c.width) / c.height / client.bottom + 0.01);
+        }
+        if (c.x == 30) EXPECT_EQ(r.left, 30);  // one that fits stays where it was saved
+        w.SetSetting(4, 0);
+        Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Close));
+        EXPECT_FALSE(w.PumpMessages());
+        CWindowSetting back;
+        ASSERT_TRUE(back.Parse(SavedFile()));
+        EXPECT_EQ(back.x, r.left);
+        EXPECT_EQ(back.y, r.top);
+        EXPECT_EQ(back.width, client.right);
+        EXPECT_EQ(back.height, client.bottom);
+        window->Release();
+        window = nullptr;
+        pw::headless::Reset();
+    }
+}
+
+// The caption is the game's name; an untitled window read as nobody's on the task bar.
+TEST_F(MainWindowTest, TheCaptionIsTheGameNameOrTheProgramName) {
+    for (const std::string& name : {common::Cp932("ゲーム"), std::string()}) {
+        ini.gameName = name;
+        Make();
+        EXPECT_EQ(pw::GetWindowText(H()), name.empty() ? "tamsel" : name);
         window->Release();
         window = nullptr;
         pw::headless::Reset();

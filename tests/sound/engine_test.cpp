@@ -140,7 +140,7 @@ TEST_F(Volumes, LevelsBelowTheBuffersRangeAreSilent) {
     EXPECT_EQ(peak, 0);
 }
 
-TEST_F(Volumes, FinaliseThenDeleteWritesTheSameFileTwice) {
+TEST_F(Volumes, FinaliseThenDeleteWritesTheFileOnce) {
     ASSERT_NO_FATAL_FAILURE(Start());
     V()->SetVolume(2, 33);
     V()->SetMute(5, true);
@@ -151,7 +151,7 @@ TEST_F(Volumes, FinaliseThenDeleteWritesTheSameFileTwice) {
     EXPECT_EQ(first, expected);
     std::filesystem::remove(N("Save/Volume.sav"));
     fenno::DestroySoundEngine();
-    EXPECT_EQ(SaveFile(), first);
+    EXPECT_FALSE(std::filesystem::exists(N("Save/Volume.sav")));
 }
 
 TEST_F(Volumes, AnEngineThatNeverStartedLeavesTheFileAlone) {

@@ -196,6 +196,35 @@ TEST_F(Library, GroupVolumeFollowsAudibility) {
     EXPECT_EQ(F(29, Int(3)), 0.0f);
 }
 
+// A seek to the length is the end of the pass heard, as if it had played out: a sound played once
+// ends, an endless one goes on from its start. Past the length, or before 0, is refused.
+TEST_F(Library, SeekToTheLengthEndsThePassAndPastItIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    struct SCase {
+        bool streaming;
+        int32_t loops;
+        bool playsOn;
+    };
+    for (const SCase c : {SCase{true, 1, false}, SCase{true, 0, true}, SCase{false, 1, false}, SCase{false, 0, true}}) {
+        SCOPED_TRACE(std::string(c.streaming ? "streamed" : "whole") + ", loop count " + std::to_string(c.loops));
+        ASSERT_TRUE(B(9, Int(1), Str("tone"), Str(""), Bool(c.streaming)));
+        ASSERT_TRUE(B(14, Int(1), Int(c.loops)));
+        ASSERT_TRUE(B(11, Int(1)));
+        Advance(100);
+        EXPECT_EQ(I(24, Int(1)), 1000);
+        EXPECT_FALSE(B(22, Int(1), Int(1001)));
+        EXPECT_FALSE(B(22, Int(1), Int(-1)));
+        // 97391549 ms is 2^32 + 14 frames: a time whose frames would wrap round into the sound.
+        EXPECT_FALSE(B(22, Int(1), Int(97391549)));
+        EXPECT_TRUE(B(22, Int(1), Int(1000)));
+        Advance(30);
+        EXPECT_EQ(B(13, Int(1)), c.playsOn);
+        if (c.playsOn && c.streaming) EXPECT_LT(I(23, Int(1)), 100);
+        EXPECT_TRUE(B(22, Int(1), Int(999)));
+        EXPECT_TRUE(B(12, Int(1)));
+    }
+}
+
 // ---- part sounds
 
 class PartSounds : public SoundTest {

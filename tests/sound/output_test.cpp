@@ -373,11 +373,52 @@ TEST_F(Output, StreamingRefusesEmptyLoopsAndSeeksPastTheEnd) {
     EXPECT_NE(m_guard.debugger.find("ループ位置エラー 400 ～ 400"), std::string::npos) << m_guard.debugger;
     const auto frames = Captured();
     EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [](const SFrame& f) { return f == SFrame{0, 0}; }));
-    // Seeks: to or past the loop end false, inside true.
+    // Seeks: past the loop end false; to it (the end, where a sound that is not playing stays)
+    // and inside true.
     ASSERT_TRUE(buffer->SetLoopPoints(0, 44100));
-    EXPECT_FALSE(buffer->Seek(1000));
-    EXPECT_FALSE(buffer->Seek(1200));
+    EXPECT_TRUE(buffer->Seek(1000));
+    EXPECT_FALSE(buffer->IsPlaying());
+    EXPECT_FALSE(buffer->Seek(1001));
+    EXPECT_FALSE(buffer->Seek(-1));
     EXPECT_TRUE(buffer->Seek(999));
+}
+
+// An endless loop keeps its position: after every refill of the first half, also one that starts
+// at the data's first byte (every third second of a 1.5 s loop).
+TEST_F(Output, StreamingPositionsFollowAnEndlessLoop) {
+    ASSERT_TRUE(Open());
+    auto loaded = Load(wavgen::MakeWav(kLongCounter));
+    auto buffer = Buffer(true);
+    ASSERT_TRUE(buffer->SetData(loaded.data.Get(), loaded.format.Get()));
+    ASSERT_TRUE(buffer->Play());
+    for (int32_t t = 100; t <= 6000; t += 100) {
+        Advance(100);
+        const int32_t lag = (t - buffer->GetPosition()) % 1500;
+        EXPECT_TRUE(lag <= 20 || lag >= 1490) << t << ": " << buffer->GetPosition();
+    }
+}
+
+// Played out to its end, a stream plays again from its start.
+TEST_F(Output, AStreamThatPlayedOutPlaysAgain) {
+    ASSERT_TRUE(Open());
+    auto loaded = Load(wavgen::MakeWav(kLongCounter));
+    auto buffer = Buffer(true);
+    ASSERT_TRUE(buffer->SetData(loaded.data.Get(), loaded.format.Get()));
+    ASSERT_TRUE(buffer->SetLoopCount(1));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Factory()->GetCapture()->TakeSamples();
+        ASSERT_TRUE(buffer->Play());
+        Advance(1000);
+        EXPECT_TRUE(buffer->IsPlaying());
+        EXPECT_NEAR(buffer->GetPosition(), 1000, 20);
+        Advance(600);
+        EXPECT_FALSE(buffer->IsPlaying());
+        std::vector<SFrame> expected;
+        AppendCounter(expected, 0, 66150);
+        expected.resize(1600 * 441 / 10, SFrame{0, 0});
+        EXPECT_EQ(Captured(), expected);
+    }
 }
 
 TEST_F(Output, StreamingSeekPauseAndResume) {

@@ -140,10 +140,10 @@ TEST(CodeModel, TablesOfEveryChunk) {
     body.Vers()
         .Gver(123)
         .Strt({s, okbtest::TStruct{"U", {}, -1, -1, {}}})
-        .Delg({TFunc{0, "D", T(kTypeInt), 1, {TVar{"x", T(kTypeInt)}}, 0, 0}})
+        .Delg({TFunc{0, "D", T(kTypeInt), 1, {TVar{"x", T(kTypeInt)}}, 0, 0}, TFunc{0, "D", T(kTypeVoid), 0, {}, 0, 0}})
         .Glob({{"g1", "save1", T(kTypeInt), -1}, {"g2", "save2", T(kTypeArray, {T(kTypeString)}), 1}})
-        .Objg({"", "group"})
-        .Enum({"E0", "E1"})
+        .Objg({"", "group", "group"})
+        .Enum({"E0", "E1", "E1"})
         .Str0({"alpha", "", "gamma"})
         .Swi0({okbtest::TSwitch{2, -1, {{5, 100}, {6, 200}, {5, 300}}},
                okbtest::TSwitch{4, 40, {{0, 10}, {2, 20}, {1, 30}}}})
@@ -169,7 +169,8 @@ TEST(CodeModel, TablesOfEveryChunk) {
 
     ASSERT_NE(model.GetDelegate(0), nullptr);
     EXPECT_EQ(model.GetDelegate(0)->name, "D");
-    EXPECT_EQ(model.FindDelegateNumber("D"), 0);
+    EXPECT_EQ(model.FindDelegateNumber("D"), 0);  // a repeated name finds the first declaration
+    EXPECT_EQ(model.FindDelegateNumber("E"), -1);
     EXPECT_EQ(model.GetGlobals()[1].type.TypeName(), "array<string>");
     EXPECT_EQ(model.GetGlobals()[1].group, 1);
     EXPECT_EQ(CCodeModel::FindVariable(model.GetGlobals(), "save2"), 1);
@@ -177,6 +178,7 @@ TEST(CodeModel, TablesOfEveryChunk) {
     EXPECT_EQ(model.FindObjectGroup("group"), 1);
     EXPECT_EQ(model.FindObjectGroup(""), -1);
     EXPECT_EQ(model.FindEnumNumber("E1"), 1);
+    EXPECT_EQ(model.FindEnumNumber("E2"), -1);
     EXPECT_EQ(FindEnumNumber("E0"), 0);
     EXPECT_STREQ(model.GetString(2), "gamma");
     EXPECT_STREQ(model.GetString(1), "");

@@ -250,8 +250,8 @@ public:
     explicit CAssembler(SDebugInfo* debug = nullptr) : m_debug(debug) {}
     bool Run(std::string_view source, SProgram& out, std::vector<SDiagnostic>& errors);
 
-    // Parses and resolves a lone type against a finished program (the printer's check).
-    static bool ParseTypeText(std::string_view text, const SProgram& program, CObjType& out);
+    // Parses and resolves a lone type against a finished program's names (the printer's check).
+    static bool ParseTypeText(std::string_view text, CTypeNames& names, CObjType& out);
 
 private:
     enum class EContext { None, Function, Delegate, Struct, Library, Switch };
@@ -319,20 +319,28 @@ private:
     uint32_t Operand(EOperand kind, const SToken& t, uint32_t previous);
     std::vector<SVariable>& Vars(EOwner owner, size_t index);
     template <class T>
-    static int32_t FirstByName(const std::vector<T>& list, const std::string& name) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i].name == name) return static_cast<int32_t>(i);
-        }
-        return -1;
+    static int32_t FirstByName(CNameIndex& index, const std::vector<T>& list, std::string_view name) {
+        return index.Find(
+            list.size(), [&list](size_t i) -> const std::string& { return list[i].name; }, name);
     }
-    static int32_t FirstInList(const std::vector<std::string>& list, const std::string& name) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i] == name) return static_cast<int32_t>(i);
-        }
-        return -1;
+    static int32_t FirstInList(CNameIndex& index, const std::vector<std::string>& list, std::string_view name) {
+        return index.Find(
+            list.size(), [&list](size_t i) -> const std::string& { return list[i]; }, name);
     }
 
     SProgram m_prog;
+    // Names of the program's tables by first position; types resolve through m_typeNames (this
+    // program's own, or a finished one's for ParseTypeText).
+    CTypeNames m_ownTypeNames{m_prog};
+    CTypeNames* m_typeNames = &m_ownTypeNames;
+    CNameIndex m_functionNames;
+    CNameIndex m_structNames;
+    CNameIndex m_delegateNames;
+    CNameIndex m_libraryNames;
+    std::vector<CNameIndex> m_libraryFunctionNames;
+    CNameIndex m_stringIndex;
+    CNameIndex m_messageIndex;
+    CNameIndex m_groupNames;
     std::vector<SDiagnostic> m_errors;
     SDebugInfo* m_debug = nullptr;
     std::string_view m_lineText;
@@ -454,9 +462,9 @@ CObjType CAssembler::ResolveType(const STypeExpr& e) {
     switch (e.kind) {
     case STypeExpr::Keyword: return CObjType(e.code, -1);
     case STypeExpr::Named: {
-        const int32_t s = FirstByName(m_prog.structs, e.name);
-        const int32_t d = FirstByName(m_prog.delegates, e.name);
-        const int32_t n = FirstInList(m_prog.enums, e.name);
+        const int32_t s = m_typeNames->Struct(e.name);
+        const int32_t d = m_typeNames->Delegate(e.name);
+        const int32_t n = m_typeNames->Enum(e.name);
         const int found = (s >= 0) + (d >= 0) + (n >= 0);
         if (found == 0) Fail("unknown type " + text::Quote(e.name));
         if (found > 1) Fail("type name " + text::Quote(e.name) + " is ambiguous (use type(...))");
@@ -530,13 +538,13 @@ uint32_t CAssembler::LabelAddress(const SToken& t) {
 int32_t CAssembler::FunctionRef(const SToken& t, bool allowNone) {
     if (!IsNameToken(t)) return static_cast<int32_t>(WordOf(t));
     if (allowNone && t.type == ETok::Ident && t.text == "none") return -1;
-    const int32_t f = FirstByName(m_prog.functions, t.text);
+    const int32_t f = FirstByName(m_functionNames, m_prog.functions, t.text);
     if (f < 0) Fail("unknown function " + text::Quote(t.text));
     return f;
 }
 
 uint32_t CAssembler::StringIndex(const std::string& s) {
-    int32_t i = FirstInList(m_prog.strings, s);
+    int32_t i = FirstInList(m_stringIndex, m_prog.strings, s);
     if (i < 0) {
         i = static_cast<int32_t>(m_prog.strings.size());
         m_prog.strings.push_back(s);
@@ -545,7 +553,7 @@ uint32_t CAssembler::StringIndex(const std::string& s) {
 }
 
 uint32_t CAssembler::MessageIndex(const std::string& s) {
-    int32_t i = FirstInList(m_prog.messages, s);
+    int32_t i = FirstInList(m_messageIndex, m_prog.messages, s);
     if (i < 0) {
         i = static_cast<int32_t>(m_prog.messages.size());
         m_prog.messages.push_back(s);
@@ -564,9 +572,9 @@ uint32_t CAssembler::Operand(EOperand kind, const SToken& t, uint32_t previous) 
         if (t.type != ETok::Ident) break;
         return LabelAddress(t);
     case EOperand::Function: return static_cast<uint32_t>(FunctionRef(t, false));
-    case EOperand::Struct: return need(FirstByName(m_prog.structs, t.text), "struct");
-    case EOperand::Delegate: return need(FirstByName(m_prog.delegates, t.text), "delegate type");
-    case EOperand::Library: return need(FirstByName(m_prog.libraries, t.text), "library");
+    case EOperand::Struct: return need(FirstByName(m_structNames, m_prog.structs, t.text), "struct");
+    case EOperand::Delegate: return need(FirstByName(m_delegateNames, m_prog.delegates, t.text), "delegate type");
+    case EOperand::Library: return need(FirstByName(m_libraryNames, m_prog.libraries, t.text), "library");
     case EOperand::Switch: {
         auto it = m_switchNames.find(t.text);
         if (it == m_switchNames.end()) Fail("unknown switch table " + text::Quote(t.text));
@@ -574,7 +582,10 @@ uint32_t CAssembler::Operand(EOperand kind, const SToken& t, uint32_t previous) 
     }
     case EOperand::HllFunction: {
         if (previous >= m_prog.libraries.size()) Fail("library function named without a declared library");
-        return need(FirstByName(m_prog.libraries[previous].functions, t.text), "library function");
+        if (m_libraryFunctionNames.size() < m_prog.libraries.size())
+            m_libraryFunctionNames.resize(m_prog.libraries.size());
+        return need(FirstByName(m_libraryFunctionNames[previous], m_prog.libraries[previous].functions, t.text),
+                    "library function");
     }
     case EOperand::String:
         if (t.type != ETok::String) break;
@@ -889,7 +900,7 @@ void CAssembler::Directive(const std::string& d) {
             SToken t = opts["group"];
             Defer([this, gi, t] {
                 if (IsNameToken(t)) {
-                    const int32_t gr = FirstInList(m_prog.objectGroups, t.text);
+                    const int32_t gr = FirstInList(m_groupNames, m_prog.objectGroups, t.text);
                     if (gr < 0) Fail("unknown object group " + text::Quote(t.text));
                     m_prog.globals[gi].group = gr;
                 } else {
@@ -1167,11 +1178,9 @@ bool CAssembler::Run(std::string_view source, SProgram& out, std::vector<SDiagno
     return m_errors.empty();
 }
 
-bool CAssembler::ParseTypeText(std::string_view typeText, const SProgram& program, CObjType& out) {
+bool CAssembler::ParseTypeText(std::string_view typeText, CTypeNames& names, CObjType& out) {
     CAssembler a;
-    a.m_prog.structs = program.structs;
-    a.m_prog.delegates = program.delegates;
-    a.m_prog.enums = program.enums;
+    a.m_typeNames = &names;
     try {
         a.m_toks = Lex(typeText);
         a.m_pos = 0;
@@ -1186,14 +1195,36 @@ bool CAssembler::ParseTypeText(std::string_view typeText, const SProgram& progra
 
 }  // namespace
 
-bool TypeTextMeans(std::string_view typeText, const SProgram& program, const CObjType& type) {
+int32_t CTypeNames::Struct(std::string_view name) {
+    return m_structs.Find(
+        m_program.structs.size(), [this](size_t i) -> const std::string& { return m_program.structs[i].name; }, name);
+}
+
+int32_t CTypeNames::Delegate(std::string_view name) {
+    return m_delegates.Find(
+        m_program.delegates.size(), [this](size_t i) -> const std::string& { return m_program.delegates[i].name; },
+        name);
+}
+
+int32_t CTypeNames::Enum(std::string_view name) {
+    return m_enums.Find(
+        m_program.enums.size(), [this](size_t i) -> const std::string& { return m_program.enums[i]; }, name);
+}
+
+bool TypeTextMeans(std::string_view typeText, CTypeNames& names, const CObjType& type) {
     CObjType parsed;
-    return CAssembler::ParseTypeText(typeText, program, parsed) && parsed.Equals(type);
+    return CAssembler::ParseTypeText(typeText, names, parsed) && parsed.Equals(type);
+}
+
+bool TypeTextMeans(std::string_view typeText, const SProgram& program, const CObjType& type) {
+    CTypeNames names(program);
+    return TypeTextMeans(typeText, names, type);
 }
 
 bool TypeTextParses(std::string_view typeText, const SProgram& program) {
+    CTypeNames names(program);
     CObjType parsed;
-    return CAssembler::ParseTypeText(typeText, program, parsed);
+    return CAssembler::ParseTypeText(typeText, names, parsed);
 }
 
 std::string FormatDiagnostics(const std::vector<SDiagnostic>& diagnostics, std::string_view fileName) {

@@ -89,6 +89,7 @@ std::vector<std::string> ParameterTypes(std::string_view params) {
 std::vector<SDiagnostic> CheckDeclarations(const SProgram& program,
                                            std::span<const vormelvm::SHllLibraryTable* const> tables) {
     std::vector<SDiagnostic> out;
+    CTypeNames names(program);
     for (const SHllLibrary& library : program.libraries) {
         const vormelvm::SHllLibraryTable* table = nullptr;
         for (const vormelvm::SHllLibraryTable* t : tables)
@@ -108,7 +109,7 @@ std::vector<SDiagnostic> CheckDeclarations(const SProgram& program,
                 out.push_back({fn.line, where + "the name differs" + runner});
                 break;
             }
-            if (!IsAny(row.result) && !TypeTextMeans(row.result, program, fn.returnType)) {
+            if (!IsAny(row.result) && !TypeTextMeans(row.result, names, fn.returnType)) {
                 out.push_back({fn.line, where + "the result type differs" + runner});
                 break;
             }
@@ -119,7 +120,7 @@ std::vector<SDiagnostic> CheckDeclarations(const SProgram& program,
                 break;
             }
             size_t k = 0;
-            while (k < types.size() && (IsAny(types[k]) || TypeTextMeans(types[k], program, fn.arguments[k].type))) ++k;
+            while (k < types.size() && (IsAny(types[k]) || TypeTextMeans(types[k], names, fn.arguments[k].type))) ++k;
             if (k < types.size()) {
                 out.push_back({fn.line, where + "argument " + std::to_string(k + 1) + " is " + types[k] +
                                             " in the runner's table" + runner});

@@ -3,6 +3,8 @@
 // walked chunk by chunk: a chunk that the tables re-serialize to exactly its bytes is written
 // symbolically, any other chunk (a repeated one, a field the model does not keep) as raw bytes.
 #include <cstring>
+#include <new>
+#include <optional>
 
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
@@ -249,23 +251,24 @@ size_t MeasureChunk(EChunk kind, const std::vector<uint8_t>& body, size_t pos) {
 // The loader drops the argument names of library functions; they are read back from the chunk
 // itself when its shape matches the tables, so that a file with named arguments still prints
 // as declarations.
-void RecoverArgumentNames(const std::vector<uint8_t>& body, size_t pos, SProgram& p) {
+// True when names were taken from the chunk.
+bool RecoverArgumentNames(const std::vector<uint8_t>& body, size_t pos, SProgram& p) {
     CFileImageAnalyser r(body.data() + pos + 4, body.size() - pos - 4);
     std::vector<std::string> names;
     int32_t count;
-    if (!ReadCount(r, count) || static_cast<size_t>(count) != p.libraries.size()) return;
+    if (!ReadCount(r, count) || static_cast<size_t>(count) != p.libraries.size()) return false;
     for (const SHllLibrary& lib : p.libraries) {
         int32_t functions;
         if (!SkipString(r) || !ReadCount(r, functions) || static_cast<size_t>(functions) != lib.functions.size())
-            return;
+            return false;
         for (const SHllFunction& f : lib.functions) {
             int32_t args;
             if (!SkipString(r) || !SkipType(r) || !ReadCount(r, args) ||
                 static_cast<size_t>(args) != f.arguments.size())
-                return;
+                return false;
             for (int32_t a = 0; a < args; ++a) {
                 std::string name;
-                if (!r.ReadString(name) || !SkipType(r)) return;
+                if (!r.ReadString(name) || !SkipType(r)) return false;
                 names.push_back(std::move(name));
             }
         }
@@ -276,6 +279,7 @@ void RecoverArgumentNames(const std::vector<uint8_t>& body, size_t pos, SProgram
             for (SHllArgument& a : f.arguments) a.name = names[k++];
         }
     }
+    return true;
 }
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -283,10 +287,8 @@ uint32_t ReadU32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-}  // namespace
-
-bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::string& error,
-                 const std::string& nameForMessages) {
+bool DisassembleBytes(const uint8_t* data, size_t size, std::string& text, std::string& error,
+                      const std::string& nameForMessages) {
     SProgram p;
     {
         vormelvm::CCodeModel model;
@@ -303,14 +305,10 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
     p.word4 = ReadU32(data + 4);
     const uint32_t unpacked = ReadU32(data + 8);
     const uint32_t packedField = ReadU32(data + 12);
-    std::vector<uint8_t> body(unpacked == 0 ? 1 : unpacked);
-    {
-        common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();
-        if (inflater.IsNull() || !inflater->Decompress(body.data(), unpacked, data + 16, packedField)) {
-            error = "the body does not unpack";
-            return false;
-        }
-        body.resize(unpacked);
+    std::vector<uint8_t> body;
+    if (unpacked > 0 && !wembly::InflateGrowing(body, unpacked, data + 16, packedField)) {
+        error = "the body does not unpack";
+        return false;
     }
     size_t streamSize = packedField;
     bool exact = false;
@@ -327,8 +325,11 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
     if (packedField != streamSize) p.packedSize = packedField;
     p.trailing.assign(data + 16 + streamSize, data + size);
 
-    // Chunks.
+    // Chunks. Each table is serialized once, not once a chunk: a body of many small repeated
+    // chunks would otherwise serialize a whole table for each. The library table again only when
+    // argument names were recovered into it.
     bool symbolic[kStandardChunkCount] = {};
+    std::optional<std::vector<uint8_t>> serialized[kStandardChunkCount];
     size_t pos = 0;
     while (pos < body.size()) {
         SRawChunk raw;
@@ -338,10 +339,10 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
             kind = FindChunkByTag(std::string_view(reinterpret_cast<const char*>(body.data() + pos), 4));
         size_t length = 0;
         if (kind) {
-            if (*kind == EChunk::Library && !symbolic[static_cast<int32_t>(EChunk::Library)]) {
-                RecoverArgumentNames(body, pos, p);
-            }
-            const std::vector<uint8_t> chunk = SerializeChunk(p, {*kind, -1});
+            const auto k = static_cast<int32_t>(*kind);
+            if (*kind == EChunk::Library && !symbolic[k] && RecoverArgumentNames(body, pos, p)) serialized[k].reset();
+            if (!serialized[k]) serialized[k] = SerializeChunk(p, {*kind, -1});
+            const std::vector<uint8_t>& chunk = *serialized[k];
             if (chunk.size() <= body.size() - pos && std::memcmp(chunk.data(), body.data() + pos, chunk.size()) == 0) {
                 p.order.push_back({*kind, -1});
                 symbolic[static_cast<int32_t>(*kind)] = true;
@@ -390,6 +391,19 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
                std::string(exact ? "" : " (its zlib stream was made by another encoder)") + "\n" + text;
     }
     return true;
+}
+
+}  // namespace
+
+bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::string& error,
+                 const std::string& nameForMessages) {
+    try {
+        return DisassembleBytes(data, size, text, error, nameForMessages);
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        error = "out of memory while reading the file";
+        return false;
+    }
 }
 
 }  // namespace okbasm

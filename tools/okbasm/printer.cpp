@@ -44,26 +44,27 @@ std::string FloatText(uint32_t bits) {
     return "w:" + Hex(bits);
 }
 
+// A name or text is written at every reference only up to this length; a longer one is referred
+// to by its number, so that a long name referred to everywhere cannot make the text quadratic.
+constexpr size_t kMaxReferenceText = 4096;
+
 template <class T>
-int32_t FirstByName(const std::vector<T>& list, const std::string& name) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].name == name) return static_cast<int32_t>(i);
-    }
-    return -1;
+int32_t FirstByName(CNameIndex& index, const std::vector<T>& list, const std::string& name) {
+    return index.Find(
+        list.size(), [&list](size_t i) -> const std::string& { return list[i].name; }, name);
 }
 
-int32_t FirstIn(const std::vector<std::string>& list, const std::string& s) {
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == s) return static_cast<int32_t>(i);
-    }
-    return -1;
+int32_t FirstIn(CNameIndex& index, const std::vector<std::string>& list, const std::string& s) {
+    return index.Find(
+        list.size(), [&list](size_t i) -> const std::string& { return list[i]; }, s);
 }
 
 // Name of entry n when the name leads back to n, else the number.
 template <class T>
-std::string Ref(const std::vector<T>& list, int64_t n) {
-    if (n >= 0 && static_cast<size_t>(n) < list.size() && FirstByName(list, list[static_cast<size_t>(n)].name) == n) {
-        return text::Name(list[static_cast<size_t>(n)].name);
+std::string Ref(CNameIndex& index, const std::vector<T>& list, int64_t n) {
+    if (n >= 0 && static_cast<size_t>(n) < list.size()) {
+        const std::string& name = list[static_cast<size_t>(n)].name;
+        if (name.size() <= kMaxReferenceText && FirstByName(index, list, name) == n) return text::Name(name);
     }
     return Dec(n);
 }
@@ -99,6 +100,16 @@ private:
     void Out(const std::string& line) { m_out += line + "\n"; }
 
     const SProgram& m_p;
+    // Lookups by name, made as the printer first needs them.
+    mutable CTypeNames m_typeNames{m_p};
+    mutable CNameIndex m_functionNames;
+    mutable CNameIndex m_structNames;
+    mutable CNameIndex m_delegateNames;
+    mutable CNameIndex m_libraryNames;
+    mutable std::vector<CNameIndex> m_libraryFunctionNames;
+    mutable CNameIndex m_stringIndex;
+    mutable CNameIndex m_messageIndex;
+    mutable CNameIndex m_groupNames;
     std::string m_out;
     std::vector<SUnit> m_units;
     std::set<uint32_t> m_boundaries;
@@ -182,10 +193,12 @@ std::optional<std::string> CPrinter::NiceType(const CObjType& t) const {
     auto decl = [&](int32_t code) -> std::optional<std::string> {
         if (!subs.empty() || n < 0) return std::nullopt;
         const auto i = static_cast<size_t>(n);
-        if (code == kTypeStruct && i < m_p.structs.size()) return text::Name(m_p.structs[i].name);
-        if (code == kTypeDelegate && i < m_p.delegates.size()) return text::Name(m_p.delegates[i].name);
-        if (code == kTypeEnum && i < m_p.enums.size()) return text::Name(m_p.enums[i]);
-        return std::nullopt;
+        const std::string* name = code == kTypeStruct && i < m_p.structs.size()       ? &m_p.structs[i].name
+                                  : code == kTypeDelegate && i < m_p.delegates.size() ? &m_p.delegates[i].name
+                                  : code == kTypeEnum && i < m_p.enums.size()         ? &m_p.enums[i]
+                                                                                      : nullptr;
+        if (!name || name->size() > kMaxReferenceText) return std::nullopt;
+        return text::Name(*name);
     };
     switch (t.GetCode()) {
     case kTypeVoid: return std::string("void");
@@ -240,7 +253,7 @@ std::string CPrinter::RawType(const CObjType& t) const {
 }
 
 std::string CPrinter::TypeText(const CObjType& t) const {
-    if (auto nice = NiceType(t); nice && TypeTextMeans(*nice, m_p, t)) return *nice;
+    if (auto nice = NiceType(t); nice && TypeTextMeans(*nice, m_typeNames, t)) return *nice;
     return RawType(t);
 }
 
@@ -286,22 +299,28 @@ void CPrinter::FunctionDecl(size_t index, bool withAddress) {
 
 std::string CPrinter::Operand(EOperand kind, uint32_t v, uint32_t previous) const {
     const auto n = static_cast<int64_t>(v);
-    auto listed = [&](const std::vector<std::string>& list) {
-        if (v < list.size() && FirstIn(list, list[v]) == static_cast<int32_t>(v)) return text::Quote(list[v]);
+    auto listed = [&](CNameIndex& index, const std::vector<std::string>& list) {
+        if (v < list.size() && list[v].size() <= kMaxReferenceText &&
+            FirstIn(index, list, list[v]) == static_cast<int32_t>(v))
+            return text::Quote(list[v]);
         return Dec(static_cast<int32_t>(v));
     };
     switch (kind) {
     case EOperand::Address: return Label(v);
-    case EOperand::Function: return Ref(m_p.functions, n);
-    case EOperand::Struct: return Ref(m_p.structs, n);
-    case EOperand::Delegate: return Ref(m_p.delegates, n);
-    case EOperand::Library: return Ref(m_p.libraries, n);
+    case EOperand::Function: return Ref(m_functionNames, m_p.functions, n);
+    case EOperand::Struct: return Ref(m_structNames, m_p.structs, n);
+    case EOperand::Delegate: return Ref(m_delegateNames, m_p.delegates, n);
+    case EOperand::Library: return Ref(m_libraryNames, m_p.libraries, n);
     case EOperand::Switch: return v < m_p.switches.size() ? "sw" + Dec(v) : Dec(static_cast<int32_t>(v));
     case EOperand::HllFunction:
-        if (previous < m_p.libraries.size()) return Ref(m_p.libraries[previous].functions, n);
+        if (previous < m_p.libraries.size()) {
+            if (m_libraryFunctionNames.size() < m_p.libraries.size())
+                m_libraryFunctionNames.resize(m_p.libraries.size());
+            return Ref(m_libraryFunctionNames[previous], m_p.libraries[previous].functions, n);
+        }
         break;
-    case EOperand::String: return listed(m_p.strings);
-    case EOperand::Message: return listed(m_p.messages);
+    case EOperand::String: return listed(m_stringIndex, m_p.strings);
+    case EOperand::Message: return listed(m_messageIndex, m_p.messages);
     case EOperand::Int: break;
     }
     return Dec(static_cast<int32_t>(v));
@@ -347,7 +366,7 @@ std::string CPrinter::Print() {
     else if (*m_p.version != 14)
         Out(".vers " + Dec(*m_p.version));
     if (m_p.gameVersion) Out(".gver " + Dec(*m_p.gameVersion));
-    if (m_p.mainFunction) Out(".main " + Ref(m_p.functions, *m_p.mainFunction));
+    if (m_p.mainFunction) Out(".main " + Ref(m_functionNames, m_p.functions, *m_p.mainFunction));
     if (m_p.compression != ECompression::Default) Out(std::string(".compress ") + CompressionName(m_p.compression));
     const std::array<uint8_t, 4> defaultMagic{{'O', 'K', '2', 0}};
     if (m_p.magic != defaultMagic) {
@@ -365,8 +384,8 @@ std::string CPrinter::Print() {
 
     for (const SStruct& s : m_p.structs) {
         std::string line = ".struct " + text::Name(s.name);
-        if (s.constructor != -1) line += " ctor=" + Ref(m_p.functions, s.constructor);
-        if (s.destructor != -1) line += " dtor=" + Ref(m_p.functions, s.destructor);
+        if (s.constructor != -1) line += " ctor=" + Ref(m_functionNames, m_p.functions, s.constructor);
+        if (s.destructor != -1) line += " dtor=" + Ref(m_functionNames, m_p.functions, s.destructor);
         Out(line);
         for (const auto& [a, b] : s.pairs)
             Out("    .pair " + Dec(static_cast<int32_t>(a)) + " " + Dec(static_cast<int32_t>(b)));
@@ -384,7 +403,7 @@ std::string CPrinter::Print() {
         if (g.group != -1) {
             const auto gi = static_cast<size_t>(g.group);
             if (g.group >= 0 && gi < m_p.objectGroups.size() &&
-                FirstIn(m_p.objectGroups, m_p.objectGroups[gi]) == g.group) {
+                FirstIn(m_groupNames, m_p.objectGroups, m_p.objectGroups[gi]) == g.group) {
                 line += " group=" + text::Name(m_p.objectGroups[gi]);
             } else {
                 line += " group=" + Dec(g.group);
@@ -414,7 +433,8 @@ std::string CPrinter::Print() {
         for (const auto& [value, address] : s.cases) {
             std::string v = Dec(value);
             if (s.caseType == 4 && value >= 0 && static_cast<size_t>(value) < m_p.strings.size() &&
-                FirstIn(m_p.strings, m_p.strings[static_cast<size_t>(value)]) == value) {
+                m_p.strings[static_cast<size_t>(value)].size() <= kMaxReferenceText &&
+                FirstIn(m_stringIndex, m_p.strings, m_p.strings[static_cast<size_t>(value)]) == value) {
                 v = text::Quote(m_p.strings[static_cast<size_t>(value)]);
             }
             Out("    .case " + v + " " + Label(address));

@@ -191,19 +191,29 @@ int32_t CObjType::OptionalDepth() const {
 
 // ---- stored forms --------------------------------------------------------------------------
 
-bool CObjType::ReadFromCode(fileimage::CFileImageAnalyser& reader) { return ReadFromCode(reader, 0); }
+bool CObjType::ReadFromCode(fileimage::CFileImageAnalyser& reader) {
+    uint64_t unbounded = UINT64_MAX;
+    return ReadFromCode(reader, unbounded, 0);
+}
 
-bool CObjType::ReadFromCode(fileimage::CFileImageAnalyser& reader, int32_t depth) {
+bool CObjType::ReadFromCode(fileimage::CFileImageAnalyser& reader, uint64_t& budget) {
+    return ReadFromCode(reader, budget, 0);
+}
+
+bool CObjType::ReadFromCode(fileimage::CFileImageAnalyser& reader, uint64_t& budget, int32_t depth) {
     if (depth >= kMaxTypeNesting) return false;
     m_subTypes.clear();
     uint32_t count = 0;
     if (!reader.ReadInt32(m_code) || !reader.ReadInt32(m_number) || !reader.ReadUInt32(count)) return false;
-    // Refuse a count the remaining bytes cannot hold before allocating for it.
-    if (count > reader.GetRemaining() / kMinCodeRecordBytes) return false;
+    // Refuse a count the remaining bytes cannot hold, or the budget cannot pay for, before
+    // allocating for it.
+    if (!reader.HasRoomFor(count, kMinCodeRecordBytes)) return false;
+    if (!fileimage::CountFits(count, sizeof(CObjType), budget)) return false;
+    budget -= static_cast<uint64_t>(count) * sizeof(CObjType);
     m_subTypes.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         m_subTypes.emplace_back();
-        if (!m_subTypes.back().ReadFromCode(reader, depth + 1)) return false;
+        if (!m_subTypes.back().ReadFromCode(reader, budget, depth + 1)) return false;
     }
     return true;
 }

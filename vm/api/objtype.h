@@ -147,6 +147,9 @@ public:
     // out, when a count cannot fit the remaining bytes, or when records nest deeper than
     // kMaxTypeNesting; what was read so far stays.
     bool ReadFromCode(fileimage::CFileImageAnalyser& reader);
+    // The same, spending sizeof(CObjType) of `budget` (bytes a loader may still make in memory)
+    // on every sub-type before it is made; false when the budget cannot pay for a count.
+    bool ReadFromCode(fileimage::CFileImageAnalyser& reader, uint64_t& budget);
     // Image form (code, declaration name for the numbered codes, count, sub-records); the
     // number is looked up by name in the loaded script. Both fail when no script is loaded. The
     // machine implements them (vm/objtypescript.cpp): only its own code calls them.
@@ -154,7 +157,7 @@ public:
     bool WriteToImage(CImageStream& stream) const;
 
 private:
-    bool ReadFromCode(fileimage::CFileImageAnalyser& reader, int32_t depth);
+    bool ReadFromCode(fileimage::CFileImageAnalyser& reader, uint64_t& budget, int32_t depth);
     bool ReadFromImage(CImageStream& stream, int32_t depth);
     void AppendTypeName(std::string& out, int32_t depth) const;
 

@@ -3,7 +3,15 @@
 #include <cstring>
 #include <limits>
 
+#include "foundation/fileimage/fileimage.h"
+
 namespace vormelvm {
+
+bool CImageStream::Spend(uint64_t count, uint64_t each) {
+    if (!fileimage::CountFits(count, each, m_allowance)) return false;
+    m_allowance -= count * each;
+    return true;
+}
 
 bool CImageStream::WriteAt(int32_t position, const void* bytes, int32_t n) {
     if (position < 0 || n < 0) return false;

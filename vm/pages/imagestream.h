@@ -59,9 +59,17 @@ public:
     // A writer's image: the bytes before the cursor.
     std::vector<uint8_t> GetWritten() const;
 
+    // What a reader may still make in memory from the stream beyond the bytes it copies (page
+    // objects, type records): unlimited until a loader sets it. Spend takes count × each, or
+    // takes nothing and fails when that is more than is left.
+    void SetAllowance(uint64_t bytes) { m_allowance = bytes; }
+    uint64_t GetAllowance() const { return m_allowance; }
+    bool Spend(uint64_t count, uint64_t each);
+
 private:
     memory::CFastMemory m_data;
     int32_t m_cursor = 0;
+    uint64_t m_allowance = UINT64_MAX;
 };
 
 }  // namespace vormelvm

@@ -139,6 +139,20 @@ std::unique_ptr<CPage> CPageHeap::CreatePage(int32_t kind) {
     }
 }
 
+uint64_t CPageHeap::PageObjectBytes(int32_t kind) {
+    // The object and its allocation's own header.
+    constexpr uint64_t kHeader = 16;
+    switch (kind) {
+    case kPageGlobal: return sizeof(CGlobalPage) + kHeader;
+    case kPageFunc: return sizeof(CFuncPage) + kHeader;
+    case kPageString: return sizeof(CStringPage) + kHeader;
+    case kPageDelegate: return sizeof(CDelegatePage) + kHeader;
+    case kPageArray: return sizeof(CArrayPage) + kHeader;
+    case kPageStruct: return sizeof(CStructPage) + kHeader;
+    default: return 0;
+    }
+}
+
 std::unique_ptr<CPage> CPageHeap::TakePage(int32_t kind) {
     if (kind < 0 || kind >= kPageKindCount) return nullptr;
     auto& pool = m_pools[static_cast<size_t>(kind)];
@@ -462,6 +476,10 @@ bool CPageHeap::LoadImage(CImageStream& reader) {
     if (!reader.ReadInt32(count)) return false;
     // Refused before anything is allocated: every slot takes at least its kind word.
     if (count < 0 || count > reader.GetRemaining() / 4) return false;
+    // A page image of a dozen bytes makes a page object ten times that size: what the pages and
+    // their type records take in memory is bounded apart from the bytes.
+    reader.SetAllowance(kMaxImageObjectBytes);
+    if (!reader.Spend(static_cast<uint64_t>(count), kSlotBytes)) return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = 0;
         if (!reader.ReadInt32(kind)) return false;
@@ -471,6 +489,7 @@ bool CPageHeap::LoadImage(CImageStream& reader) {
             continue;
         }
         if (kind < 0 || kind >= kPageKindCount) return false;
+        if (!reader.Spend(1, PageObjectBytes(kind))) return false;
         std::unique_ptr<CPage> page = TakePage(kind);
         if (!page) return false;
         page->AssignNumber(i);

@@ -309,8 +309,11 @@ public:
     bool SaveImage(CImageStream& writer) const;
     // Replaces the heap by an image. False when a field is missing or malformed, a local page
     // names a function the script no longer has, or a struct page a struct it no longer declares
-    // (or with another member count); the heap then holds the slots read so far.
+    // (or with another member count), or when its pages and their type records would take more
+    // than kMaxImageObjectBytes in memory (page data is not counted: it is the image's own
+    // bytes); the heap then holds the slots read so far.
     bool LoadImage(CImageStream& reader);
+    static constexpr uint64_t kMaxImageObjectBytes = uint64_t{128} << 20;
 
     // ---- inspection (tests, debug views)
     int32_t GetTableSize() const { return static_cast<int32_t>(m_table.size()); }
@@ -328,6 +331,9 @@ private:
     void FinishRelease(int32_t number);
     // A fresh page of a kind; null for a kind that does not exist.
     std::unique_ptr<CPage> CreatePage(int32_t kind);
+    // What a page of the kind takes in memory before its data (0 for no kind), and a table slot.
+    static uint64_t PageObjectBytes(int32_t kind);
+    static constexpr uint64_t kSlotBytes = sizeof(std::unique_ptr<CPage>) + sizeof(int32_t);
     // The last page of the kind's pool, or a new one.
     std::unique_ptr<CPage> TakePage(int32_t kind);
     // Recycles a struct page whose construction failed: its members and delegate links are

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
+#include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/usernotice.h"
 #include "vm/api/objtype.h"
 #include "vm/codemodel.h"
@@ -568,8 +571,18 @@ bool CGlobalLoader::ReadFile(const std::vector<uint8_t>& data, const std::string
         counts[s] = ReadIntAt(data, header + kFieldSections + static_cast<size_t>(s) * 8 + 4);
     }
     // Every entry takes at least this many bytes, so a count beyond the data is refused before
-    // anything is sized by it.
+    // anything is sized by it; what its records take in memory is paid from the tables' budget.
     constexpr size_t kMinimum[kSectionCount] = {8, 9, 1, 12, 4};
+    uint64_t budget = kMaxTableBytes;
+    const auto charge = [&budget](int32_t count, uint64_t each) {
+        if (!fileimage::CountFits(static_cast<uint64_t>(count), each, budget)) {
+            common::TraceOutputLine(
+                common::FormatString("script-global save: %d records are more than its tables may take", count));
+            return false;
+        }
+        budget -= static_cast<uint64_t>(count) * each;
+        return true;
+    };
     for (int32_t s = 0; s < kSectionCount; ++s) {
         if (counts[s] == 0) continue;
         r.MoveInside(offsets[s]);
@@ -577,6 +590,7 @@ bool CGlobalLoader::ReadFile(const std::vector<uint8_t>& data, const std::string
         const int32_t n = counts[s];
         switch (s) {
         case 0:
+            if (!charge(n, sizeof(SVarList))) return false;
             m_lists.resize(static_cast<size_t>(n));
             for (SVarList& list : m_lists) {
                 int32_t values = 0;
@@ -587,25 +601,29 @@ bool CGlobalLoader::ReadFile(const std::vector<uint8_t>& data, const std::string
             }
             break;
         case 1:
+            if (!charge(n, sizeof(SGlobalRecord))) return false;
             m_globals.resize(static_cast<size_t>(n));
             for (SGlobalRecord& g : m_globals)
                 if (!r.Int(g.type) || !r.Int(g.value) || !r.Text(g.name)) return false;
             break;
         case 2:
+            if (!charge(n, sizeof(std::string))) return false;
             m_strings.resize(static_cast<size_t>(n));
             for (std::string& text : m_strings)
                 if (!r.Text(text)) return false;
             break;
         case 3:
+            if (!charge(n, sizeof(SArrayRecord))) return false;
             m_arrays.resize(static_cast<size_t>(n));
             for (SArrayRecord& a : m_arrays) {
+                const size_t start = r.Position();
                 int32_t levels = 0;
                 if (!r.Count(levels, 4)) return false;
                 a.levelSizes.resize(static_cast<size_t>(levels));
                 for (int32_t& size : a.levelSizes)
                     if (!r.Int(size)) return false;
                 int32_t blocks = 0;
-                if (!r.Count(blocks, 8)) return false;
+                if (!r.Count(blocks, 8) || !charge(blocks, sizeof(SBlock))) return false;
                 a.blocks.resize(static_cast<size_t>(blocks));
                 for (SBlock& b : a.blocks) {
                     int32_t words = 0;
@@ -615,6 +633,7 @@ bool CGlobalLoader::ReadFile(const std::vector<uint8_t>& data, const std::string
                     for (int32_t& word : b.words)
                         if (!r.Int(word)) return false;
                 }
+                a.storedBytes = r.Position() - start;
             }
             break;
         case 4:
@@ -625,16 +644,35 @@ bool CGlobalLoader::ReadFile(const std::vector<uint8_t>& data, const std::string
         }
     }
     int32_t types = 0;
-    if (!r.Count(types, 5)) return false;
+    if (!r.Count(types, 5) || !charge(types, sizeof(SStructType))) return false;
     m_structTypes.resize(static_cast<size_t>(types));
     for (SStructType& t : m_structTypes) {
         int32_t members = 0;
-        if (!r.Text(t.name) || !r.Count(members, 5)) return false;
+        if (!r.Text(t.name) || !r.Count(members, 5) || !charge(members, sizeof(t.members[0]))) return false;
         t.members.resize(static_cast<size_t>(members));
         for (auto& [code, name] : t.members)
             if (!r.Int(code) || !r.Text(name)) return false;
     }
     return true;
+}
+
+bool CGlobalLoader::SpendRestore(uint64_t bytes) {
+    if (bytes > m_restoreBudget) {
+        common::TraceOutputLine("script-global save: its entries are restored more often than the file can hold");
+        return false;
+    }
+    m_restoreBudget -= bytes;
+    return true;
+}
+
+const std::unordered_map<std::string_view, int32_t>& CGlobalLoader::MemberIndex(const SStructInfo& declaration) {
+    auto [it, added] = m_memberIndexes.try_emplace(&declaration);
+    if (added) {
+        it->second.reserve(declaration.members.size());
+        for (size_t m = 0; m < declaration.members.size(); ++m)
+            it->second.try_emplace(MemberSaveName(declaration.members[m]), static_cast<int32_t>(m));
+    }
+    return it->second;
 }
 
 bool CGlobalLoader::Matches(const CObjType& declared, int32_t savedCode) {
@@ -686,7 +724,9 @@ bool CGlobalLoader::RestoreValue(int32_t* slot, const CObjType& type, int32_t en
         if (!page) return false;
         if (encoded == kEmptyString) return page->SetText("");
         if (static_cast<size_t>(encoded) >= m_strings.size()) return false;
-        return page->SetText(m_strings[static_cast<size_t>(encoded)].c_str());
+        const std::string& text = m_strings[static_cast<size_t>(encoded)];
+        if (!SpendRestore(text.size() + 1)) return false;
+        return page->SetText(text.c_str());
     }
     case kTypeStruct: return RestoreStruct(slot, type, encoded, depth + 1);
     case kTypeArray: return WriteArray(slot, type, encoded, depth + 1);
@@ -706,18 +746,16 @@ bool CGlobalLoader::RestoreStruct(int32_t* slot, const CObjType& type, int32_t e
     const SStructType& saved = m_structTypes[static_cast<size_t>(entry.structType)];
     if (saved.members.size() != entry.values.size()) return false;
     const size_t count = entry.values.size();
+    if (!SpendRestore(8 + 4 * static_cast<uint64_t>(count))) return false;
+    const auto& members = MemberIndex(*declaration);
     for (size_t k = 0; k < count; ++k) {
         const int32_t index = entry.values[k];
         if (index < 0 || static_cast<size_t>(index) >= m_values.size()) return false;
         const auto& [savedCode, name] = saved.members[k];
         int32_t found = -1;
         if (!name.empty()) {
-            for (size_t m = 0; m < declaration->members.size(); ++m) {
-                if (MemberSaveName(declaration->members[m]) == name) {
-                    found = static_cast<int32_t>(m);
-                    break;
-                }
-            }
+            const auto it = members.find(name);
+            if (it != members.end()) found = it->second;
         }
         if (found < 0) continue;
         const CObjType& memberType = declaration->members[static_cast<size_t>(found)].type;
@@ -819,6 +857,7 @@ bool CGlobalLoader::WriteArray(int32_t* slot, const CObjType& type, int32_t enco
     while (innermostType->GetCode() == kTypeArray && innermostType->HasFirstSubType())
         innermostType = &innermostType->FirstSubType();
     const int32_t elementCode = SavedCode(*innermostType);
+    if (!SpendRestore(record.storedBytes + 4 * made)) return false;
     for (const SBlock& b : record.blocks)
         if (b.type != elementCode) return true;
     size_t block = 0;
@@ -836,8 +875,23 @@ bool CGlobalLoader::Load(const std::string& group, const std::string& key, const
 bool CGlobalLoader::LoadData(const std::vector<uint8_t>& data, const std::string& group, const std::string& key,
                              const std::string& fileName, int32_t& count, const CCodeModel& model, CPageHeap& heap) {
     count = 0;
+    try {
+        return Restore(data, group, key, fileName, count, model, heap);
+    } catch (const std::bad_alloc&) {
+        common::TraceOutputLine("script-global save: out of memory while loading " + fileName);
+        ClearTables();
+        m_memberIndexes.clear();
+        count = 0;
+        return false;
+    }
+}
+
+bool CGlobalLoader::Restore(const std::vector<uint8_t>& data, const std::string& group, const std::string& key,
+                            const std::string& fileName, int32_t& count, const CCodeModel& model, CPageHeap& heap) {
     m_heap = &heap;
+    m_memberIndexes.clear();
     if (data.empty() || !ReadFile(data, key, fileName)) return false;
+    m_restoreBudget = 4 * static_cast<uint64_t>(data.size()) + 4 * kMaxEmptyArrays;
     if (!m_group.empty() && !group.empty() && m_group != group) {
         ClearTables();
         return true;
@@ -871,6 +925,7 @@ bool CGlobalLoader::LoadData(const std::vector<uint8_t>& data, const std::string
         ++restored;
     }
     ClearTables();
+    m_memberIndexes.clear();
     count = restored;
     return true;
 }

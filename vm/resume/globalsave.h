@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vormelvm {
@@ -28,6 +30,7 @@ class CCodeModel;
 class CObjType;
 class CPageHeap;
 class CSaveFileContainer;
+struct SStructInfo;
 struct SVariableInfo;
 
 class CGlobalSaveTables {
@@ -43,6 +46,10 @@ public:
     // Arrays of a multi-level array record made beyond its blocks (inner levels left empty) at
     // most; a record claiming more is refused rather than allocated.
     static constexpr uint64_t kMaxEmptyArrays = 65536;
+    // What the tables read from a file may take in memory (their records, not the texts and
+    // words they copy): each stored byte of a name or text becomes a whole string record, so a
+    // count the bytes allow is still refused beyond this.
+    static constexpr uint64_t kMaxTableBytes = uint64_t{64} << 20;
 
     explicit CGlobalSaveTables(CSaveFileContainer& container) : m_container(container) {}
     CGlobalSaveTables(const CGlobalSaveTables&) = delete;
@@ -72,6 +79,7 @@ protected:
     struct SArrayRecord {
         std::vector<int32_t> levelSizes;  // level 0 innermost
         std::vector<SBlock> blocks;       // one per innermost array, depth first
+        uint64_t storedBytes = 0;         // what the record took in the file
     };
     struct SStructType {
         std::string name;
@@ -135,6 +143,9 @@ public:
     const std::string& GetGroupName() const { return m_group; }
 
 private:
+    // LoadData without its guard against running out of memory.
+    bool Restore(const std::vector<uint8_t>& data, const std::string& group, const std::string& key,
+                 const std::string& fileName, int32_t& count, const CCodeModel& model, CPageHeap& heap);
     // Restores one word of the declared type from a value saved under `savedCode`. `state` is the
     // optional's saved state word (0: it held a value).
     bool RestoreSlot(int32_t* slot, const CObjType& declared, int32_t savedCode, int32_t encoded, int32_t state,
@@ -145,9 +156,19 @@ private:
     bool FillArray(CArrayPage& array, const SArrayRecord& record, int32_t level, size_t& block, int32_t depth);
     // True when a value saved under `savedCode` matches the declared type.
     static bool Matches(const CObjType& declared, int32_t savedCode);
+    // Takes `bytes` from what restoring may still copy; false when that is spent.
+    bool SpendRestore(uint64_t bytes);
+    // The declaration's member positions by save name (the first member of a name), made once
+    // per declaration a load meets.
+    const std::unordered_map<std::string_view, int32_t>& MemberIndex(const SStructInfo& declaration);
 
     CPageHeap* m_heap = nullptr;
     std::string m_group;
+    // A sound file names each of its entries once: restoring copies about its own bytes (an array
+    // record counts twice, for the arrays made; globals that share a save name copy theirs again),
+    // so four times the file and the arrays made for empty inner levels are allowed.
+    uint64_t m_restoreBudget = 0;
+    std::unordered_map<const SStructInfo*, std::unordered_map<std::string_view, int32_t>> m_memberIndexes;
 };
 
 }  // namespace vormelvm

@@ -1,9 +1,11 @@
 #include "vm/resume/resumeimage.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
 #include "vm/codemodel.h"
 #include "vm/pages/imagestream.h"
@@ -40,6 +42,8 @@ bool TopsMatchHeap(const SMachineImage& image, const CPageHeap& heap) {
 
 bool CResumeImage::WriteHead(CImageStream& stream, int32_t version, const std::string& key,
                              const std::vector<std::string>& comments) {
+    // What ReadHead would refuse is not written.
+    if (comments.size() > static_cast<size_t>(kMaxComments)) return false;
     if (!stream.WriteBytes(kMagic, 4) || !stream.WriteInt32(version) || !stream.WriteString(key)) return false;
     if (!stream.WriteInt32(static_cast<int32_t>(comments.size()))) return false;
     for (const std::string& comment : comments)
@@ -55,8 +59,9 @@ bool CResumeImage::ReadHead(CImageStream& stream, const std::string& key, int32_
     std::string stored;
     if (!stream.ReadString(stored) || stored != key) return false;
     int32_t count = 0;
-    // Every comment takes at least its NUL.
-    if (!stream.ReadInt32(count) || count < 0 || count > stream.GetRemaining()) return false;
+    // Every comment takes at least its NUL, and becomes a whole string record: a count beyond the
+    // bound is refused before the list is sized.
+    if (!stream.ReadInt32(count) || count < 0 || count > stream.GetRemaining() || count > kMaxComments) return false;
     comments.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         std::string comment;
@@ -186,6 +191,19 @@ bool CResumeImage::Write(const std::string& name, CPellamVM& vm, const std::stri
 }
 
 bool CResumeImage::Read(const std::string& name, CPellamVM& vm, const std::string& key, SResumeReadResult& result) {
+    // Every count is bounded before it sizes anything; a machine short of memory for a sound
+    // image refuses it like a damaged one.
+    try {
+        return ReadImage(name, vm, key, result);
+    } catch (const std::bad_alloc&) {
+        common::TraceOutputLine("resume image: out of memory while reading " + name);
+        result = SResumeReadResult();
+        return false;
+    }
+}
+
+bool CResumeImage::ReadImage(const std::string& name, CPellamVM& vm, const std::string& key,
+                             SResumeReadResult& result) {
     result = SResumeReadResult();
     CImageStream stream;
     if (!m_store.Fetch(name, stream, true)) return false;

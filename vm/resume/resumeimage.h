@@ -38,6 +38,9 @@ public:
     static constexpr char kMagic[4] = {'R', 'S', 'M', '\0'};
     static constexpr int32_t kVersion = 14;
     static constexpr int32_t kCommentsVersion = 7;
+    // Comments an image may carry (a save slot's few lines of text); more are neither read nor
+    // written.
+    static constexpr int32_t kMaxComments = 65536;
 
     CResumeImage(CResumeStore& store, const CCodeModel& model) : m_store(store), m_model(model) {}
 
@@ -73,6 +76,8 @@ public:
     bool ReadForRewrite(const std::string& name, const std::string& key, int32_t& version, std::vector<uint8_t>& rest);
 
 private:
+    // Read without its guard against running out of memory.
+    bool ReadImage(const std::string& name, CPellamVM& vm, const std::string& key, SResumeReadResult& result);
     // Magic, version (at least `minimumVersion`), key, then the comments.
     static bool ReadHead(CImageStream& stream, const std::string& key, int32_t minimumVersion, int32_t& version,
                          std::vector<std::string>& comments);

@@ -21,20 +21,25 @@ bool CSaveFileContainer::Unpack(const uint8_t* file, size_t size, std::vector<ui
         uint32_t(file[4]) | uint32_t(file[5]) << 8 | uint32_t(file[6]) << 16 | uint32_t(file[7]) << 24;
     const size_t packed = size - kHeaderSize;
     if (packed == 0 || packed > UINT32_MAX) return false;  // 8 bytes or fewer
-    if (unpacked > static_cast<uint64_t>(packed) * kMaxInflateRatio) return false;
-    std::vector<uint8_t> data(unpacked);
-    // A zero-byte destination has no address of its own; zlib still checks the stream.
-    uint8_t dummy = 0;
-    if (!decompressor->Decompress(unpacked ? data.data() : &dummy, unpacked, file + kHeaderSize,
-                                  static_cast<uint32_t>(packed)))
-        return false;
+    if (unpacked > static_cast<uint64_t>(packed) * kMaxInflateRatio || unpacked > kMaxUnpackedBytes) return false;
+    if (unpacked == 0) {
+        // A zero-byte destination has no address of its own; zlib still checks the stream.
+        uint8_t dummy = 0;
+        if (!decompressor->Decompress(&dummy, 0, file + kHeaderSize, static_cast<uint32_t>(packed))) return false;
+        out.clear();
+        return true;
+    }
+    // The buffer grows as the stream yields, so a forged size costs what the stream holds.
+    std::vector<uint8_t> data;
+    if (!wembly::InflateGrowing(data, unpacked, file + kHeaderSize, packed)) return false;
     out = std::move(data);
     return true;
 }
 
 bool CSaveFileContainer::Pack(const uint8_t* bytes, uint32_t size, std::vector<uint8_t>& file) {
     ICompressor* compressor = m_compressor.Get();
-    if (!compressor || (!bytes && size)) return false;
+    // What Unpack would refuse is not written.
+    if (!compressor || (!bytes && size) || size > kMaxUnpackedBytes) return false;
     static const uint8_t kNothing = 0;
     IMemory* packed = compressor->Compress(bytes ? bytes : &kNothing, size);
     if (!packed) return false;

@@ -22,6 +22,9 @@ public:
     // zlib cannot pack better than about 1032:1; a header claiming more than this many bytes per
     // packed byte is forged, and is refused before its buffer is made.
     static constexpr uint64_t kMaxInflateRatio = 1040;
+    // The largest unpacked size a container may hold (a resume image of a whole heap is a few
+    // megabytes): a larger one is neither read nor written.
+    static constexpr uint32_t kMaxUnpackedBytes = uint32_t{128} << 20;
 
     explicit CSaveFileContainer(const common::CInterfacePtr<ISaveData>& saveData) : m_saveData(saveData) {}
     CSaveFileContainer(const CSaveFileContainer&) = delete;
@@ -32,9 +35,11 @@ public:
     bool Init();
     // Reads the file and unpacks it into `out`. False without a decompressor, when the file cannot
     // be read, is 8 bytes or shorter, does not start with "GD" 1 1, claims an unpacked size its
-    // packed bytes cannot hold, or does not unpack to exactly that size.
+    // packed bytes cannot hold or above kMaxUnpackedBytes, or does not unpack to exactly that
+    // size.
     bool Load(const std::string& fileName, std::vector<uint8_t>& out);
-    // Packs the bytes and writes the container through the save-data service.
+    // Packs the bytes and writes the container through the save-data service; false for more
+    // than kMaxUnpackedBytes.
     bool Save(const std::string& fileName, const uint8_t* bytes, uint32_t size);
 
     // Unpacks container bytes already in memory (Load without the file).
