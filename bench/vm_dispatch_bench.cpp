@@ -8,6 +8,10 @@
 //   member    total += s.b, a struct with two int members
 //   concat    t = "ab" + "cd", a string variable
 //   library   total += Math.AbsInt(i), a built-in library function; Lua calls a C function
+//   method    total += s.f(i), f(x) = x + this.b, a method of a struct; Lua: a method on a table
+//   delegate  total += d(i), d a delegate of one entry f(x) = x + 1; Lua: a closure call
+//   strlocal  total += g(i), g(x) = x + 1 with a string local made empty as compiled code makes it;
+//             Lua: a function with a local string
 //
 // BM_Loop/<loop>/<machine> times one machine; BM_VsLua/<loop> runs the machine (executable form,
 // fastest dispatch) and Lua alternately in one run and prints both beside their ratio. The
@@ -51,8 +55,9 @@ namespace {
 
 constexpr int32_t kPasses = 1000000;
 
-enum ELoop { kAdd, kCall, kArray, kMember, kConcat, kLibrary, kLoopCount };
-const char* const kLoopNames[kLoopCount] = {"add", "call", "array", "member", "concat", "library"};
+enum ELoop { kAdd, kCall, kArray, kMember, kConcat, kLibrary, kMethod, kDelegate, kStringLocal, kLoopCount };
+const char* const kLoopNames[kLoopCount] = {"add",     "call",   "array",    "member",  "concat",
+                                            "library", "method", "delegate", "strlocal"};
 
 // while (i <= passes) { BODY; ++i } with i in local 0 and total in global 0.
 std::string Program(ELoop loop, int32_t passes) {
@@ -102,6 +107,45 @@ std::string Program(ELoop loop, int32_t passes) {
             "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 0\n    Ref 1\n    CallHll Math, AbsInt, 0\n"
             "    IntPlusAssign\n    Pop\n";
         break;
+    case kMethod:
+        // S@f is function 0: CallMethod takes the number from the stack.
+        functions =
+            ".function int S@f\n    .param int x\n    PushLocalPage\n    Push 0\n    Ref 1\n    PushStructPage\n"
+            "    Push 1\n    Ref 1\n    IntPlus\n    Return\n";
+        decls = "    .local S s\n";
+        setup =
+            "    PushLocalPage\n    Push 1\n    NewStruct S, -1\n    Assign 1\n    Pop\n"
+            "    PushLocalPage\n    Push 1\n    Ref 1\n    Push 1\n    Push 1\n    Assign 1\n    Pop\n";
+        body =
+            "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 1\n    Ref 1\n    Push 0\n    PushLocalPage\n"
+            "    Push 0\n    Ref 1\n    CallMethod 1\n    IntPlusAssign\n    Pop\n";
+        break;
+    case kDelegate:
+        // f is function 1 (a delegate entry of function 0 is skipped).
+        functions =
+            ".delegate int DF\n    .param int x\n.function void none\n    Return\n"
+            ".function int f\n    .param int x\n    PushLocalPage\n    Push 0\n    Ref 1\n    Push 1\n    IntPlus\n"
+            "    Return\n";
+        decls = "    .local DF d\n";
+        // d = f, as compiled code assigns a delegate made of one function.
+        setup =
+            "    PushLocalPage\n    Push 1\n    NewDelegate\n    Assign 1\n    Pop\n"
+            "    PushLocalPage\n    Push 1\n    Push -1\n    Push 1\n    NewDelegateFromMethod\n    DelegateAssign\n"
+            "    PageDec\n";
+        body =
+            "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 1\n    Ref 1\n    PushLocalPage\n    Push 0\n"
+            "    Ref 1\n    PrepareCallDelegate DF\ncall:\n    CallDelegate DF, called\n    Jump call\ncalled:\n"
+            "    IntPlusAssign\n    Pop\n";
+        break;
+    case kStringLocal:
+        functions =
+            ".function int g\n    .param int x\n    .local string s\n    PushLocalPage\n    Push 1\n"
+            "    NewString \"\"\n    Assign 1\n    Pop\n    PushLocalPage\n    Push 0\n    Ref 1\n    Push 1\n"
+            "    IntPlus\n    Return\n";
+        body =
+            "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 0\n    Ref 1\n    CallFunc g\n"
+            "    IntPlusAssign\n    Pop\n";
+        break;
     default: break;
     }
     return ".main main\n.global int total\n.struct S\n.member int a\n.member int b\n"
@@ -133,6 +177,9 @@ int64_t Expected(ELoop loop, int32_t passes) {
     case kMember: return 3 * n;
     case kConcat: return 4;
     case kLibrary: return n * (n + 1) / 2;
+    case kMethod:
+    case kDelegate:
+    case kStringLocal: return n * (n + 1) / 2 + n;
     default: return 0;
     }
 }
@@ -353,6 +400,15 @@ const char* const kLuaLoops[kLoopCount] = {
     // library
     "local passes, absint = ...\nlocal total, i = 0, 1\nwhile i <= passes do\n  total = total + absint(i)\n"
     "  i = i + 1\nend\nreturn total\n",
+    // method
+    "local passes = ...\nlocal s = {a = 0, b = 1}\nfunction s:f(x) return x + self.b end\nlocal total, i = 0, 1\n"
+    "while i <= passes do\n  total = total + s:f(i)\n  i = i + 1\nend\nreturn total\n",
+    // delegate
+    "local passes = ...\nlocal k = 1\nlocal d = function(x) return x + k end\nlocal total, i = 0, 1\n"
+    "while i <= passes do\n  total = total + d(i)\n  i = i + 1\nend\nreturn total\n",
+    // strlocal
+    "local passes = ...\nlocal function g(x)\n  local s = ''\n  return x + 1\nend\nlocal total, i = 0, 1\n"
+    "while i <= passes do\n  total = total + g(i)\n  i = i + 1\nend\nreturn total\n",
 };
 
 int LuaAbsInt(lua_State* state) {

@@ -651,6 +651,21 @@ int32_t CHLLArg::StackWordsOf(const CObjType& declared, int32_t flags) {
     return -1;
 }
 
+int32_t CHLLArg::HandedOverObjectCode(const CObjType& declared, int32_t flags) {
+    if (declared.GetCode() != kTypeHllParam) flags = 0;
+    if (ArgIsReference(declared, flags)) return 0;
+    const CObjType* t = ThroughOptionals(declared);
+    if (!t) return 0;
+    switch (t->GetCode()) {
+    case kTypeHllParam: return GenericKind(flags) == kGenericString ? kTypeString : 0;
+    case kTypeString:
+    case kTypeStruct:
+    case kTypeDelegate:
+    case kTypeArray: return t->GetCode();
+    default: return 0;
+    }
+}
+
 bool CHLLArg::Pop(memory::CFastIntVector& stack) {
     // A declared immediate (no generic parameter) is one word and holds no page: one test
     // instead of the general classification below.

@@ -169,6 +169,10 @@ public:
     // Words the declared type takes on the stack; -1 for a type that cannot be popped.
     int32_t StackWords() const { return StackWordsOf(type, flags); }
     static int32_t StackWordsOf(const CObjType& declared, int32_t flags = 0);
+    // The object type (string 12, struct 13, delegate 63 or array 79) of the page that a value of
+    // the declared type hands over to its record when popped, directly or as an optional; 0 when
+    // it hands over none of a known kind (immediates, references, generic page-and-index values).
+    static int32_t HandedOverObjectCode(const CObjType& declared, int32_t flags = 0);
     // Gives back the page reference and makes the record invalid.
     void Release();
 

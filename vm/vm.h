@@ -236,8 +236,17 @@ public:
     // 1. The load pops key and name and replaces the machine by the image, pushing 0 at the
     // image's position; a failure stops the machine (nothing pushed) and a changed function asks
     // the player, who may continue past the load with nothing pushed (the load returns void).
+    // Both are refused (the load's fatal report, or the save's) while native code waits below the
+    // running script (NativeCodeWaits).
     void ResumeSave();
     void ResumeLoad();
+    // Native code waits for a script function below the running one: a frame the nested
+    // interpreter entered (a callback, a constructor or destructor the heap runs, a function a
+    // library calls) or the global constructor the start-up runs. That native code holds pages of
+    // this heap and its own state on the native stack, which no image can hold: an image written
+    // there would go on after the native call as if it had returned, and a load there would
+    // replace the machine under it.
+    bool NativeCodeWaits() const;
     // The comment list of an image, from and into an array of strings (system functions 6, 7).
     bool ResumeWriteComment(const std::string& key, const std::string& name, IVMArray* comments) override;
     bool ResumeReadComment(const std::string& key, const std::string& name, IVMArray* comments) override;

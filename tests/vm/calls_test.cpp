@@ -194,7 +194,8 @@ TEST_P(CallFailures, ReportByNameAndEnterNothing) {
     const SCallFailure& c = GetParam();
     SMachine m;
     ASSERT_TRUE(
-        m.Load(".main main\n.function void S@m\n .param int a\n Return\n.function void takesString\n .param string s\n "
+        m.Load(".main main\n.struct P ctor=P@0 dtor=none\n .member int x\n.function void S@m\n .param int a\n "
+               "Return\n.function void takesString\n .param string s\n Return\n.function void P@0\n .param string s\n "
                "Return\n.function void main\n" +
                    c.body + "\n Push 99\n",
                EDispatch::kSwitch));
@@ -216,52 +217,76 @@ TEST_P(CallFailures, ReportByNameAndEnterNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CallFailures,
-    ::testing::Values(SCallFailure{"unknown_function",
-                                   " Push 1\n .op 48 999",
-                                   {"【 CallFunc 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
-                                   {1}},
-                      SCallFailure{
-                          "method_on_null",
-                          " Push 5\n Push -1\n Push 0\n Push 11\n CallMethod 1",
-                          {"【 CallMethod 】命令\nNULLオブジェクトからメソッドが呼び出されました\n関数名 = S@m"},
-                          {5}},
-                      // The struct page word stays when the function is unknown.
-                      SCallFailure{"method_unknown_function",
-                                   " Push -1\n Push 999\n CallMethod 0",
-                                   {"【 CallMethod 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
-                                   {-1}},
-                      // A page that is no struct page: the frame built so far is taken back and the page keeps
-                      // its count (the stack's reference is consumed with the word, as for every call).
-                      SCallFailure{"method_on_a_string_page",
-                                   " NewString \"no struct\"\n Push 0\n Push 11\n CallMethod 1",
-                                   {"構造体ページの取得に失敗しました",
-                                    "【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
-                                   {}},
-                      SCallFailure{"method_with_fewer_words_than_parameters",
-                                   " Push 5\n Push 0\n CallMethod 0",
-                                   {"【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
-                                   {}},
-                      // A string argument that names the caller's own frame: bound, the callee would
-                      // free that frame with its own.
-                      SCallFailure{"string_argument_naming_another_page",
-                                   " PushLocalPage\n CallFunc takesString",
-                                   {"【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = takesString"},
-                                   {}}),
+    ::testing::Values(
+        SCallFailure{"unknown_function",
+                     " Push 1\n .op 48 999",
+                     {"【 CallFunc 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
+                     {1}},
+        SCallFailure{"method_on_null",
+                     " Push 5\n Push -1\n Push 0\n Push 11\n CallMethod 1",
+                     {"【 CallMethod 】命令\nNULLオブジェクトからメソッドが呼び出されました\n関数名 = S@m"},
+                     {5}},
+        // The struct page word stays when the function is unknown.
+        SCallFailure{"method_unknown_function",
+                     " Push -1\n Push 999\n CallMethod 0",
+                     {"【 CallMethod 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
+                     {-1}},
+        // A page that is no struct page: the frame built so far is taken back and the page keeps
+        // its count (the stack's reference is consumed with the word, as for every call).
+        SCallFailure{
+            "method_on_a_string_page",
+            " NewString \"no struct\"\n Push 0\n Push 11\n CallMethod 1",
+            {"構造体ページの取得に失敗しました", "【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
+            {}},
+        // Refused by name and counts before anything is popped.
+        SCallFailure{"method_with_fewer_words_than_parameters",
+                     " Push 5\n Push 0\n CallMethod 0",
+                     {"【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m\n引数が足りません\n"
+                      "要求数 = 1, 呼び出し元の値の数 = 0"},
+                     {5, 0}},
+        // The new page goes again; -1 stands for it.
+        SCallFailure{"constructor_argument_of_another_kind",
+                     " Push 5\n NewStruct P, P@0",
+                     {"【 NewStruct 】命令\nコンストラクタ呼び出しに失敗しました\n関数名 = P@0"},
+                     {-1}},
+        // A string argument that names the caller's own frame: bound, the callee would
+        // free that frame with its own.
+        SCallFailure{"string_argument_naming_another_page",
+                     " PushLocalPage\n CallFunc takesString",
+                     {"【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = takesString"},
+                     {}}),
     [](const ::testing::TestParamInfo<SCallFailure>& info) { return info.param.name; });
+
+// A library standing in for String: CountBytes(string) and AbsInt(int), as their libraries read
+// their arguments.
+CHLLValue* OwnWordsLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    if (function == 0) {
+        std::string text;
+        if (args.size() == 1 && args[0].ReadString(text)) result->InitInt(static_cast<int32_t>(text.size()));
+    } else if (int32_t v = 0; args.size() == 1 && args[0].ReadInt(v)) {
+        result->InitInt(v < 0 ? -v : v);
+    }
+    return result;
+}
 
 // A caller that pushed too few words for its call: the words below its own are a frame further
 // out's, and the call is refused where it stands. With enough words of its own the same call runs.
-// A constructor's and a delegate's arguments are taken the same way.
+// A constructor's, a delegate's and a library function's arguments are taken the same way; a
+// library's value argument must also be a page of its kind.
 TEST_P(Calls, ACallTakesItsArgumentsOnlyFromItsCallersOwnWords) {
     const auto script = [](const char* call) {
         return std::string(
                    ".main main\n.struct P ctor=P@0 dtor=none\n .member int x\n"
                    ".delegate void D\n .param int a\n .param int b\n"
+                   ".library system\n .hllfunc bool ResumeSave(string key, string name, ref int result)\n"
+                   ".library String\n .hllfunc int CountBytes(string text)\n .hllfunc int AbsInt(int value)\n"
                    ".function void P@0\n .param int a\n .param int b\n Return\n"
                    ".function void two\n .param int a\n .param int b\n Return\n"
                    ".function void caller\n") +
                call + "\n Return\n.function void main\n Push 42\n CallFunc caller\n EndOfFile\n";
     };
+    // In an expected stack: the caller's own page, and a string page.
+    constexpr int32_t kCallerPage = -7, kStringPage = -8;
     const struct {
         const char* call;
         std::string message;
@@ -287,20 +312,108 @@ TEST_P(Calls, ACallTakesItsArgumentsOnlyFromItsCallersOwnWords) {
          "【 CallDelegate 】命令\ndelegateの呼び出しに失敗しました\ndelegate型名 = D\n引数が足りません\n要求数 = 3, "
          "呼び出し元の値の数 = 2",
          {42, 0, 5}},
+        // Library functions: a string argument (the handler's), an int one (the executable form's
+        // own call when the words are there) and the resume save, which the machine carries out.
+        {" CallHll String, CountBytes, 0",
+         "【 CallHll 】命令\nHLL関数の呼び出しに失敗しました\nHLL名 = String\n\nHLL関数名 = CountBytes\n引数が足りません\n"
+         "要求数 = 1, 呼び出し元の値の数 = 0",
+         {42}},
+        {" CallHll String, AbsInt, 0",
+         "【 CallHll 】命令\nHLL関数の呼び出しに失敗しました\nHLL名 = String\n\nHLL関数名 = AbsInt\n引数が足りません\n"
+         "要求数 = 1, 呼び出し元の値の数 = 0",
+         {42}},
+        {" NewString \"name\"\n PushLocalPage\n Push 0\n CallHll system, ResumeSave, 0",
+         "【 CallHll 】命令\nHLL関数の呼び出しに失敗しました\nHLL名 = system\n\nHLL関数名 = ResumeSave\n引数が足りません\n"
+         "要求数 = 4, 呼び出し元の値の数 = 3",
+         {42, kStringPage, kCallerPage, 0}},
+        // A value string that is no string page (here the caller's frame) would be released as
+        // the call's own.
+        {" PushLocalPage\n CallHll String, CountBytes, 0",
+         "【 CallHll 】命令\nHLL関数の呼び出しに失敗しました\nHLL名 = String\n\nHLL関数名 = CountBytes",
+         {42, kCallerPage}},
+    };
+    const auto load = [&](SMachine& m, const char* call) {
+        if (!m.Load(script(call), GetParam())) return false;
+        m.vm->GetCodeModelRef().GetHllLibraries()[1].dispatcher = &OwnWordsLibrary;
+        return true;
     };
     for (const auto& c : refused) {
         SMachine m;
-        ASSERT_TRUE(m.Load(script(c.call), GetParam()));
+        vmtest::SValueHeapGuard heap(*m.vm);
+        ASSERT_TRUE(load(m, c.call));
         m.vm->RunWhileRunning();
         EXPECT_EQ(m.dialog.messages, std::vector<std::string>{c.message}) << c.call;
         EXPECT_EQ(m.vm->LocalPageStack().Depth(), 3) << c.call;  // the bottom entry, main and caller
-        EXPECT_EQ(Stack(*m.vm), c.stack) << c.call;
+        const std::vector<int32_t> stack = Stack(*m.vm);
+        std::vector<int32_t> expected = c.stack;
+        for (size_t i = 0; i < expected.size() && i < stack.size(); ++i) {
+            if (expected[i] == kCallerPage) expected[i] = m.vm->GetCurrentLocalPage();
+            if (expected[i] == kStringPage && m.vm->GetPageHeap().GetStringPage(stack[i])) expected[i] = stack[i];
+        }
+        EXPECT_EQ(stack, expected) << c.call;
     }
+    for (const char* call :
+         {" Push 5\n Push 6\n CallFunc two", " NewString \"abc\"\n CallHll String, CountBytes, 0\n Pop",
+          " Push -3\n CallHll String, AbsInt, 0\n Pop"}) {
+        SMachine m;
+        vmtest::SValueHeapGuard heap(*m.vm);
+        ASSERT_TRUE(load(m, call));
+        m.vm->RunWhileRunning();
+        EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kEndOfFile}) << call;
+        EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{42}) << call;
+    }
+}
+
+// A library function missing its string argument inside a function would take the string its
+// caller holds below and release it with the call: refused, and the caller's string stays.
+TEST_P(Calls, ALibraryCallCannotTakeItsCallersString) {
     SMachine m;
-    ASSERT_TRUE(m.Load(script(" Push 5\n Push 6\n CallFunc two"), GetParam()));
+    vmtest::SValueHeapGuard heap(*m.vm);
+    ASSERT_TRUE(
+        m.Load(".main main\n.library system\n .hllfunc void none()\n"
+               ".library String\n .hllfunc int CountBytes(string text)\n"
+               ".function int count\n CallHll String, CountBytes, 0\n Return\n"
+               ".function void main\n NewString \"kept\"\n CallFunc count\n EndOfFile\n",
+               GetParam()));
+    m.vm->GetCodeModelRef().GetHllLibraries()[1].dispatcher = &OwnWordsLibrary;
     m.vm->RunWhileRunning();
-    EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kEndOfFile});
-    EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{42});
+    EXPECT_EQ(m.dialog.messages,
+              std::vector<std::string>{"【 CallHll 】命令\nHLL関数の呼び出しに失敗しました\nHLL名 = "
+                                       "String\n\nHLL関数名 = CountBytes\n引数が足りません\n要求数 = 1, "
+                                       "呼び出し元の値の数 = 0"});
+    const std::vector<int32_t> stack = Stack(*m.vm);
+    ASSERT_EQ(stack.size(), 1u);
+    CStringPage* kept = m.vm->GetPageHeap().GetStringPage(stack[0]);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(kept->GetText(), "kept");
+    EXPECT_EQ(m.vm->GetPageHeap().GetPageRefCount(stack[0]), 1);
+}
+
+// A constructor's frame begins above the new object's page: a call inside it with an argument
+// missing is refused and does not take the page (a struct parameter would free the object being
+// built; a string parameter would refuse the page's kind instead of naming the missing word).
+TEST_P(Calls, ACallInsideAConstructorCannotTakeTheNewObject) {
+    for (const char* parameter : {"P p", "string s"}) {
+        SCOPED_TRACE(parameter);
+        SMachine m;
+        ASSERT_TRUE(m.Load(std::string(".main main\n.struct P ctor=P@0 dtor=none\n .member int x\n"
+                                       ".function void takes\n .param ") +
+                               parameter +
+                               "\n Return\n.function void P@0\n CallFunc takes\n Return\n"
+                               ".function void main\n Push 42\n NewStruct P, P@0\n EndOfFile\n",
+                           GetParam()));
+        m.vm->RunWhileRunning();
+        EXPECT_EQ(m.dialog.messages, std::vector<std::string>{
+                                         "【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = takes\n引数が足りま"
+                                         "せん\n要求数 = 1, 呼び出し元の値の数 = 0"});
+        EXPECT_EQ(m.vm->LocalPageStack().Depth(), 3);  // the bottom entry, main and the constructor
+        const std::vector<int32_t> stack = Stack(*m.vm);
+        ASSERT_EQ(stack.size(), 2u);
+        EXPECT_EQ(stack[0], 42);
+        EXPECT_NE(m.vm->GetPageHeap().GetPageOfKind(stack[1], kPageStruct), nullptr);
+        // The stack's reference and the constructor's this page.
+        EXPECT_EQ(m.vm->GetPageHeap().GetPageRefCount(stack[1]), 2);
+    }
 }
 
 // ---- Return

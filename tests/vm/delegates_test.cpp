@@ -33,6 +33,7 @@ const char kGlobals[] = R"(
 .param string s
 .delegate int DI
 .param int n
+.delegate void Huge params=2147483647
 )";
 // trace = trace * 10 + k
 std::string Trace(int32_t k) {
@@ -392,6 +393,45 @@ TEST(DelegateInstructions, FailuresReportByNameAndKeepTheStackBalanced) {
         ASSERT_TRUE(run.LoadAndRun(Script({}, c.body)));
         ASSERT_FALSE(run.dialog.messages.empty());
         EXPECT_NE(run.dialog.messages[0].find(c.message), std::string::npos) << run.dialog.messages[0];
+        EXPECT_EQ(run.Stack().size(), c.stackWords);
+    }
+}
+
+// An entry of an int delegate that returns nothing leaves the call without its value: the report
+// says so rather than counting a missing argument. A type declaring 2147483647 parameter words
+// needs more words than any stack holds, counted without wrapping.
+TEST(DelegateInstructions, AMissingValueAndAHugeTypeAreReportedAsWhatIsMissing) {
+    const struct {
+        const char* name;
+        std::vector<SEntry> entries;
+        std::string body;
+        std::string message;
+        size_t stackWords;
+    } cases[] = {
+        {"int entry without a value",
+         {{".function int", ""}},
+         MakeG() + Plus(1) + CallG("D"),
+         "【 CallDelegate 】命令\ndelegateの呼び出しに失敗しました\ndelegate型名 = D\n関数が戻り値を返しませんでした\n"
+         "戻り値の型 = int",
+         1},
+        {"prepare of a huge type",
+         {},
+         "Push 66\nPrepareCallDelegate Huge\n",
+         "【 PrepareCallDelegate 】命令\ndelegateの呼び出しに失敗しました\ndelegate型名 = Huge\n引数が足りません\n"
+         "要求数 = 2147483648, 呼び出し元の値の数 = 1",
+         1},
+        {"step of a huge type",
+         {},
+         "Push 66\nPush 0\nCallDelegate Huge, end\nend:\n",
+         "【 CallDelegate 】命令\ndelegateの呼び出しに失敗しました\ndelegate型名 = Huge\n引数が足りません\n"
+         "要求数 = 2147483648, 呼び出し元の値の数 = 2",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptRun run;
+        ASSERT_TRUE(run.LoadAndRun(Script(c.entries, c.body)));
+        EXPECT_EQ(run.dialog.messages, std::vector<std::string>{c.message});
         EXPECT_EQ(run.Stack().size(), c.stackWords);
     }
 }

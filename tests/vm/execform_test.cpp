@@ -174,7 +174,7 @@ struct SProgram {
 };
 
 // f and g have frames of plain words (the loop makes and drops them itself), p returns its own
-// frame's number, h has a string local (its frames are the handlers').
+// frame's number, h has a string local that stays empty.
 const char kHead[] =
     ".main main\n.global int g0\n.global int g1\n.struct S\n.member int a\n.member int b\n"
     ".function int f\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\n"
@@ -186,16 +186,19 @@ const char kHead[] =
 
 class BothForms : public ::testing::TestWithParam<SProgram> {};
 
-TEST_P(BothForms, GiveTheSameReportsStacksPagesAndOffsets) {
-    const SProgram& p = GetParam();
-    const std::string text = kHead + p.body + "\n .op 2\n";
+void ExpectTheSameOutcomes(const std::string& text, int32_t steps) {
     for (EDispatch dispatch : vmtest::Strategies()) {
         SCOPED_TRACE(dispatch == EDispatch::kSwitch ? "switch" : "computed goto");
-        const SOutcome original = RunIn(EExecForm::kOriginal, dispatch, text, p.steps);
-        const SOutcome rewritten = RunIn(EExecForm::kRewritten, dispatch, text, p.steps);
+        const SOutcome original = RunIn(EExecForm::kOriginal, dispatch, text, steps);
+        const SOutcome rewritten = RunIn(EExecForm::kRewritten, dispatch, text, steps);
         EXPECT_EQ(original, rewritten);
         EXPECT_GE(original.offset, 0);
     }
+}
+
+TEST_P(BothForms, GiveTheSameReportsStacksPagesAndOffsets) {
+    const SProgram& p = GetParam();
+    ExpectTheSameOutcomes(kHead + p.body + "\n .op 2\n", p.steps);
 }
 
 const char kCountTo5[] =
@@ -292,6 +295,93 @@ INSTANTIATE_TEST_SUITE_P(
         SProgram{"string_plus_underflow", " NewString \"a\"\n StringPlus\n"},
         SProgram{"string_assign_to_an_int", " PushLocalPage\n Push 0\n NewString \"a\"\n StringAssign\n PageDec\n"},
         SProgram{"page_dec_of_no_page", " Push -1\n PageDec\n Push 5\n PageDec\n PageDec\n"}),
+    testsupport::ByName{});
+
+// Method and delegate calls and frames with string locals, which the loop also makes and drops
+// itself: o is a struct (b = 1), gd a delegate. Functions: 1 f(x) = x + 1, 2 S@m(x) = x + this.b,
+// 3 S@drop drops its own object, 4 and 5 fill a string local (a short and a long text), 6 drops gd.
+const char kCallHead[] =
+    ".main main\n.global int g0\n.global DF gd\n.struct S\n.member int a\n.member int b\n"
+    ".delegate int DF\n .param int x\n.function void none\n Return\n"
+    ".function int f\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\n"
+    ".function int S@m\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n PushStructPage\n Push 1\n Ref 1\n"
+    " IntPlus\n Return\n"
+    ".function int S@drop\n .param int x\n PushStructPage\n PageDec\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
+    ".function int h\n .param int x\n .local string s\n PushLocalPage\n Push 1\n NewString \"ab\"\n Assign 1\n"
+    " Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
+    ".function int hl\n .param int x\n .local string s\n PushLocalPage\n Push 1\n"
+    " NewString \"a text longer than sixteen bytes\"\n Assign 1\n Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
+    ".function int cleard\n .param int x\n PushGlobalPage\n Push 1\n Ref 1\n PageDec\n PushGlobalPage\n Push 1\n"
+    " Push -1\n Assign 1\n Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
+    ".function void main\n .local int i\n .local S o\n"
+    // o = new S; o.b = 1; gd = a new delegate
+    " PushLocalPage\n Push 1\n NewStruct S, -1\n Assign 1\n Pop\n"
+    " PushLocalPage\n Push 1\n Ref 1\n Push 1\n Push 1\n Assign 1\n Pop\n"
+    " PushGlobalPage\n Push 1\n NewDelegate\n Assign 1\n Pop\n";
+
+// gd += (object, function); the object -1 for a function, else the page in local 1 (o).
+std::string AddEntry(int32_t function, bool method = false) {
+    return std::string(" PushGlobalPage\n Push 1\n Ref 1\n") +
+           (method ? " PushLocalPage\n Push 1\n Ref 1\n" : " Push -1\n") + " Push " + std::to_string(function) +
+           "\n NewDelegateFromMethod\n DelegatePlus\n Pop\n";
+}
+// g0 += o.<function>(i)
+std::string MethodCall(int32_t function) {
+    return " PushGlobalPage\n Push 0\n PushLocalPage\n Push 1\n Ref 1\n Push " + std::to_string(function) +
+           "\n PushLocalPage\n Push 0\n Ref 1\n CallMethod 1\n IntPlusAssign\n Pop\n";
+}
+// g0 += gd(i)
+std::string DelegateCall() {
+    static int label = 0;
+    const std::string n = std::to_string(++label);
+    return " PushGlobalPage\n Push 0\n PushGlobalPage\n Push 1\n Ref 1\n PushLocalPage\n Push 0\n Ref 1\n"
+           " PrepareCallDelegate DF\ncall" +
+           n + ":\n CallDelegate DF, done" + n + "\n Jump call" + n + "\ndone" + n + ":\n IntPlusAssign\n Pop\n";
+}
+// g0 += <function>(i)
+std::string FunctionCall(const char* function) {
+    return std::string(" PushGlobalPage\n Push 0\n PushLocalPage\n Push 0\n Ref 1\n CallFunc ") + function +
+           "\n IntPlusAssign\n Pop\n";
+}
+
+class BothFormsCalls : public ::testing::TestWithParam<SProgram> {};
+
+TEST_P(BothFormsCalls, GiveTheSameReportsStacksPagesAndOffsets) {
+    const SProgram& p = GetParam();
+    ExpectTheSameOutcomes(kCallHead + p.body + "\n .op 2\n", p.steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExecForm, BothFormsCalls,
+    ::testing::Values(
+        SProgram{"method_calls_in_a_loop", FiveTimes(MethodCall(2))},
+        SProgram{"method_calls_stepped_into", FiveTimes(MethodCall(2)), 30},
+        // The method's own object goes while it runs: the return releases it, the next call fails.
+        SProgram{"method_that_drops_its_object", FiveTimes(MethodCall(3))},
+        SProgram{"method_without_its_argument", " PushLocalPage\n Push 1\n Ref 1\n Push 2\n CallMethod 1\n"},
+        SProgram{"method_with_more_arguments_than_its_own",
+                 " Push 5\n PushLocalPage\n Push 1\n Ref 1\n Push 2\n"
+                 " Push 1\n Push 2\n CallMethod 2\n"},
+        SProgram{"method_of_no_struct", " Push -1\n Push 2\n Push 5\n CallMethod 1\n"},
+        SProgram{"method_of_a_function_that_is_none",
+                 " PushLocalPage\n Push 1\n Ref 1\n Push 99\n Push 5\n"
+                 " CallMethod 1\n"},
+        SProgram{"delegate_calls_in_a_loop", AddEntry(1) + FiveTimes(DelegateCall())},
+        SProgram{"delegate_calls_stepped_into", AddEntry(1) + FiveTimes(DelegateCall()), 40},
+        SProgram{"delegate_of_two_entries", AddEntry(1) + AddEntry(4) + FiveTimes(DelegateCall())},
+        SProgram{"delegate_of_a_method_entry", AddEntry(1) + AddEntry(2, true) + FiveTimes(DelegateCall())},
+        SProgram{"delegate_without_entries", FiveTimes(DelegateCall())},
+        // The first entry drops the delegate: the call's hold keeps it to the end.
+        SProgram{"delegate_dropped_by_its_entry", AddEntry(6) + AddEntry(1) + DelegateCall() + DelegateCall()},
+        SProgram{"delegate_without_its_argument", AddEntry(1) +
+                                                      " PushGlobalPage\n Push 1\n Ref 1\n PrepareCallDelegate DF\n"
+                                                      "c:\n CallDelegate DF, d\n Jump c\nd:\n"},
+        // String locals filled from the pool and given back with the frame, between other strings.
+        SProgram{"string_local_calls_in_a_loop",
+                 FiveTimes(FunctionCall("h") + FunctionCall("hl") + " NewString \"x\"\n PageDec\n" + FunctionCall("h") +
+                           FunctionCall("h") + " NewString \"a text longer than sixteen bytes too\"\n")},
+        SProgram{"string_local_calls_stepped_into", FiveTimes(FunctionCall("h") + FunctionCall("hl")), 25},
+        SProgram{"string_local_calls_through_a_delegate", AddEntry(4) + AddEntry(5) + FiveTimes(DelegateCall())}),
     testsupport::ByName{});
 
 // Page -2 is what the loop's page cache calls an empty entry. Named by the script after a handler

@@ -238,7 +238,7 @@ TEST_F(HllCall, WithoutAValueHeapACallWithArgumentsFailsLoudly) {
 TEST_F(HllCall, ADllCallGoesThroughTheNativeCallAndARefusedArgumentIsReported) {
     Load(
         "    Push 2\n    Push 0x40400000\n    CallHll dll, export, 0\n"  // 2 + 3.0f
-        "    Push 1\n    Push 7\n    CallHll dll, refused, 0\n");
+        "    Push 1\n    NewDelegate\n    CallHll dll, refused, 0\n");
     SHllLibraryInfo& dll = run.Vm().GetCodeModelRef().GetHllLibraries()[2];
     static int exportStandIn = 0;
     for (SHllFunctionInfo& f : dll.functions) f.exportAddress = &exportStandIn;

@@ -216,6 +216,50 @@ TEST_F(ResumeTest, ALoadInsideANestedRunIsRefused) {
     EXPECT_EQ(m.vm->GetPageHeap().CountPages(), pages);
 }
 
+// An image written while native code waits below the script (a callback, a constructor run by
+// the heap, the global constructor run by the start-up) would load as if the native call had
+// returned, with the callee's words where the caller's were: the save is refused as the load is,
+// and no image is stored.
+TEST_F(ResumeTest, ASaveWhileNativeCodeWaitsIsRefused) {
+    const auto script = [](const char* constructor) {
+        return std::string(".main main\n.global int g\n") + kLibrary +
+               "\n.function void main at=body\n    FunctionStart main\nbody:\n    CallFunc inner\n    Pop\n"
+               "    FunctionEnd main\n.function int inner\n    NewString \"key\"\n    NewString \"<memory>slot\"\n    PushGlobalPage\n"
+               "    Push 0\n    CallHll system, ResumeSave, 0\n    Return\n" +
+               constructor;
+    };
+    const char* const kMessage = "セーブファイル【 <memory>slot 】のセーブに失敗しました\nプログラムを停止します";
+    {
+        SCOPED_TRACE("a function native code runs");
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(script(""), EDispatch::kSwitch));
+        const int32_t pages = m.vm->GetPageHeap().CountPages();
+        CHLLArg result;
+        m.vm->RunMethod(result, m.vm->GetCodeModelRef().FindFunctionNumber("inner"), -1, {});
+        EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kMessage});
+        EXPECT_FALSE(m.vm->GetResumeStore().Exists("<memory>slot"));
+        EXPECT_EQ(result.GetTypeCode(), -1);
+        EXPECT_EQ(m.vm->GetPageHeap().CountPages(), pages);
+        EXPECT_EQ(Global(*m.vm, 0), 0);
+    }
+    {
+        SCOPED_TRACE("the global constructor");
+        vmtest::SMachine m;
+        ASSERT_TRUE(
+            m.Load(script(".function void \"0\"\n    CallFunc inner\n    Pop\n    Return\n"), EDispatch::kSwitch));
+        EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kMessage});
+        EXPECT_FALSE(m.vm->GetResumeStore().Exists("<memory>slot"));
+    }
+    {
+        // Called the ordinary way, the same function saves.
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(script(""), EDispatch::kSwitch));
+        EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+        EXPECT_TRUE(m.dialog.messages.empty());
+        EXPECT_TRUE(m.vm->GetResumeStore().Exists("<memory>slot"));
+    }
+}
+
 // An image of a function whose code changed is refused with the checksum message; the player
 // may go on past the load, which returns nothing, or stop.
 TEST_F(ResumeTest, AChangedFunctionIsRefusedWithTheChecksumMessage) {

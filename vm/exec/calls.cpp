@@ -479,13 +479,11 @@ CHLLArg CallGetReadMessageTextColor(int32_t& red, int32_t& green, int32_t& blue)
 
 namespace exec {
 
-bool CallerPushedTooFew(CPellamVM& vm, const char* instruction, int32_t words, const std::string& failure) {
-    const int32_t available = vm.FrameValueCount();
-    if (words <= available) return false;
+void ReportTooFew(CPellamVM& vm, const char* instruction, const std::string& failure, int64_t words,
+                  int32_t available) {
     vm.NamedError(instruction, failure + common::FormatString(common::Cp932("\n引数が足りません\n要求数 = %d, "
                                                                             "呼び出し元の値の数 = %d"),
                                                               words, std::max(available, 0)));
-    return true;
 }
 
 void CallFunc(CPellamVM& vm) {
@@ -497,7 +495,9 @@ void CallFunc(CPellamVM& vm) {
     }
     if (!vm.FunctionStartsInCode(*function, "CallFunc")) return;
     const int32_t count = function->parameterWords;
-    if (CallerPushedTooFew(vm, "CallFunc", count, WithName("関数呼び出しに失敗しました\n関数名 = ", *function))) return;
+    if (CallerPushedTooFew(vm, "CallFunc", count,
+                           [&] { return WithName("関数呼び出しに失敗しました\n関数名 = ", *function); }))
+        return;
     if (!vm.RequireDepth(count)) return;
     CArgumentWords words(count);
     vm.PopWords(words.Data(), count);
@@ -506,13 +506,24 @@ void CallFunc(CPellamVM& vm) {
 }
 
 void CallMethod(CPellamVM& vm) {
+    static constexpr const char* kName = "CallMethod";
     const int32_t count = vm.ReadOperand();
     // The arguments, the function number and the struct page, all the caller's own.
-    if (count >= 0 && CallerPushedTooFew(vm, "CallMethod", count + 2, common::Cp932("メソッド呼び出しに失敗しました")))
+    if (count >= 0 && CallerPushedTooFew(vm, kName, int64_t{count} + 2,
+                                         [] { return common::Cp932("メソッド呼び出しに失敗しました"); }))
         return;
     // The arguments and the function number must be there (the struct page is checked after).
     if (count < 0 || count >= vm.StackDepth()) {
         vm.RequireDepth(-1);  // reports the missing words
+        return;
+    }
+    // Fewer argument words than the method's parameters: refused by name before anything is
+    // popped, as a call with too few words of its own is.
+    const int32_t peeked = vm.Stack().buffer[vm.Stack().size - 1 - static_cast<uint32_t>(count)];
+    if (const SFunctionInfo* callee = vm.GetCodeModelRef().GetFunction(peeked);
+        callee && count < callee->parameterWords) {
+        ReportTooFew(vm, kName, WithName("メソッド呼び出しに失敗しました\n関数名 = ", *callee), callee->parameterWords,
+                     count);
         return;
     }
     CArgumentWords words(count);
@@ -520,18 +531,18 @@ void CallMethod(CPellamVM& vm) {
     const int32_t number = vm.PopUnchecked();
     const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
     if (!function) {
-        vm.NamedError("CallMethod", WithNumber("関数情報の取得に失敗しました\n関数番号 = %d", number));
+        vm.NamedError(kName, WithNumber("関数情報の取得に失敗しました\n関数番号 = %d", number));
         return;
     }
     if (!vm.RequireDepth(1)) return;
-    if (!vm.FunctionStartsInCode(*function, "CallMethod")) return;
+    if (!vm.FunctionStartsInCode(*function, kName)) return;
     const int32_t structPage = vm.PopUnchecked();
     if (structPage == -1) {
-        vm.NamedError("CallMethod", WithName("NULLオブジェクトからメソッドが呼び出されました\n関数名 = ", *function));
+        vm.NamedError(kName, WithName("NULLオブジェクトからメソッドが呼び出されました\n関数名 = ", *function));
         return;
     }
     if (!vm.EnterMethod(function, structPage, words.Data(), count, vm.GetCurrentLocalPage()))
-        vm.NamedError("CallMethod", WithName("メソッド呼び出しに失敗しました\n関数名 = ", *function));
+        vm.NamedError(kName, WithName("メソッド呼び出しに失敗しました\n関数名 = ", *function));
 }
 
 void Return(CPellamVM& vm) {

@@ -46,6 +46,7 @@ constexpr const char kNoFunction[] = "関数情報の取得に失敗しました
 constexpr const char kFunctionCallFailed[] = "関数の呼び出しに失敗しました\n関数名 = ";
 constexpr const char kMethodCallFailed[] = "メソッドの呼び出しに失敗しました\n関数名 = ";
 constexpr const char kDelegateCallFailed[] = "delegateの呼び出しに失敗しました\ndelegate型名 = ";
+constexpr const char kNoReturnValue[] = "\n関数が戻り値を返しませんでした\n戻り値の型 = %s";
 
 bool IsObjectValueCode(int32_t code) {
     return code == kTypeString || code == kTypeStruct || code == kTypeDelegate || code == kTypeArray;
@@ -311,7 +312,9 @@ void PrepareCallDelegate(CPellamVM& vm) {
     if (!delegateType) return ReportNamed(vm, kName, kNoDelegateType, typeNumber);
     const int32_t n = delegateType->parameterWords < 0 ? 0 : delegateType->parameterWords;
     // The delegate and its arguments are the caller's own, as a call's are.
-    if (CallerPushedTooFew(vm, kName, n + 1, common::Cp932(kDelegateCallFailed) + delegateType->name)) return;
+    if (CallerPushedTooFew(vm, kName, int64_t{n} + 1,
+                           [&] { return common::Cp932(kDelegateCallFailed) + delegateType->name; }))
+        return;
     if (!vm.RequireDepth(n + 1)) return;
     std::vector<int32_t> words(static_cast<size_t>(n));
     PopInto(vm.Stack(), words.data(), n);
@@ -347,7 +350,18 @@ void CallDelegate(CPellamVM& vm) {
     // The arguments, the delegate and the value so far, all put there in the caller's frame (by
     // PrepareCallDelegate, or by this step and the entry that returned to it).
     const int32_t valueWords = returnType.GetCode() == kTypeVoid ? 0 : returnType.SlotCount();
-    if (CallerPushedTooFew(vm, kName, n + 1 + valueWords, common::Cp932(kDelegateCallFailed) + typeName)) return;
+    const int64_t stepWords = int64_t{n} + 1 + valueWords;
+    if (const int32_t available = vm.FrameValueCount(); stepWords > available) [[unlikely]] {
+        if (available >= stepWords - valueWords) {
+            // The arguments and the delegate are there, the value is not: the entry that ran last
+            // returned without one (the placeholder of PrepareCallDelegate is always there).
+            vm.NamedError(kName, common::Cp932(kDelegateCallFailed) + typeName +
+                                     common::FormatString(common::Cp932(kNoReturnValue), returnType.TypeName()));
+        } else {
+            ReportTooFew(vm, kName, common::Cp932(kDelegateCallFailed) + typeName, stepWords, available);
+        }
+        return;
+    }
 
     CPellamVM::SValueWords previous;
     if (!vm.PopValueWords(returnType, previous)) return ReportTyped(vm, kName, kReturnPopFailed, returnType);

@@ -11,6 +11,7 @@
 #include "vm/exec/execform.h"
 #include "vm/exec/handlers.h"
 #include "vm/opcodes.h"
+#include "vm/pages/delegatepage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/page.h"
 #include "vm/pages/stringpage.h"
@@ -203,12 +204,18 @@ struct SPageWords {
     }
 };
 
-// A plain frame XCallFunc made since the last handler ran. Until a handler runs nothing but the
-// loop's own instructions touches the call stacks, so XReturn finds the frame as it was made:
-// the call kind and the return offset it pushed on top, one reference, nothing to release.
+// A plain frame the loop made (a call, a method call, a delegate entry) since the last handler
+// ran. Until a handler runs nothing but the loop's own instructions touches the call stacks, so
+// XReturn finds the frame as it was made: the call kind and the return offset it pushed on top,
+// one reference, and for a method the this page it pushed; only its string variables may hold
+// pages by now (the loop's string instructions), which go with it.
 struct SInlineCall {
     CFuncPage* frame;
     CFuncPage* caller;
+    const SExecForm::SPlainFrame* plain;
+    // The method's struct page (null for a function) and the caller's current struct page.
+    CPage* thisPage;
+    CVarListPage* callerStruct;
     int32_t page;
     int32_t callerPage;
     int32_t depth;  // of the local-page stack with the frame on top
@@ -233,6 +240,12 @@ struct SLoopState {
     // takes it back as it is; anything else that needs the heap as it should be releases it first
     // (RELEASE_PARKED: SYNC, and the loop's own instructions that make, find or free pages).
     CFuncPage* parkedFrame = nullptr;
+    // The string page whose last reference such a frame's variable held (the one its clearing
+    // gives back last, so that after the frame's its number is the next one the heap hands out),
+    // its release waiting too. Once a call took the frame back, the next string the loop makes
+    // is this page with this number (CPageHeap::RemakeWaitingString); anything else releases it
+    // first, then the frame, as the frame's clearing did. -1 when there is none.
+    int32_t parkedString = -1;
     static constexpr int32_t kInlineCalls = 16;
     int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
     SInlineCall calls[kInlineCalls];

@@ -41,6 +41,11 @@ bool IsJump(int32_t opcode) { return opcode == op::Jump || opcode == op::JumpIfZ
 
 bool IsIntCompare(int32_t opcode) { return opcode >= op::IntLess && opcode <= op::IntEqualTo; }
 
+// Int, float, bool and enum: one word that holds no page.
+bool IsPlainWordCode(int32_t code) {
+    return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
+}
+
 class CRewriter {
 public:
     CRewriter(const uint8_t* code, uint32_t size, SExecForm& out) : m_code(code), m_size(size), m_out(out) {}
@@ -108,6 +113,16 @@ private:
         const int32_t target = Operand(i);
         return static_cast<uint32_t>(target) < m_size && m_out.entry[static_cast<uint32_t>(target)];
     }
+    // A CallDelegate at that offset (one the sweep found) followed by an instruction, where its
+    // entries return, and whose end address is one too.
+    bool IsDelegateStep(uint32_t offset) const {
+        const uint32_t size = static_cast<uint32_t>(GetInstructionSize(op::CallDelegate));
+        if (offset >= m_size || !m_out.entry[offset] || ReadOpcode(m_code + offset) != op::CallDelegate ||
+            size > m_size - offset || offset + size >= m_size || !m_out.entry[offset + size])
+            return false;
+        const auto end = static_cast<uint32_t>(ReadWord(m_code + offset + 6));
+        return end < m_size && m_out.entry[end];
+    }
     // cmp at i, a conditional jump at i + 1 with a checked target: the compare-jump variant
     // offset (0..11), else -1.
     int32_t CompareJump(size_t i) const {
@@ -148,6 +163,9 @@ private:
             // A local as a call's last argument; the call returns to the instruction after it.
             if (Op(i + 3) == op::CallFunc && i + 4 < m_list.size()) return Emit(i, xop::XLocalCall, 4);
         }
+        if (o == op::PushLocalPage && Op(i + 1) == op::Push && Op(i + 2) == op::NewString && IsAssign1(i + 3) &&
+            Op(i + 4) == op::Pop)
+            return Emit(i, xop::XLocalNewString, 5);
         if (IsPagePush(i) && Op(i + 1) == op::Push) {
             if (o == op::PushLocalPage && Op(i + 2) == op::VariableInc && Op(i + 3) == op::Jump && TargetOk(i + 3))
                 return Emit(i, xop::XLocalIncJump, 4, 1);
@@ -184,6 +202,14 @@ private:
         }
         // The call returns to the next instruction, which must be one to enter the form at.
         if (o == op::CallFunc && i + 1 < m_list.size()) return Emit(i, xop::XCallFunc, 1);
+        if (o == op::CallMethod && i + 1 < m_list.size()) return Emit(i, xop::XCallMethod, 1);
+        // A delegate call's start and its first step; its entry returns to the instruction after.
+        if (o == op::PrepareCallDelegate && Op(i + 1) == op::CallDelegate && Operand(i + 1) == Operand(i) &&
+            i + 2 < m_list.size())
+            return Emit(i, xop::XPrepareCallDelegate, 2);
+        // The jump back to a delegate call's step, which goes on with the step at once.
+        if (o == op::Jump && TargetOk(i) && IsDelegateStep(static_cast<uint32_t>(Operand(i))))
+            return Emit(i, xop::XJumpCallDelegate, 1, 1);
         if (o == op::Return) return Emit(i, xop::XReturn, 1);
         // The library call goes on at the next instruction, which must be one to enter the form at.
         if (o == op::CallHll && i + 1 < m_list.size()) return Emit(i, xop::XCallHll, 1);
@@ -256,11 +282,37 @@ void DescribeScript(const CCodeModel& model, SExecForm& out) {
     out.hllFirst.push_back(static_cast<uint32_t>(out.hllCalls.size()));
     for (size_t n = 0; n < functions.size(); ++n) {
         const SFunctionInfo& f = functions[n];
-        const bool plain =
-            !f.flag && f.parameterWords >= 0 && static_cast<size_t>(f.parameterWords) <= f.variables.size() &&
-            f.variables.size() <= 0xFFFFFFFu && out.IsEntry(f.address) && CVarListPage::AllPlainWords(f.variables);
-        if (plain)
-            out.plainFrames[n] = {&f, static_cast<uint32_t>(f.variables.size() * 4), f.parameterWords, f.address};
+        if (f.flag || f.parameterWords < 0 || static_cast<size_t>(f.parameterWords) > f.variables.size() ||
+            f.variables.size() > 0xFFFFFFFu || !out.IsEntry(f.address))
+            continue;
+        // Parameters are plain words; locals plain words or variables holding a page.
+        const auto first = static_cast<uint32_t>(out.objectSlots.size());
+        bool plain = true;
+        for (size_t v = 0; v < f.variables.size() && plain; ++v) {
+            const int32_t code = f.variables[v].type.GetCode();
+            if (code == kTypeVoid || IsPlainWordCode(code)) continue;
+            const bool object =
+                code == kTypeString || code == kTypeStruct || code == kTypeArray || code == kTypeDelegate;
+            plain = object && v >= static_cast<size_t>(f.parameterWords);
+            if (plain) out.objectSlots.push_back({static_cast<int32_t>(v), code == kTypeString});
+        }
+        if (!plain) {
+            out.objectSlots.resize(first);
+            continue;
+        }
+        out.plainFrames[n] = {&f,    static_cast<uint32_t>(f.variables.size() * 4),        f.parameterWords, f.address,
+                              first, static_cast<uint32_t>(out.objectSlots.size()) - first};
+    }
+    const std::vector<SFunctionInfo>& delegates = model.GetDelegates();
+    out.delegateCalls.assign(delegates.size(), {});
+    for (size_t t = 0; t < delegates.size(); ++t) {
+        const SFunctionInfo& d = delegates[t];
+        const int32_t value = d.returnType.GetCode();
+        const bool oneWord = IsPlainWordCode(value) && !d.returnType.HasFirstSubType();
+        if (d.parameterWords < 0 || static_cast<size_t>(d.parameterWords) != d.variables.size() ||
+            !CVarListPage::AllPlainWords(d.variables) || (value != kTypeVoid && !oneWord))
+            continue;
+        out.delegateCalls[t] = {d.parameterWords, value == kTypeVoid ? 0 : 1};
     }
     for (size_t k = 0; k < out.texts.size(); ++k) {
         const char* text = model.GetString(static_cast<int32_t>(k));

@@ -72,9 +72,13 @@ EExecForm GetDefaultExecForm();
     TAMSEL_EXEC_CMP(X, XLocalLocalCmp) /* L P a Ref 1 L P b Ref 1 cmp J t */                   \
     X(XCallFunc)          /* CallFunc f, followed by an instruction */                           \
     X(XLocalCall)         /* L P k Ref 1 CallFunc f, followed by an instruction */               \
+    X(XCallMethod)        /* CallMethod k, followed by an instruction */                         \
+    X(XPrepareCallDelegate) /* PrepareCallDelegate T, CallDelegate T e, an instruction */        \
+    X(XJumpCallDelegate)  /* Jump t, t a CallDelegate followed by an instruction */              \
     X(XReturn)            /* Return from a plain frame into the executable form */               \
     X(XCallHll)           /* CallHll l f g, followed by an instruction */                        \
     X(XNewString)         /* NewString k */                                                      \
+    X(XLocalNewString)    /* L P k NewString c Assign 1 Pop */                                   \
     X(XStringPlus)        /* StringPlus */                                                       \
     X(XNewStringPlus)     /* NewString a NewString b StringPlus */                               \
     X(XStringAssign)      /* StringAssign */                                                     \
@@ -116,16 +120,34 @@ struct SExecForm {
     // One byte per code offset: 1 where the sweep found an instruction (the form may be entered).
     std::vector<uint8_t> entry;
     // Per function number: the function when the loop makes and drops its frame itself (XCallFunc,
-    // XReturn), else null. Such a function has every variable a plain word (nothing to create or
-    // release), no parent page, its parameters among its variables, and its first instruction
-    // one the sweep found.
+    // XCallMethod, the delegate calls, XReturn), else null. Such a function has parameters that
+    // are plain words, locals that are plain words or string, struct, array or delegate variables
+    // (which start as no page, -1, and are the only ones released with the frame), no parent
+    // page, and its first instruction one the sweep found.
     struct SPlainFrame {
         const SFunctionInfo* function = nullptr;
         uint32_t bytes = 0;  // the local page's data size
         int32_t parameterWords = 0;
         int32_t address = 0;
+        // objectSlots[objectFirst .. objectFirst + objectCount): the slots holding a page.
+        uint32_t objectFirst = 0;
+        uint32_t objectCount = 0;
     };
     std::vector<SPlainFrame> plainFrames;
+    // A slot of a plain frame's variables that holds a page, and whether it is a string.
+    struct SObjectSlot {
+        int32_t index = 0;
+        bool string = false;
+    };
+    std::vector<SObjectSlot> objectSlots;
+    // Per delegate type whose parameters are plain words and whose value is void or one plain
+    // word: the delegate calls the loop runs itself (XPrepareCallDelegate, XJumpCallDelegate)
+    // when the entry to run is a plain function of a plain frame. Else parameterWords is -1.
+    struct SDelegateCall {
+        int32_t parameterWords = -1;
+        int32_t valueWords = 0;  // 0 (void) or 1
+    };
+    std::vector<SDelegateCall> delegateCalls;
     // Per string constant: its text in the code model and its length (XNewString).
     struct SConstText {
         const char* text = nullptr;
@@ -148,6 +170,8 @@ struct SExecForm {
         bytes.clear();
         entry.clear();
         plainFrames.clear();
+        objectSlots.clear();
+        delegateCalls.clear();
         texts.clear();
         hllFirst.clear();
         hllCalls.clear();
@@ -161,6 +185,12 @@ struct SExecForm {
         if (static_cast<uint32_t>(function) >= plainFrames.size()) return nullptr;
         const SPlainFrame& frame = plainFrames[static_cast<uint32_t>(function)];
         return frame.function ? &frame : nullptr;
+    }
+    // The delegate call of a delegate type number when the loop may run it, or null.
+    const SDelegateCall* DelegateCall(int32_t type) const {
+        if (static_cast<uint32_t>(type) >= delegateCalls.size()) return nullptr;
+        const SDelegateCall& call = delegateCalls[static_cast<uint32_t>(type)];
+        return call.parameterWords >= 0 ? &call : nullptr;
     }
     // The call of a library's function when XCallHll may run it, or null.
     const SHllCall* HllCall(int32_t library, int32_t function) const {

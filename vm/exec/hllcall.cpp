@@ -3,17 +3,21 @@
 //
 // A call that fails after its arguments were popped still pushes the declared result's empty
 // value, so the stack stays balanced for the code after it if the player continues.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/exec/handlers.h"
+#include "vm/exec/operand.h"
 #include "vm/hllnative.h"
 #include "vm/hllvalue.h"
 #include "vm/pages/funcpage.h"
+#include "vm/pages/page.h"
 #include "vm/pages/pageheap.h"
 #include "vm/vm.h"
 
@@ -49,6 +53,13 @@ void PushEmptyValue(CPellamVM& vm, const CObjType& type) {
     for (int32_t i = 0; i < words; ++i) vm.Push(-1);
 }
 
+// The flags word of a record of a generic parameter (declared 74 or 75).
+int32_t GenericFlags(int32_t code, int32_t generic) {
+    return code == kTypeHllParam                        ? generic
+           : (generic & hllcall::kGenericOptional) != 0 ? kGenericImmediateByRef
+                                                        : (generic | hllcall::kGenericByRef);
+}
+
 // Fills a fresh record as CHLLArg(type, stack, flags) would, in place.
 void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CHLLArg& arg) {
     const int32_t code = declared.GetCode();
@@ -56,9 +67,7 @@ void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CH
         arg.type.SetCode(kTypeHllParam);
         arg.type.SetNumber(-1);
         arg.type.GetSubTypes().clear();
-        arg.flags = code == kTypeHllParam                        ? generic
-                    : (generic & hllcall::kGenericOptional) != 0 ? kGenericImmediateByRef
-                                                                 : (generic | hllcall::kGenericByRef);
+        arg.flags = GenericFlags(code, generic);
     } else {
         // Most declared types have no sub-types: no list to copy.
         if (declared.HasFirstSubType() || arg.type.HasFirstSubType()) {
@@ -154,10 +163,64 @@ public:
     std::vector<CHLLArg>& args;
 };
 
+constexpr const char kCallFailed[] = "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s";
+
+std::string CallFailure(std::string_view library, std::string_view function) {
+    return common::FormatString(common::Cp932(kCallFailed), library, function);
+}
+
 void ReportCall(CPellamVM& vm, const char* utf8Format, const SHllLibraryInfo& library,
                 const SHllFunctionInfo& function) {
     vm.NamedError("CallHll",
                   common::FormatString(common::Cp932(utf8Format), library.name.c_str(), function.name.c_str()));
+}
+
+// A call takes its arguments only from the words its caller pushed itself, as a script call
+// does, and every page a value argument hands over to its record (which releases it after the
+// call) must be a page of the argument's kind or no page: a word of a frame further out, or of
+// another kind, would be released as if the call owned it (the caller's own string, its frame).
+// Refused before anything is popped, with nothing pushed: the caller's frame stays as it was.
+bool ArgumentsRefused(CPellamVM& vm, const SHllLibraryInfo& library, const SHllFunctionInfo& function,
+                      int32_t generic) {
+    static const CObjType kGeneric(kTypeHllParam, -1);
+    const std::vector<CObjType>& types = function.argumentTypes;
+    const int32_t available = vm.FrameValueCount();
+    const memory::CFastIntVector& stack = vm.Stack();
+    CPageHeap& heap = vm.GetPageHeap();
+    int64_t words = 0;  // of the arguments after the one looked at, the last argument's on top
+    int32_t wrongKind = 0;
+    for (size_t i = types.size(); i-- > 0;) {
+        const CObjType& declared = types[i];
+        const int32_t code = declared.GetCode();
+        if (code != kTypeHllParam && code != kTypeHllParamByRef && IsImmediateType(code)) {
+            ++words;
+            continue;
+        }
+        const bool generic74 = code == kTypeHllParam || code == kTypeHllParamByRef;
+        const CObjType& type = generic74 ? kGeneric : declared;
+        const int32_t flags = generic74 ? GenericFlags(code, generic) : 0;
+        const int32_t own = std::max(CHLLArg::StackWordsOf(type, flags), 0);  // a type that pops nothing
+        const int32_t object = CHLLArg::HandedOverObjectCode(type, flags);
+        // The page is the argument's deepest word: its only word, or the one under an optional's tag.
+        const int64_t pageDepth = words + own;
+        words += own;
+        if (object == 0 || wrongKind != 0 || pageDepth > available || own == 0) continue;
+        const int32_t page = stack.buffer[stack.size - static_cast<uint32_t>(pageDepth)];
+        const EPageKind kind = object == kTypeString   ? kPageString
+                               : object == kTypeStruct ? kPageStruct
+                               : object == kTypeArray  ? kPageArray
+                                                       : kPageDelegate;
+        if (page != -1 && !heap.GetPageOfKind(page, kind)) wrongKind = static_cast<int32_t>(i) + 1;
+    }
+    if (words > available) {
+        ReportTooFew(vm, "CallHll", CallFailure(library.name, function.name), words, available);
+        return true;
+    }
+    if (wrongKind != 0) {
+        vm.NamedError("CallHll", CallFailure(library.name, function.name));
+        return true;
+    }
+    return false;
 }
 
 // The library's dispatcher on the popped arguments, its result pushed (or the declared type's
@@ -173,7 +236,7 @@ inline void RunDispatcher(CPellamVM& vm, const SHllLibraryInfo& library, const S
         pushed = filled && filled->PushToStack(vm.Stack());
     }
     if (!pushed) {
-        ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", library, function);
+        ReportCall(vm, kCallFailed, library, function);
         PushEmptyValue(vm, function.returnType);
     }
 }
@@ -184,7 +247,7 @@ void CallHllImmediates(CPellamVM& vm, const SHllLibraryInfo& library, const SHll
                        int32_t functionNumber) {
     CArgumentLease lease(vm, function, CArgumentLease::SImmediates{});
     if (!lease.args.empty() && !GetValueHeap()) {
-        ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", library, function);
+        ReportCall(vm, kCallFailed, library, function);
         PushEmptyValue(vm, function.returnType);
         return;
     }
@@ -215,12 +278,16 @@ void CallHll(CPellamVM& vm) {
 
     // The resume save and load capture and replace the machine itself, so the machine carries
     // them out instead of the library.
-    if (libraryNumber == 0 && functionNumber == 0) {
-        vm.ResumeSave();
-        return;
-    }
-    if (libraryNumber == 0 && functionNumber == 1) {
-        vm.ResumeLoad();
+    if (libraryNumber == 0 && (functionNumber == 0 || functionNumber == 1)) {
+        // Key, name and (for the save) an int reference: four words, or two.
+        const bool save = functionNumber == 0;
+        if (CallerPushedTooFew(vm, "CallHll", save ? 4 : 2,
+                               [&] { return CallFailure("system", save ? "ResumeSave" : "ResumeLoad"); }))
+            return;
+        if (save)
+            vm.ResumeSave();
+        else
+            vm.ResumeLoad();
         return;
     }
 
@@ -238,6 +305,7 @@ void CallHll(CPellamVM& vm) {
         return;
     }
 
+    if (ArgumentsRefused(vm, *library, *function, generic)) return;
     CArgumentLease lease(vm, *function, generic);
     std::vector<CHLLArg>& args = lease.args;
 
@@ -245,7 +313,7 @@ void CallHll(CPellamVM& vm) {
     // machine fails here instead of computing with zeros. A call without arguments reads
     // nothing and goes on (a result that needs the heap fails on its own when pushed).
     if (!args.empty() && !GetValueHeap()) {
-        ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", *library, *function);
+        ReportCall(vm, kCallFailed, *library, *function);
         PushEmptyValue(vm, function->returnType);
         return;
     }

@@ -37,7 +37,18 @@ void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, i
 // A call whose arguments would reach below the running frame's own values: a caller that pushed
 // too few. Taking words of a frame further out would bind them into the wrong slots and could
 // free a page the caller still holds, so the call is refused where it stands; nothing is popped.
-// `failure` (cp932) is the report's first lines; the counts follow ("引数が足りません").
-bool CallerPushedTooFew(CPellamVM& vm, const char* instruction, int32_t words, const std::string& failure);
+// `failure()` gives the report's first lines (cp932); the counts follow ("引数が足りません"). It is
+// called only when the call is refused: every call passes here, so the text is not built before.
+// The count is 64 bits wide, so that a declared count near the int32 limit plus the words around
+// the arguments cannot wrap into a small one.
+void ReportTooFew(CPellamVM& vm, const char* instruction, const std::string& failure, int64_t words, int32_t available);
+template <class Failure>
+inline bool CallerPushedTooFew(CPellamVM& vm, const char* instruction, int64_t words, Failure&& failure) {
+    const int32_t available = vm.FrameValueCount();
+    if (words <= available) [[likely]]
+        return false;
+    ReportTooFew(vm, instruction, failure(), words, available);
+    return true;
+}
 
 }  // namespace vormelvm::exec

@@ -370,6 +370,14 @@ void NewString(CPellamVM& vm) {
     vm.Push(page);
 }
 
+namespace {
+
+std::string ConstructorFailure(const SFunctionInfo& function) {
+    return common::Cp932(kConstructorEntryFailed) + common::Cp932("\n関数名 = ") + function.name;
+}
+
+}  // namespace
+
 void NewStruct(CPellamVM& vm) {
     static constexpr const char* kName = "NewStruct";
     const int32_t s = vm.ReadOperand();
@@ -384,10 +392,7 @@ void NewStruct(CPellamVM& vm) {
     const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(c);
     const int32_t argumentWords = function ? std::max(function->parameterWords, 0) : 0;
     // The constructor's arguments are the caller's own, as a call's are.
-    if (function &&
-        CallerPushedTooFew(vm, kName, argumentWords,
-                           common::Cp932(kConstructorEntryFailed) + common::Cp932("\n関数名 = ") + function->name))
-        return;
+    if (function && CallerPushedTooFew(vm, kName, argumentWords, [&] { return ConstructorFailure(*function); })) return;
     const int32_t page = heap.MakeStructPage(s);
     if (page < 0) {
         ReportNamed(vm, kName, kNewStructFailedWithFunction, s, c);
@@ -406,13 +411,15 @@ void NewStruct(CPellamVM& vm) {
         return vm.Push(-1);
     }
     // The constructor is entered like a method call; its first instruction is the next one
-    // executed, and the new page lies under everything it pushes.
-    if (!vm.EnterMethod(function, page, words.data(), argumentWords, vm.GetCurrentLocalPage())) {
-        ReportNamed(vm, kName, kConstructorEntryFailed);
-        heap.ReleasePage(page);
-        return vm.Push(-1);
-    }
+    // executed. The new page is pushed first: it lies under everything the constructor pushes,
+    // and the constructor's frame begins above it, so that a call inside with an argument
+    // missing cannot take it.
     vm.Push(page);
+    if (!vm.EnterMethod(function, page, words.data(), argumentWords, vm.GetCurrentLocalPage())) {
+        vm.NamedError(kName, ConstructorFailure(*function));
+        heap.ReleasePage(page);
+        vm.Stack().buffer[vm.Stack().size - 1] = -1;
+    }
 }
 
 void ArrayAlloc(CPellamVM& vm) {

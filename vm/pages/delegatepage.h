@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "foundation/common/values.h"
@@ -66,6 +67,12 @@ public:
     // -1 outside the entries.
     int32_t GetCaptured(int32_t index) const;
     bool GetEntry(int32_t index, SDelegateEntry& out) const;
+    // The entry at an index below EntryCount(), for the instruction loop (GetEntry's read).
+    SDelegateEntry EntryAt(int32_t index) const {
+        SDelegateEntry e;
+        std::memcpy(&e, m_data.buffer + static_cast<size_t>(index) * kEntrySize, kEntrySize);
+        return e;
+    }
     // Writes the fields as they are: no reference or back-reference changes.
     bool SetEntry(int32_t index, int32_t object, int32_t function, int32_t captured);
     // Appends every entry of the source in its order (pairs already here move to the end).
@@ -83,6 +90,13 @@ public:
     bool NextCallEntry(int32_t& object, int32_t& function, int32_t& captured);
     int32_t GetCallCursor() const { return m_callCursor; }
     int32_t GetCallEnd() const { return m_callEnd; }
+    // The instruction loop's steps: BeginCall and NextCallEntry of a first entry that exists;
+    // NextCallEntry of an entry at the cursor that exists.
+    void BeginCallPastFirst() {
+        m_callCursor = 1;
+        m_callEnd = EntryCount();
+    }
+    void AdvanceCall() { ++m_callCursor; }
 
     int32_t GetNumber() const { return m_number; }
     void SetNumber(int32_t number) { m_number = number; }

@@ -81,6 +81,8 @@ public:
 
     EPageKind GetKind() const { return m_kind; }
     int32_t GetRefCount() const { return m_refCount; }
+    // How many of the references are holds of running calls.
+    int32_t GetCallHolds() const { return m_callHolds; }
 
     // The page's IMemory view, made on the first call; the page owns it.
     IMemory* GetMemory();

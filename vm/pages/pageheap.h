@@ -118,6 +118,9 @@ public:
         const uint32_t n = bytes / 4;
         if (count == 1 && n == 1) {
             slots[0] = words[0];  // f(x) with nothing but x
+        } else if (n <= 4) {
+            // A few words, stored one by one (a call of memset would cost more than the stores).
+            for (uint32_t i = 0; i < n; ++i) slots[i] = i < static_cast<uint32_t>(count) ? words[i] : 0;
         } else {
             uint32_t i = 0;
             for (; i < static_cast<uint32_t>(count); ++i) slots[i] = words[i];
@@ -190,6 +193,37 @@ public:
         m_pools[static_cast<size_t>(kind)].push_back(std::move(m_table[static_cast<size_t>(number)]));
         m_freeNumbers.PushBack(number);
     }
+    // A string page whose last reference a released frame's variable held, kept by the loop
+    // where it stands while its release waits (it finishes with ReleaseQuietly): made again as
+    // NewStringPageInPlace would make the page with that number from the pool, which is where
+    // its release would have put it; false, with nothing changed, when the text needs a bigger
+    // block.
+    bool RemakeWaitingString(int32_t number, const char* text, uint32_t length) {
+        CPage* page = m_table[static_cast<size_t>(number)].get();
+        if (length + 1 >= page->m_data.capacity) return false;
+        // Its release's reset: a page whose last reference goes has the count 1 and no holds
+        // already, and is not being released; the memory view goes.
+        if (page->m_memoryView) page->m_memoryView.reset();
+        for (uint32_t i = 0; i <= length; ++i) page->m_data.buffer[i] = static_cast<uint8_t>(text[i]);
+        page->m_data.size = length + 1;
+        return true;
+    }
+    // ---- counts of a page the loop holds a pointer to (it exists, and is not being released).
+    // AddPageRef; ReleasePage when another reference stays (the caller saw GetRefCount() > 1).
+    static void AddRefOf(CPage* page) { ++page->m_refCount; }
+    static void DropRefOf(CPage* page) { --page->m_refCount; }
+    // HoldForCall; DropCallHold of a page that has a hold and keeps another reference.
+    static void HoldOf(CPage* page) {
+        ++page->m_refCount;
+        ++page->m_callHolds;
+    }
+    static void DropHoldOf(CPage* page) {
+        --page->m_refCount;
+        --page->m_callHolds;
+    }
+    // A page whose references may be counted and dropped without the heap's checks: not at the
+    // count's limit and not being released.
+    static bool CountsQuickly(const CPage* page) { return page->m_refCount < INT32_MAX && !page->m_releasing; }
     // ReleasePage of a page NewPlainFuncPage made that nothing else has referred to since (its
     // one reference goes), when ReleasesFinishAtOnce: FinishRelease's work.
     void ReleaseMadeFuncPage(int32_t number, CFuncPage* page) {

@@ -16,6 +16,16 @@
 
 namespace vormelvm {
 
+bool CPellamVM::NativeCodeWaits() const {
+    // The start-up enters the global constructor with the return offset -2 (its return ends the
+    // start-up's loop).
+    const auto holds = [](const SCallStack& stack, int32_t entry) {
+        const int32_t* end = stack.entries + stack.Depth();
+        return std::find(stack.entries, end, entry) != end;
+    };
+    return holds(m_callKindStack, kCallFromNative) || holds(m_returnStack, -2);
+}
+
 void CPellamVM::ResumeSave() {
     static constexpr const char* kName = "system.ResumeSave";
     if (!RequireDepth(4)) return;
@@ -23,6 +33,14 @@ void CPellamVM::ResumeSave() {
     const int32_t page = PopUnchecked();  // a reference holds no page reference
     const std::string name = exec::TakeStringOperand(*this, kName);
     const std::string key = exec::TakeStringOperand(*this, kName);
+
+    // Such an image would load as if the native call had returned, with the callee's words where
+    // the caller's were: refused as a load there is.
+    if (NativeCodeWaits()) {
+        ErrorStop(common::FormatString(
+            common::Cp932("セーブファイル【 %s 】のセーブに失敗しました\nプログラムを停止します"), name));
+        return;
+    }
 
     // The image records the position after the call and the stack without the arguments.
     CResumeImage image(m_resumeStore, m_codeModel);
@@ -46,7 +64,7 @@ void CPellamVM::ResumeLoad() {
     // Native code that called into the script (a sort comparator, a constructor) still holds
     // pages of this heap and waits for its callee to return: replacing the machine under it
     // would leave it with freed pages. Such a load fails like any other.
-    if (std::find(m_callKindStack.entries, m_callKindStack.top, kCallFromNative) != m_callKindStack.top) {
+    if (NativeCodeWaits()) {
         ErrorStop(common::FormatString(
             common::Cp932("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
         return;
