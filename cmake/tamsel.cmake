@@ -56,7 +56,7 @@ endfunction()
 # (googletest's own sharding), so that no single program holds the tail of a parallel run:
 # program=shares.
 set(TAMSEL_TEST_SHARES partsengine_tests=4 graphengine_tests=3 shell_tests=3 libraries_tests=3
-  plovengine_tests=2 vm_tests=2)
+  plovengine_tests=2 vm_tests=2 hostile_counts=4)
 
 # Registers <test> running <program> (arguments after it are passed on) as one CTest entry, or as
 # <test>/1 ... <test>/N when the program's cases run in N shares; <out> gets the entries' names.
