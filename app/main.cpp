@@ -225,7 +225,7 @@ int Run(int argc, char** argv) {
     {
         mainsystem::CMainSystem mainSystem(std::move(run));
         // Caught while the main system still holds the session: the end writes what it read.
-        try {
+        const bool ran = fatalend::GuardVoid("the main thread", [&] {
             if (!mainSystem.Init(0, commandLine)) {
                 mainSystem.Shutdown();
                 status = mainSystem.ExitStatusAfterFailedInit();
@@ -240,10 +240,8 @@ int Run(int argc, char** argv) {
                         "input that cannot come; Ctrl+C ends it (--max-frames N or --timeout S end it too)\n");
                 status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
             }
-        } catch (...) {
-            fatalend::Escaped("the main thread");
-            return mainsystem::kExitEscaped;
-        }
+        });
+        if (!ran) return mainsystem::kExitEscaped;
     }
     // A thread whose exception the main thread never came to take still ends the game so.
     fatalend::EndIfHandedOver();
@@ -253,10 +251,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (...) {
-        fatalend::Escaped("the main thread");
-        return mainsystem::kExitEscaped;
-    }
+    return fatalend::Guard("the main thread", static_cast<int>(mainsystem::kExitEscaped),
+                           [&] { return Run(argc, argv); });
 }

@@ -168,7 +168,7 @@ int Run(int argc, char** argv) {
     {
         mainsystem::CMainSystem mainSystem(run);
         // Caught while the main system still holds the session: the end writes what it read.
-        try {
+        const bool ran = fatalend::GuardVoid("the main thread", [&] {
             if (!mainSystem.Init(0, "")) {
                 mainSystem.Shutdown();
                 status = mainSystem.ExitStatusAfterFailedInit();
@@ -176,10 +176,8 @@ int Run(int argc, char** argv) {
                 started = true;
                 status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
             }
-        } catch (...) {
-            fatalend::Escaped("the main thread");
-            return mainsystem::kExitEscaped;
-        }
+        });
+        if (!ran) return mainsystem::kExitEscaped;
     }
     fatalend::EndIfHandedOver();
     return playback.Finish(status, started);
@@ -188,10 +186,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (...) {
-        fatalend::Escaped("the main thread");
-        return mainsystem::kExitEscaped;
-    }
+    return fatalend::Guard("the main thread", static_cast<int>(mainsystem::kExitEscaped),
+                           [&] { return Run(argc, argv); });
 }
