@@ -8,7 +8,9 @@ file(REMOVE_RECURSE "${WORK}")
 set(_root "${WORK}/root")
 set(_build "${WORK}/build")
 file(MAKE_DIRECTORY "${_root}/scripts" "${_root}/fuzz" "${_build}/fuzz" "${WORK}/bin")
-file(COPY "${SCRIPT}" DESTINATION "${_root}/scripts")
+# The limits it reads sit beside it.
+get_filename_component(_scripts "${SCRIPT}" DIRECTORY)
+file(COPY "${SCRIPT}" "${_scripts}/fuzz-limits" DESTINATION "${_root}/scripts")
 file(WRITE "${_build}/CMakeCache.txt" "TAMSEL_FUZZ:BOOL=ON\n")
 # The targets are already there: the build step has nothing to do.
 file(WRITE "${WORK}/bin/cmake" "#!/bin/sh\nexit 0\n")
