@@ -168,8 +168,10 @@ private:
             if (Is(i + 3, {op::Push, op::IntMinus})) return Emit(i, xop::XLocalMinusConst, 5);
             // A local as a call's last argument; the call returns to the instruction after it.
             if (Op(i + 3) == op::CallFunc && i + 4 < m_list.size()) return Emit(i, xop::XLocalCall, 4);
-            // A local as a delegate call's last argument.
+            // A local as a delegate call's last argument, and a local delegate with one local argument.
             if (IsDelegateStart(i + 3)) return Emit(i, xop::XLocalPrepareCallDelegate, 5);
+            if (Is(i + 3, {op::PushLocalPage, op::Push}) && IsRef1(i + 5) && IsDelegateStart(i + 6))
+                return Emit(i, xop::XLocalLocalPrepareCallDelegate, 8);
         }
         if (o == op::PushLocalPage && Op(i + 1) == op::Push && Op(i + 2) == op::NewString && IsAssign1(i + 3) &&
             Op(i + 4) == op::Pop)
