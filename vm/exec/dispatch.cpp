@@ -134,12 +134,17 @@ struct SSlotCache {
     // The number of a frame the loop has dropped but not yet handed back to the heap
     // (SLoopState::parkedFrame), which is no page to the script; -2 when there is none.
     int32_t parked = -2;
+    // The delegate page the loop's delegate calls last found under delegateNumber (-2: none).
+    // The loop's own instructions never release a delegate page, so it stays until a handler runs.
+    int32_t delegateNumber = -2;
+    CPage* delegate = nullptr;
 
     // The counts go too: a script may name page -2 itself, which must then find no words
     // rather than the last page an entry held (it may be gone).
     void Forget() {
         number[0] = number[1] = -2;
         count[0] = count[1] = 0;
+        delegateNumber = -2;
     }
     // The entry of a page that was released, if any.
     void Forget(int32_t page) {
@@ -149,6 +154,7 @@ struct SSlotCache {
                 count[i] = 0;
             }
         }
+        if (delegateNumber == page) delegateNumber = -2;
     }
 
     int32_t* Slot(CPellamVM& vm, int32_t page, int32_t index) {
@@ -256,6 +262,16 @@ template <class TPage>
 TPage* PageOfKind(CPageHeap& heap, int32_t number, EPageKind kind) {
     CPage* page = heap.GetPage(number);
     return page && page->GetKind() == kind ? static_cast<TPage*>(page) : nullptr;
+}
+
+// The delegate page of that number, which the slot cache then keeps.
+CDelegatePage* CachedDelegateOf(CPageHeap& heap, SLoopState* st, int32_t number) {
+    auto* delegate = PageOfKind<CDelegatePage>(heap, number, kPageDelegate);
+    if (delegate) {
+        st->slots.delegateNumber = number;
+        st->slots.delegate = delegate;
+    }
+    return delegate;
 }
 
 // The same pointer, which the optimizer can no longer trace to its object.

@@ -132,6 +132,12 @@ private:
         return (Op(i) - op::IntLess) + (jump == op::JumpIfNotZero ? 6 : 0);
     }
 
+    // PrepareCallDelegate T at i and CallDelegate T at i + 1, followed by an instruction.
+    bool IsDelegateStart(size_t i) const {
+        return Op(i) == op::PrepareCallDelegate && Op(i + 1) == op::CallDelegate && Operand(i + 1) == Operand(i) &&
+               i + 2 < m_list.size();
+    }
+
     size_t Emit(size_t i, int32_t execOpcode, size_t count, int32_t jumps = 0) {
         WriteOpcode(m_out.bytes.data() + m_list[i].offset, execOpcode);
         m_out.stats.fusedRuns += count > 1 ? 1 : 0;
@@ -162,6 +168,10 @@ private:
             if (Is(i + 3, {op::Push, op::IntMinus})) return Emit(i, xop::XLocalMinusConst, 5);
             // A local as a call's last argument; the call returns to the instruction after it.
             if (Op(i + 3) == op::CallFunc && i + 4 < m_list.size()) return Emit(i, xop::XLocalCall, 4);
+            // A local as a delegate call's last argument, and a local delegate with one local argument.
+            if (IsDelegateStart(i + 3)) return Emit(i, xop::XLocalPrepareCallDelegate, 5);
+            if (Is(i + 3, {op::PushLocalPage, op::Push}) && IsRef1(i + 5) && IsDelegateStart(i + 6))
+                return Emit(i, xop::XLocalLocalPrepareCallDelegate, 8);
         }
         if (o == op::PushLocalPage && Op(i + 1) == op::Push && Op(i + 2) == op::NewString && IsAssign1(i + 3) &&
             Op(i + 4) == op::Pop)
@@ -204,9 +214,7 @@ private:
         if (o == op::CallFunc && i + 1 < m_list.size()) return Emit(i, xop::XCallFunc, 1);
         if (o == op::CallMethod && i + 1 < m_list.size()) return Emit(i, xop::XCallMethod, 1);
         // A delegate call's start and its first step; its entry returns to the instruction after.
-        if (o == op::PrepareCallDelegate && Op(i + 1) == op::CallDelegate && Operand(i + 1) == Operand(i) &&
-            i + 2 < m_list.size())
-            return Emit(i, xop::XPrepareCallDelegate, 2);
+        if (IsDelegateStart(i)) return Emit(i, xop::XPrepareCallDelegate, 2);
         // The jump back to a delegate call's step, which goes on with the step at once.
         if (o == op::Jump && TargetOk(i) && IsDelegateStep(static_cast<uint32_t>(Operand(i))))
             return Emit(i, xop::XJumpCallDelegate, 1, 1);

@@ -74,6 +74,8 @@ EExecForm GetDefaultExecForm();
     X(XLocalCall)         /* L P k Ref 1 CallFunc f, followed by an instruction */               \
     X(XCallMethod)        /* CallMethod k, followed by an instruction */                         \
     X(XPrepareCallDelegate) /* PrepareCallDelegate T, CallDelegate T e, an instruction */        \
+    X(XLocalPrepareCallDelegate) /* L P k Ref 1, then as XPrepareCallDelegate */                 \
+    X(XLocalLocalPrepareCallDelegate) /* L P a Ref 1 L P b Ref 1, then as XPrepareCallDelegate */ \
     X(XJumpCallDelegate)  /* Jump t, t a CallDelegate followed by an instruction */              \
     X(XReturn)            /* Return from a plain frame into the executable form */               \
     X(XCallHll)           /* CallHll l f g, followed by an instruction */                        \

@@ -119,8 +119,16 @@ public:
         if (count == 1 && n == 1) {
             slots[0] = words[0];  // f(x) with nothing but x
         } else if (n <= 4) {
-            // A few words, stored one by one (a call of memset would cost more than the stores).
-            for (uint32_t i = 0; i < n; ++i) slots[i] = i < static_cast<uint32_t>(count) ? words[i] : 0;
+            // A few words, stored one by one: written as a loop, the compiler makes the zeros a
+            // call of memset, which costs more than the stores.
+            const auto given = static_cast<uint32_t>(count);
+            switch (n) {
+            case 4: slots[3] = given > 3 ? words[3] : 0; [[fallthrough]];
+            case 3: slots[2] = given > 2 ? words[2] : 0; [[fallthrough]];
+            case 2: slots[1] = given > 1 ? words[1] : 0; [[fallthrough]];
+            case 1: slots[0] = given > 0 ? words[0] : 0; [[fallthrough]];
+            default: break;
+            }
         } else {
             uint32_t i = 0;
             for (; i < static_cast<uint32_t>(count); ++i) slots[i] = words[i];
@@ -198,7 +206,7 @@ public:
     // NewStringPageInPlace would make the page with that number from the pool, which is where
     // its release would have put it; false, with nothing changed, when the text needs a bigger
     // block.
-    bool RemakeWaitingString(int32_t number, const char* text, uint32_t length) {
+    [[gnu::always_inline]] bool RemakeWaitingString(int32_t number, const char* text, uint32_t length) {
         CPage* page = m_table[static_cast<size_t>(number)].get();
         if (length + 1 >= page->m_data.capacity) return false;
         // Its release's reset: a page whose last reference goes has the count 1 and no holds
