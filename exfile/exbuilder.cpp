@@ -75,7 +75,7 @@ bool CDefineDataFactory::RemoveTreeNode(CDefineDataTree* node) {
             // tree may carry another definition's name).
             for (auto it = m_definitions.begin(); it != m_definitions.end(); ++it)
                 if (it->second->GetTree() == node) {
-                    m_definitions.erase(it);
+                    Erase(it);
                     return true;
                 }
             return false;

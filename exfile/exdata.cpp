@@ -147,7 +147,9 @@ CDefineDataTree* CDefineData::GetOrCreateTree() {
 bool CDefineData::Swap(CDefineData* other) {
     if (!other) return false;
     if (other == this) return true;
-    std::swap(m_type, other->m_type);
+    const int32_t type = m_type;
+    ChangeType(other->m_type);
+    other->ChangeType(type);
     std::swap(m_extend, other->m_extend);
     std::swap(m_int, other->m_int);
     std::swap(m_float, other->m_float);
@@ -277,8 +279,75 @@ CDefineDataTree::~CDefineDataTree() = default;
 std::string CDefineDataTree::GetName() const { return MaskString(m_name); }
 
 CDefineData* CDefineDataTree::GetOrCreateValue(int32_t line) {
-    if (!m_value) m_value = std::make_unique<CDefineData>(GetName(), line);
+    if (!m_value) {
+        m_value = std::make_unique<CDefineData>(GetName(), line);
+        ValueChanged(false);
+    }
     return m_value.get();
+}
+
+void CDefineDataTree::DropValue() {
+    const bool had = m_value != nullptr;
+    m_value.reset();
+    ValueChanged(had);
+}
+
+void CDefineDataTree::ValueChanged(bool had) {
+    const bool has = m_value != nullptr;
+    if (m_parent && has != had) m_parent->IndexSet(m_position, has);
+}
+
+void CDefineDataTree::IndexAppend(bool valued) {
+    // The new entry sums its own flag and the entries below it that it covers.
+    const auto i = static_cast<int32_t>(m_valuedSums.size()) + 1;
+    int32_t sum = valued ? 1 : 0;
+    for (int32_t below = i - 1, stop = i - (i & -i); below > stop; below -= below & -below)
+        sum += m_valuedSums[static_cast<std::size_t>(below - 1)];
+    m_valuedSums.push_back(sum);
+    m_valuedCount += valued ? 1 : 0;
+}
+
+void CDefineDataTree::IndexSet(int32_t position, bool valued) {
+    const int32_t delta = valued ? 1 : -1;
+    const auto n = static_cast<int32_t>(m_valuedSums.size());
+    for (int32_t i = position + 1; i <= n; i += i & -i) m_valuedSums[static_cast<std::size_t>(i - 1)] += delta;
+    m_valuedCount += delta;
+}
+
+void CDefineDataTree::IndexRebuild() {
+    const auto n = static_cast<int32_t>(m_children.size());
+    m_valuedSums.assign(m_children.size(), 0);
+    m_valuedCount = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        CDefineDataTree& child = *m_children[static_cast<std::size_t>(i - 1)];
+        child.m_position = i - 1;
+        const int32_t flag = child.m_value ? 1 : 0;
+        m_valuedCount += flag;
+        m_valuedSums[static_cast<std::size_t>(i - 1)] += flag;
+        const int32_t up = i + (i & -i);
+        if (up <= n) m_valuedSums[static_cast<std::size_t>(up - 1)] += m_valuedSums[static_cast<std::size_t>(i - 1)];
+    }
+}
+
+int32_t CDefineDataTree::IndexSelect(int32_t index, bool valued) const {
+    const auto n = static_cast<int32_t>(m_valuedSums.size());
+    if (index < 0 || index >= (valued ? m_valuedCount : n - m_valuedCount)) return -1;
+    // Descends the sums: the largest prefix holding no more than `index` wanted children.
+    int32_t position = 0;
+    int32_t left = index;
+    int32_t step = 1;
+    while (step <= n / 2) step <<= 1;
+    for (; step > 0; step >>= 1) {
+        const int32_t next = position + step;
+        if (next > n) continue;
+        const int32_t sum = m_valuedSums[static_cast<std::size_t>(next - 1)];
+        const int32_t count = valued ? sum : step - sum;
+        if (count <= left) {
+            position = next;
+            left -= count;
+        }
+    }
+    return position;  // the next child, the (index + 1)-th wanted one
 }
 
 CDefineDataTree* CDefineDataTree::GetChild(int32_t index) const {
@@ -289,7 +358,9 @@ CDefineDataTree* CDefineDataTree::GetChild(int32_t index) const {
 CDefineDataTree* CDefineDataTree::AddChild(const std::string& name) {
     m_children.push_back(std::make_unique<CDefineDataTree>(name, this));
     CDefineDataTree* child = m_children.back().get();
+    child->m_position = static_cast<int32_t>(m_children.size()) - 1;
     m_childIndex.emplace(child->m_name, child);
+    IndexAppend(false);
     return child;
 }
 
@@ -303,6 +374,7 @@ CDefineDataTree* CDefineDataTree::FindChild(const std::string& name) const { ret
 void CDefineDataTree::Reindex() {
     m_childIndex.clear();
     for (auto& c : m_children) m_childIndex.emplace(c->m_name, c.get());
+    IndexRebuild();
 }
 
 bool CDefineDataTree::RemoveChild(const std::string& name) {
@@ -330,6 +402,8 @@ bool CDefineDataTree::RemoveChildNode(const CDefineDataTree* child) {
 void CDefineDataTree::ClearChildren() {
     m_childIndex.clear();
     m_children.clear();
+    m_valuedSums.clear();
+    m_valuedCount = 0;
 }
 
 int32_t CDefineDataTree::Height() const {
@@ -354,7 +428,12 @@ bool CDefineDataTree::Merge(CDefineDataTree* other, std::string& log) {
         log += NodeNameMismatch();
         return false;
     }
-    if (other->m_value) m_value = std::move(other->m_value);
+    if (other->m_value) {
+        const bool had = m_value != nullptr;
+        m_value = std::move(other->m_value);
+        ValueChanged(had);
+        other->ValueChanged(true);
+    }
     for (auto& theirs : other->m_children) {
         CDefineDataTree* mine = FindMaskedChild(theirs->m_name);
         const bool conflict = mine && (theirs->m_value || m_value);
@@ -371,11 +450,17 @@ bool CDefineDataTree::Merge(CDefineDataTree* other, std::string& log) {
 bool CDefineDataTree::Swap(CDefineDataTree* other) {
     if (!other) return false;
     if (other == this) return true;
+    const bool had = m_value != nullptr;
+    const bool otherHad = other->m_value != nullptr;
     std::swap(m_value, other->m_value);
     std::swap(m_children, other->m_children);
     std::swap(m_childIndex, other->m_childIndex);
+    std::swap(m_valuedSums, other->m_valuedSums);
+    std::swap(m_valuedCount, other->m_valuedCount);
     for (auto& c : m_children) c->m_parent = this;
     for (auto& c : other->m_children) c->m_parent = other;
+    ValueChanged(had);
+    other->ValueChanged(otherHad);
     return true;
 }
 
@@ -405,12 +490,8 @@ void CDefineDataTree::GetString(IString* out, const char* key, const char* d) {
     SetOut(out, node ? node->m_value.get() : nullptr, d);
 }
 
-int32_t CDefineDataTree::CountTrees() {
-    int32_t n = 0;
-    for (auto& c : m_children) n += c->m_value ? 0 : 1;
-    return n;
-}
-int32_t CDefineDataTree::CountValues() { return GetChildCount() - CountTrees(); }
+int32_t CDefineDataTree::CountTrees() { return GetChildCount() - m_valuedCount; }
+int32_t CDefineDataTree::CountValues() { return m_valuedCount; }
 
 std::vector<std::string> CDefineDataTree::ChildNames(bool withValue) const {
     std::vector<std::string> names;
@@ -420,22 +501,16 @@ std::vector<std::string> CDefineDataTree::ChildNames(bool withValue) const {
 }
 
 bool CDefineDataTree::GetTreeName(IString* out, int32_t index) {
-    if (!out || index < 0) return false;
-    for (auto& c : m_children)
-        if (!c->m_value && index-- == 0) {
-            out->SetString(c->GetName().c_str());
-            return true;
-        }
-    return false;
+    const int32_t position = out ? IndexSelect(index, false) : -1;
+    if (position < 0) return false;
+    out->SetString(m_children[static_cast<std::size_t>(position)]->GetName().c_str());
+    return true;
 }
 bool CDefineDataTree::GetValueName(IString* out, int32_t index) {
-    if (!out || index < 0) return false;
-    for (auto& c : m_children)
-        if (c->m_value && index-- == 0) {
-            out->SetString(c->GetName().c_str());
-            return true;
-        }
-    return false;
+    const int32_t position = out ? IndexSelect(index, true) : -1;
+    if (position < 0) return false;
+    out->SetString(m_children[static_cast<std::size_t>(position)]->GetName().c_str());
+    return true;
 }
 
 IEXTreeReader* CDefineDataTree::GetTree(const char* key) { return key ? FindChild(StripKeyQuotes(key)) : nullptr; }
@@ -459,11 +534,30 @@ struct Found {
 };
 }  // namespace
 
-bool CDefineDataFactory::Remove(const std::string& name) { return m_definitions.erase(MaskString(name)) != 0; }
+void CDefineDataFactory::Clear() {
+    m_definitions.clear();
+    ++m_generation;
+}
+
+void CDefineDataFactory::Erase(Map::iterator it) {
+    m_definitions.erase(it);
+    ++m_generation;
+}
+
+bool CDefineDataFactory::Remove(const std::string& name) {
+    auto it = m_definitions.find(MaskString(name));
+    if (it == m_definitions.end()) return false;
+    Erase(it);
+    return true;
+}
 
 CDefineData* CDefineDataFactory::GetOrCreate(const std::string& name, int32_t line) {
     auto& slot = m_definitions[MaskString(name)];
-    if (!slot) slot = std::make_unique<CDefineData>(name, line);
+    if (!slot) {
+        slot = std::make_unique<CDefineData>(name, line);
+        slot->m_ownerGeneration = &m_generation;
+        ++m_generation;
+    }
     return slot.get();
 }
 
@@ -519,21 +613,37 @@ void CDefineDataFactory::GetString(IString* out, const char* key, const char* d)
     SetOut(out, Find(key), d);
 }
 
-int32_t CDefineDataFactory::CountTrees() {
-    int32_t n = 0;
-    for (auto& [name, def] : m_definitions) n += def->GetType() == kTypeTree ? 1 : 0;
-    return n;
+const CDefineDataFactory::SOrder& CDefineDataFactory::Order() const {
+    if (m_orderGeneration != m_generation) {
+        m_order.trees.clear();
+        m_order.values.clear();
+        for (auto& [name, def] : m_definitions)
+            (def->GetType() == kTypeTree ? m_order.trees : m_order.values).push_back(def.get());
+        m_orderGeneration = m_generation;
+    }
+    return m_order;
 }
-int32_t CDefineDataFactory::CountValues() { return GetCount() - CountTrees(); }
+
+int32_t CDefineDataFactory::CountTrees() {
+    std::lock_guard lock(m_orderLock);
+    return static_cast<int32_t>(Order().trees.size());
+}
+int32_t CDefineDataFactory::CountValues() {
+    std::lock_guard lock(m_orderLock);
+    return static_cast<int32_t>(Order().values.size());
+}
 
 bool CDefineDataFactory::NameAt(IString* out, int32_t index, bool trees) const {
     if (!out || index < 0) return false;
-    for (auto& [name, def] : m_definitions)
-        if ((def->GetType() == kTypeTree) == trees && index-- == 0) {
-            out->SetString(def->GetName().c_str());
-            return true;
-        }
-    return false;
+    std::string name;
+    {
+        std::lock_guard lock(m_orderLock);
+        const std::vector<const CDefineData*>& list = trees ? Order().trees : Order().values;
+        if (static_cast<std::size_t>(index) >= list.size()) return false;
+        name = list[static_cast<std::size_t>(index)]->GetName();
+    }
+    out->SetString(name.c_str());
+    return true;
 }
 bool CDefineDataFactory::GetTreeName(IString* out, int32_t index) { return NameAt(out, index, true); }
 bool CDefineDataFactory::GetValueName(IString* out, int32_t index) { return NameAt(out, index, false); }

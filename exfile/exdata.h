@@ -1,13 +1,14 @@
 // The in-memory model of one loaded EX source: named definitions holding ints, floats, strings,
 // tables, arrays and trees. Filled by the binary reader, the text parser and the EXWriter
 // library; read through the interfaces of exreader.h. Names and values are held masked
-// (exmask.h); everything handed out is unmasked. No locks: a set must not be read while it is
-// loaded or changed.
+// (exmask.h); everything handed out is unmasked. A set must not be read while it is loaded or
+// changed; once made, it may be read from several threads at once.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,7 +51,7 @@ public:
     int32_t GetLine() const { return m_line; }
 
     int32_t GetType() const { return m_type; }
-    void SetType(int32_t type) { m_type = type; }
+    void SetType(int32_t type) { ChangeType(type); }
     bool IsExtend() const { return m_extend; }
     void SetExtend(bool extend) { m_extend = extend; }
 
@@ -63,15 +64,15 @@ public:
     // Typed store: sets the value and its type together.
     void SetIntValue(int32_t value) {
         SetInt(value);
-        m_type = kTypeInt;
+        ChangeType(kTypeInt);
     }
     void SetFloatValueTyped(float value) {
         SetFloat(value);
-        m_type = kTypeFloat;
+        ChangeType(kTypeFloat);
     }
     void SetStringValue(const std::string& value) {
         SetString(value);
-        m_type = kTypeString;
+        ChangeType(kTypeString);
     }
 
     // The reads by the conversions: int from int or float (toward zero), float from int or
@@ -93,8 +94,17 @@ public:
     bool Swap(CDefineData* other);
 
 private:
-    std::string m_name;          // masked
-    std::string m_variableName;  // masked
+    friend class CDefineDataFactory;
+    // A top-level definition tells its set when it becomes or stops being a tree: the set's
+    // positional answers count trees and the rest apart.
+    void ChangeType(int32_t type) {
+        if (m_ownerGeneration && (type == kTypeTree) != (m_type == kTypeTree)) ++*m_ownerGeneration;
+        m_type = type;
+    }
+
+    uint64_t* m_ownerGeneration = nullptr;  // the set's change count; null below the top level
+    std::string m_name;                     // masked
+    std::string m_variableName;             // masked
     int32_t m_type = kTypeNone;
     bool m_extend = false;
     int32_t m_int;         // masked
@@ -175,7 +185,7 @@ public:
     CDefineDataTree* GetParent() const { return m_parent; }
     CDefineData* GetValue() const { return m_value.get(); }
     CDefineData* GetOrCreateValue(int32_t line);  // named like the node
-    void DropValue() { m_value.reset(); }
+    void DropValue();
     int32_t GetChildCount() const { return static_cast<int32_t>(m_children.size()); }
     CDefineDataTree* GetChild(int32_t index) const;  // insertion order; null out of range
 
@@ -216,11 +226,24 @@ private:
     CDefineDataTree* FindMaskedChild(const std::string& maskedName) const;
     CDefineDataTree* WalkPath(const char* key);
     void Reindex();
+    // The positional index: which children hold a value, counted so that the index-th child with
+    // (or without) one is found without a walk. Kept up to date by every change, so that readers
+    // on several threads only ever read it.
+    void IndexAppend(bool valued);
+    void IndexSet(int32_t position, bool valued);
+    void IndexRebuild();
+    int32_t IndexSelect(int32_t index, bool valued) const;  // child position; -1 past the end
+    void ValueChanged(bool had);                            // tells the parent
 
     std::string m_name;  // masked
     std::unique_ptr<CDefineData> m_value;
     std::vector<std::unique_ptr<CDefineDataTree>> m_children;
     std::unordered_map<std::string, CDefineDataTree*> m_childIndex;  // masked name -> child
+    // Fenwick sums over the children in order: entry i (from 1) counts the valued children of
+    // the i & -i positions ending at i.
+    std::vector<int32_t> m_valuedSums;
+    int32_t m_valuedCount = 0;
+    int32_t m_position = 0;  // among the parent's children
     CDefineDataTree* m_parent;
 };
 
@@ -236,7 +259,7 @@ public:
     CDefineDataFactory(const CDefineDataFactory&) = delete;
     CDefineDataFactory& operator=(const CDefineDataFactory&) = delete;
 
-    void Clear() { m_definitions.clear(); }
+    void Clear();
     bool Remove(const std::string& name);
     // The definition of that name, created with that line when absent.
     CDefineData* GetOrCreate(const std::string& name, int32_t line);
@@ -298,12 +321,24 @@ public:
 
 private:
     bool NameAt(IString* out, int32_t index, bool trees) const;
+    // The definitions of type 6 and the others, each in the map's order: rebuilt on the first
+    // positional read after a change (an insert may reorder the whole map), under a lock as
+    // loader threads may ask at once.
+    struct SOrder {
+        std::vector<const CDefineData*> trees, values;
+    };
+    const SOrder& Order() const;  // with m_orderLock held
+    void Erase(Map::iterator it);
     CDefineData* AppendArrayElement(const std::string& path);
     bool AddColumn(const std::string& path, const std::string& column, int32_t type, bool key);
     CDefineData* AppendTableCell(const std::string& path, CDefineDataTable*& table);
     bool AppendTableValue(const std::string& path, const std::function<void(CDefineData*)>& set);
 
     Map m_definitions;
+    uint64_t m_generation = 0;  // counts changes to the map and to which definitions are trees
+    mutable std::mutex m_orderLock;
+    mutable SOrder m_order;
+    mutable uint64_t m_orderGeneration = ~uint64_t{0};
 };
 
 }  // namespace exfile

@@ -2,6 +2,7 @@
 #include "exfile/exdata.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -342,6 +343,150 @@ TEST(EXTree, ChildrenEditingAndSwap) {
     EXPECT_NE(d1.GetTree(), nullptr);
     EXPECT_EQ(d2.ReadInt(0), 1);
     EXPECT_EQ(d1.GetName(), "d1");
+}
+
+// The positional answers against a walk over the children: the index-th child without (with) a
+// value, and the counts.
+void ExpectPositionsMatchChildren(CDefineDataTree& tree) {
+    std::vector<std::string> trees, values;
+    for (int32_t i = 0; i < tree.GetChildCount(); ++i)
+        (tree.GetChild(i)->GetValue() ? values : trees).push_back(tree.GetChild(i)->GetName());
+    ASSERT_EQ(tree.CountTrees(), static_cast<int32_t>(trees.size()));
+    ASSERT_EQ(tree.CountValues(), static_cast<int32_t>(values.size()));
+    common::CStringWrapper name;
+    for (size_t i = 0; i < trees.size(); ++i) {
+        ASSERT_TRUE(tree.GetTreeName(&name, static_cast<int32_t>(i)));
+        ASSERT_EQ(name.Text(), trees[i]) << "tree " << i;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(tree.GetValueName(&name, static_cast<int32_t>(i)));
+        ASSERT_EQ(name.Text(), values[i]) << "value " << i;
+    }
+    EXPECT_FALSE(tree.GetTreeName(&name, static_cast<int32_t>(trees.size())));
+    EXPECT_FALSE(tree.GetValueName(&name, static_cast<int32_t>(values.size())));
+    EXPECT_FALSE(tree.GetTreeName(&name, -1));
+}
+
+TEST(EXTree, PositionsFollowEveryChange) {
+    CDefineDataTree root("r");
+    CDefineDataTree* parent = root.AddChild("p");
+    constexpr int kChildren = 37;  // not a power of two: the counting sums have uneven spans
+    for (int i = 0; i < kChildren; ++i) parent->AddChild("c" + std::to_string(i));
+    ExpectPositionsMatchChildren(*parent);
+    for (int i = 0; i < kChildren; i += 3) parent->GetChild(i * 7 % kChildren)->GetOrCreateValue(1);
+    ExpectPositionsMatchChildren(*parent);
+    for (int i = 0; i < kChildren; i += 5) parent->GetChild(i)->DropValue();
+    ExpectPositionsMatchChildren(*parent);
+
+    // Removal shifts every later child down.
+    ASSERT_TRUE(parent->RemoveChild("c4"));
+    ASSERT_TRUE(parent->RemoveChildNode(parent->GetChild(0)));
+    ExpectPositionsMatchChildren(*parent);
+    parent->GetChild(parent->GetChildCount() - 1)->GetOrCreateValue(2);
+    parent->AddChild("late")->GetOrCreateValue(3);
+    ExpectPositionsMatchChildren(*parent);
+
+    // A merge moves values: new children of this node gain them, the other's children lose them,
+    // and the merged node's own value shows in its parent.
+    CDefineDataTree theirs("p");
+    for (int i = 0; i < 9; ++i) theirs.AddChild("m" + std::to_string(i))->GetOrCreateValue(4);
+    theirs.AddChild("c5")->AddChild("deep")->GetOrCreateValue(5);
+    std::string log;
+    ASSERT_TRUE(parent->Merge(&theirs, log)) << log;
+    ExpectPositionsMatchChildren(*parent);
+    ExpectPositionsMatchChildren(theirs);
+    EXPECT_EQ(theirs.CountValues(), 0);
+    ExpectPositionsMatchChildren(*parent->FindChild("c5"));
+    CDefineDataTree valued("p");
+    valued.GetOrCreateValue(5);
+    valued.AddChild("n");
+    ASSERT_TRUE(parent->Merge(&valued, log)) << log;
+    ExpectPositionsMatchChildren(root);
+    EXPECT_EQ(root.CountValues(), 1);
+
+    // A swap of siblings exchanges their values and so their places in the parent's answers.
+    CDefineDataTree* withValue = parent->FindChild("m0");
+    CDefineDataTree* without = parent->FindChild("c1");
+    ASSERT_TRUE(withValue->Swap(without));
+    ExpectPositionsMatchChildren(*parent);
+    ExpectPositionsMatchChildren(*without);
+
+    parent->ClearChildren();
+    ExpectPositionsMatchChildren(*parent);
+    parent->AddChild("again");
+    ExpectPositionsMatchChildren(*parent);
+    root.FindChild("p")->DropValue();
+    ExpectPositionsMatchChildren(root);
+}
+
+// The set's positional answers against its own name lists, which walk the map: they must agree
+// after inserts, removals, type changes and moves.
+void ExpectPositionsMatchNames(CDefineDataFactory& f) {
+    std::vector<std::string> trees, values;
+    ASSERT_TRUE(f.CollectNames("", false, trees));
+    ASSERT_TRUE(f.CollectNames("", true, values));
+    ASSERT_EQ(f.CountTrees(), static_cast<int32_t>(trees.size()));
+    ASSERT_EQ(f.CountValues(), static_cast<int32_t>(values.size()));
+    common::CStringWrapper name;
+    for (size_t i = 0; i < trees.size(); ++i) {
+        ASSERT_TRUE(f.GetTreeName(&name, static_cast<int32_t>(i)));
+        ASSERT_EQ(name.Text(), trees[i]) << "tree " << i;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(f.GetValueName(&name, static_cast<int32_t>(i)));
+        ASSERT_EQ(name.Text(), values[i]) << "value " << i;
+    }
+    EXPECT_FALSE(f.GetTreeName(&name, static_cast<int32_t>(trees.size())));
+    EXPECT_FALSE(f.GetValueName(&name, static_cast<int32_t>(values.size())));
+}
+
+TEST(EXDefinitionSetPositions, FollowEveryChange) {
+    CDefineDataFactory f;
+    for (int i = 0; i < 40; ++i) {
+        CDefineData* d = f.GetOrCreate("d" + std::to_string(i), i);
+        if (i % 3 == 0) {
+            d->SetType(kTypeTree);
+            d->GetOrCreateTree();
+        } else {
+            d->SetIntValue(i);
+        }
+        if (i % 7 == 0) ExpectPositionsMatchNames(f);  // read between inserts
+    }
+    ExpectPositionsMatchNames(f);
+    f.FindName("d3")->SetIntValue(1);  // a tree becomes an int
+    f.FindName("d4")->SetType(kTypeTree);
+    ExpectPositionsMatchNames(f);
+    CDefineData swapped("x", 0);
+    swapped.SetType(kTypeTree);
+    ASSERT_TRUE(f.FindName("d5")->Swap(&swapped));
+    ExpectPositionsMatchNames(f);
+    EXPECT_TRUE(f.Remove("d6"));
+    EXPECT_TRUE(f.RemovePath("d9"));
+    ExpectPositionsMatchNames(f);
+    EXPECT_TRUE(f.MovePath("d7", "d0.moved"));
+    EXPECT_TRUE(f.MovePath("d12", "d100"));
+    ASSERT_NE(f.CreateTreePath("fresh.a.b"), nullptr);
+    ExpectPositionsMatchNames(f);
+    f.Clear();
+    ExpectPositionsMatchNames(f);
+}
+
+// Readers on several threads may be the first to ask after a load.
+TEST(EXDefinitionSetPositions, FirstReadsOnSeveralThreads) {
+    CDefineDataFactory f;
+    for (int i = 0; i < 2000; ++i) f.GetOrCreate("d" + std::to_string(i), i)->SetIntValue(i);
+    std::vector<std::string> expected;
+    ASSERT_TRUE(f.CollectNames("", true, expected));
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < mismatches.size(); ++t)
+        threads.emplace_back([&, t] {
+            common::CStringWrapper name;
+            for (size_t i = 0; i < expected.size(); ++i)
+                if (!f.GetValueName(&name, static_cast<int32_t>(i)) || name.Text() != expected[i]) ++mismatches[t];
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST(EXFormats, ListOperations) {

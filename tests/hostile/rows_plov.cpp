@@ -97,6 +97,29 @@ Outcome LoadMotion(const Bytes& file, const std::string& scratch) {
     return Of(loaded);
 }
 
+// The motion's extra data with 250,000 frame trees side by side, the last one keyed: the frames
+// are read by position, and finding each by a walk over the ones before it takes minutes.
+Bytes MotionExtraOfManyFrames() {
+    constexpr int kFrames = 250000;
+    std::string text = common::Cp932("モーション追加データ\n*\twalk\n");
+    for (int i = 0; i < kFrames; ++i) text += "*\t*\t\"" + std::to_string(i) + "\"\n";
+    text += common::Cp932("*\t*\t*\tオブジェクトアルファ乗算カラー = 0.5\n");
+    return Bytes(text.begin(), text.end());
+}
+
+// Loaded only when the key of the last frame was read.
+Outcome LoadMotionWithExtra(const Bytes& extra, const std::string& scratch) {
+    PutFile(scratch, "m/walk.mot", MotionHead(0, 0));
+    PutFile(scratch, "m/m.txtex", extra);
+    SManager m(scratch);
+    const auto motion = m.manager.GetMotionData("m", "walk");
+    plovengine::TakeReportedErrors();
+    return Of(motion.IsValid() && motion->GetObjectAlphaKeys().size() == 1);
+}
+
+HOSTILE_ROWS(Row{"motion-extra/quarter-million-frame-trees", MotionExtraOfManyFrames, LoadMotionWithExtra,
+                 Row::Expect::kLoaded});
+
 // ---- Polygon models and their bones
 
 // Version 5, no materials, no objects, `bones` bones; parent of bone i is bone i - 1.
