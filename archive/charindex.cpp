@@ -17,6 +17,12 @@ size_t CapByStream(int32_t count, const fileimage::CFileImageBitAnalyser& reader
     return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), fit));
 }
 
+// Whether the stream still has the least bits `count` elements take (one filler bit each and
+// their own bits): only then are their filler runs worked out and kept.
+bool MayHold(const fileimage::CFileImageBitAnalyser& reader, int32_t count, int32_t bits) {
+    return static_cast<uint64_t>(count) * static_cast<uint64_t>(1 + bits) <= reader.GetRemainingBits();
+}
+
 // Whether the stream still holds every element of a table or list whose filler runs are known,
 // `bits` bits each after its run.
 bool HoldsAll(const fileimage::CFileImageBitAnalyser& reader, const std::vector<uint8_t>& runs, int32_t bits,
@@ -108,7 +114,7 @@ bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& 
     if (!reader.ReadInt32(count)) return false;
     if (count < 1) return true;
     // A table's filler runs are those of a list of the same length.
-    if (cache && count <= CFillerRunCache::kMaxCachedCount) {
+    if (cache && count <= CFillerRunCache::kMaxCachedCount && MayHold(reader, count, 8)) {
         const std::vector<uint8_t>& runs = cache->Runs(count);
         uint64_t total = 0;
         if (HoldsAll(reader, runs, 8, total)) {
@@ -144,7 +150,7 @@ bool ReadCharIndexList(fileimage::CFileImageBitAnalyser& reader, std::vector<int
         list.push_back(static_cast<int32_t>(code[0] | (code[1] << 8)));
         return true;
     };
-    if (cache && count <= CFillerRunCache::kMaxCachedCount) {
+    if (cache && count <= CFillerRunCache::kMaxCachedCount && MayHold(reader, count, 16)) {
         const std::vector<uint8_t>& runs = cache->Runs(count);
         uint64_t total = 0;
         if (HoldsAll(reader, runs, 16, total)) {

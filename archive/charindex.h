@@ -33,7 +33,8 @@ private:
 
 // Run lengths of the filler bits of lists, per element count, worked out once per count: lists
 // of equal length share them, and seeding one generator per name made opening a large archive
-// eight times slower. Counts above kMaxCachedCount are not kept.
+// eight times slower. Counts above kMaxCachedCount are not kept, and the readers ask only for
+// counts whose least bits the stream still holds (the runs grow with the bytes read).
 class CFillerRunCache {
 public:
     static constexpr int32_t kMaxCachedCount = 4096;
