@@ -71,8 +71,14 @@ bool CDefineDataFactory::RemoveTreeNode(CDefineDataTree* node) {
     while (node) {
         CDefineDataTree* parent = node->GetParent();
         if (!parent) {
-            // A root: remove the definition that owns it (found by the tree itself, as a moved
-            // tree may carry another definition's name).
+            // A root: remove the definition that owns it. That is mostly the definition of its
+            // own name; a moved tree may carry another definition's name, and is then found by
+            // the tree itself.
+            auto own = m_definitions.find(node->GetMaskedName());
+            if (own != m_definitions.end() && own->second->GetTree() == node) {
+                Erase(own);
+                return true;
+            }
             for (auto it = m_definitions.begin(); it != m_definitions.end(); ++it)
                 if (it->second->GetTree() == node) {
                     Erase(it);
