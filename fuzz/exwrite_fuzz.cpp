@@ -1,7 +1,8 @@
 // Write-then-parse round trips of the EX text writer. The first byte picks the document:
 //   0: EX text parsed from the rest;
 //   1: a binary image whose unpacked body is the rest (entry count from its first 4 bytes);
-//   2: builder operations coded in the rest (what the EXWriter library can make).
+//   2: builder operations coded in the rest (what the EXWriter library can make); after each, the
+//      positional answers of the set and of every tree node must agree with walks over them.
 // When the writer accepts a document, its text must load, and writing that again must give a
 // text that loads to the same data: anything else is a writer fault and aborts.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "exfile/exdata.h"
 #include "exfile/extext.h"
 #include "exfile/exwriter.h"
+#include "foundation/common/values.h"
 #include "tests/exfile/exdump.h"
 #include "tools/exbin/exbin.h"
 
@@ -37,6 +39,33 @@ std::string Path(const uint8_t*& p, const uint8_t* end) {
         path += names[p < end ? *p++ % 8 : 0];
     }
     return path;
+}
+
+void CheckNode(exfile::CDefineDataTree& node) {
+    int32_t trees = 0, values = 0;
+    common::CStringWrapper name;
+    for (int32_t i = 0; i < node.GetChildCount(); ++i) {
+        exfile::CDefineDataTree* child = node.GetChild(i);
+        const bool named = child->GetValue() ? node.GetValueName(&name, values++) : node.GetTreeName(&name, trees++);
+        if (!named || name.Text() != child->GetName()) std::abort();
+        CheckNode(*child);
+    }
+    if (node.CountTrees() != trees || node.CountValues() != values) std::abort();
+}
+
+void CheckPositions(exfile::CDefineDataFactory& f) {
+    std::vector<std::string> trees, values;
+    f.CollectNames("", false, trees);
+    f.CollectNames("", true, values);
+    if (f.CountTrees() != static_cast<int32_t>(trees.size()) || f.CountValues() != static_cast<int32_t>(values.size()))
+        std::abort();
+    common::CStringWrapper name;
+    for (size_t i = 0; i < trees.size(); ++i)
+        if (!f.GetTreeName(&name, static_cast<int32_t>(i)) || name.Text() != trees[i]) std::abort();
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!f.GetValueName(&name, static_cast<int32_t>(i)) || name.Text() != values[i]) std::abort();
+    for (const auto& [masked, def] : f.Definitions())
+        if (def->GetTree()) CheckNode(*def->GetTree());
 }
 
 void Build(const uint8_t* p, const uint8_t* end, exfile::CDefineDataFactory& f) {
@@ -65,6 +94,7 @@ void Build(const uint8_t* p, const uint8_t* end, exfile::CDefineDataFactory& f) 
         case 12: f.MovePath(path, Path(p, end)); break;
         default: f.GetOrCreate(text, -1)->SetExtend(value & 1); break;
         }
+        CheckPositions(f);
     }
 }
 

@@ -36,5 +36,9 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> ops = {2, 0, 0, 0, 5,  3, 1, 1, 2, 5,  2, 1, 0, 1, 8, 2, 1, 0, 3, 8,
                                       2, 1, 0, 4, 10, 2, 1, 0, 9, 12, 1, 0, 1, 1, 1, 2, 2, 1, 3};
     seedwriter::Write(dir, "seed" + std::to_string(n++), ops);
+    // A node loses its value to a child made under it; then a branch is removed and one moved.
+    const std::vector<uint8_t> reshape = {2, 0,  1, 0, 1, 5, 0, 2,  0, 1, 0, 5, 0, 1, 0, 6,
+                                          7, 11, 2, 0, 1, 0, 0, 12, 1, 0, 6, 0, 1, 1, 1};
+    seedwriter::Write(dir, "seed" + std::to_string(n++), reshape);
     return 0;
 }
