@@ -149,6 +149,18 @@ Bytes ImageDeepChain() {
     return partsimage::FullImage(Scene(std::move(parts), {1}), {}, kVersion, false);
 }
 
+// Thirty thousand parts under the base layer's root, which lists them two hundred thousand times
+// over: each relinked child was searched for in the list rebuilt so far, twice.
+Bytes ImageWideRoot() {
+    constexpr int32_t kParts = 30000, kListed = 200000;
+    std::vector<partsimage::SPart> parts;
+    parts.reserve(kParts);
+    for (int32_t i = 1; i <= kParts; ++i) parts.push_back(Part(i, kBaseRoot, {}));
+    std::vector<int32_t> listed(kListed);
+    for (int32_t i = 0; i < kListed; ++i) listed[static_cast<size_t>(i)] = i % kParts + 1;
+    return partsimage::FullImage(Scene(std::move(parts), std::move(listed)), {}, kVersion, false);
+}
+
 // Half a million activity table entries without files: each name was looked for in the whole table.
 Bytes ImageManyActivities() {
     constexpr int32_t kActivities = 500000;
@@ -269,6 +281,8 @@ HOSTILE_ROWS(Row{"flat/fifteen-mebi-frames-without-keys", FlatLongEmptyLayer, Lo
                  Row::Expect::kLoaded},
              Row{"parts-image/ten-thousand-deep-parent-chain", [] { return Raw(ImageDeepChain()); }, LoadImageWords,
                  Row::Expect::kRefused},
+             Row{"parts-image/two-hundred-thousand-children-under-one-part", [] { return Raw(ImageWideRoot()); },
+                 LoadImageWords, Row::Expect::kLoaded},
              Row{"parts-image/half-a-million-activities", [] { return Raw(ImageManyActivities()); }, LoadImageWords,
                  Row::Expect::kLoaded},
              Row{"parts-image/fifteen-million-one-byte-message-variables", [] { return Raw(ImageOneByteVariables()); },
