@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/common/codepage.h"
@@ -446,12 +447,18 @@ bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in
     // Appended: children a part already has still name it as their parent, so they stay in its
     // list; a number it lists already is not listed twice (a tree image loaded again).
     const size_t had = children.size();
+    // A long list already held is looked up in a set, not searched for every number read.
+    constexpr size_t kSearchedInPlace = 16;
+    std::unordered_set<int32_t> held;
+    if (had > kSearchedInPlace && childCount > 0) held.insert(children.begin(), children.end());
     // One number at a time: the count may claim far more than the data holds.
     for (int32_t i = 0; i < childCount; ++i) {
         int32_t child = 0;
         if (!in.ReadInt32(child)) return false;
         const auto old = children.begin() + static_cast<std::ptrdiff_t>(had);
-        if (std::find(children.begin(), old, child) == old) children.push_back(child);
+        const bool listed =
+            had > kSearchedInPlace ? held.count(child) != 0 : std::find(children.begin(), old, child) != old;
+        if (!listed) children.push_back(child);
     }
     if (dataVersion >= kPartsDataByteFieldsVersion && in.GetRemaining() >= kFlagsBytes) {
         ReadFlags(*this, in);

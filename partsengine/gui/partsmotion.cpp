@@ -1,9 +1,10 @@
 #include "partsengine/gui/partsmotion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <type_traits>
 
+#include "exfile/exdata.h"
 #include "exfile/exreader.h"
 #include "exfile/exreaderwrap.h"
 #include "exfile/mainexfile.h"
@@ -17,14 +18,60 @@ namespace partsengine {
 
 namespace {
 
-template <class T>
-void ReadCell(IEXTableReader* table, int32_t row, const char* column, T& value) {
-    const int32_t at = table->FindColumn(column);
-    if (at < 0) return;
-    if constexpr (std::is_same_v<T, float>)
-        value = table->GetFloat(row, at, value);
-    else
-        value = table->GetInt(row, at, value);
+// The value columns in frame field order, each found once per table: a table is read row by row,
+// and a search by name for every cell made the read cost rows × columns × 25.
+struct SColumn {
+    const char* name;
+    float SPartsMotionFrame::*floatField;
+    int32_t SPartsMotionFrame::*intField;
+};
+using F = SPartsMotionFrame;
+constexpr SColumn kColumns[] = {
+    {"PosX", &F::posX, nullptr},
+    {"PosY", &F::posY, nullptr},
+    {"ScaleX", &F::scaleX, nullptr},
+    {"ScaleY", &F::scaleY, nullptr},
+    {"AngleX", &F::angleX, nullptr},
+    {"AngleY", &F::angleY, nullptr},
+    {"AngleZ", &F::angleZ, nullptr},
+    {"AreaX", nullptr, &F::areaX},
+    {"AreaY", nullptr, &F::areaY},
+    {"AreaWidth", nullptr, &F::areaWidth},
+    {"AreaHeight", nullptr, &F::areaHeight},
+    {"OriginX", nullptr, &F::originX},
+    {"OriginY", nullptr, &F::originY},
+    {"OriginType", nullptr, &F::originType},
+    {"ReverseTB", nullptr, &F::reverseTB},
+    {"ReverseLR", nullptr, &F::reverseLR},
+    {"MulColorR", nullptr, &F::mulColorR},
+    {"MulColorG", nullptr, &F::mulColorG},
+    {"MulColorB", nullptr, &F::mulColorB},
+    {"AddColorR", nullptr, &F::addColorR},
+    {"AddColorG", nullptr, &F::addColorG},
+    {"AddColorB", nullptr, &F::addColorB},
+    {"DrawFilterType", nullptr, &F::drawFilterType},
+    {"TextureFilterType", nullptr, &F::textureFilterType},
+    {"Alpha", nullptr, &F::alpha},
+};
+
+using ColumnIndices = std::array<int32_t, std::size(kColumns)>;
+
+ColumnIndices FindColumns(IEXTableReader* table) {
+    ColumnIndices at{};
+    for (size_t i = 0; i < std::size(kColumns); ++i) at[i] = table->FindColumn(kColumns[i].name);
+    return at;
+}
+
+// A column the table lacks keeps the frame's value.
+void ReadRow(IEXTableReader* table, int32_t row, const ColumnIndices& at, SPartsMotionFrame& frame) {
+    for (size_t i = 0; i < std::size(kColumns); ++i) {
+        if (at[i] < 0) continue;
+        const SColumn& c = kColumns[i];
+        if (c.floatField)
+            frame.*c.floatField = table->GetFloat(row, at[i], frame.*c.floatField);
+        else
+            frame.*c.intField = table->GetInt(row, at[i], frame.*c.intField);
+    }
 }
 
 namespace partsmotion {
@@ -43,31 +90,7 @@ int32_t Lerp(int32_t a, int32_t b, float t) {
 
 bool SPartsMotionFrame::LoadRow(int32_t row, IEXTableReader* table) {
     if (!table || row < 0 || row >= table->GetRowCount()) return false;
-    ReadCell(table, row, "PosX", posX);
-    ReadCell(table, row, "PosY", posY);
-    ReadCell(table, row, "ScaleX", scaleX);
-    ReadCell(table, row, "ScaleY", scaleY);
-    ReadCell(table, row, "AngleX", angleX);
-    ReadCell(table, row, "AngleY", angleY);
-    ReadCell(table, row, "AngleZ", angleZ);
-    ReadCell(table, row, "AreaX", areaX);
-    ReadCell(table, row, "AreaY", areaY);
-    ReadCell(table, row, "AreaWidth", areaWidth);
-    ReadCell(table, row, "AreaHeight", areaHeight);
-    ReadCell(table, row, "OriginX", originX);
-    ReadCell(table, row, "OriginY", originY);
-    ReadCell(table, row, "OriginType", originType);
-    ReadCell(table, row, "ReverseTB", reverseTB);
-    ReadCell(table, row, "ReverseLR", reverseLR);
-    ReadCell(table, row, "MulColorR", mulColorR);
-    ReadCell(table, row, "MulColorG", mulColorG);
-    ReadCell(table, row, "MulColorB", mulColorB);
-    ReadCell(table, row, "AddColorR", addColorR);
-    ReadCell(table, row, "AddColorG", addColorG);
-    ReadCell(table, row, "AddColorB", addColorB);
-    ReadCell(table, row, "DrawFilterType", drawFilterType);
-    ReadCell(table, row, "TextureFilterType", textureFilterType);
-    ReadCell(table, row, "Alpha", alpha);
+    ReadRow(table, row, FindColumns(table), *this);
     return true;
 }
 
@@ -118,11 +141,13 @@ void ApplyMotionFrame(const SPartsMotionFrame& frame, CGUIComponent& component) 
     m.flipLeftRight = frame.reverseLR != 0;
 }
 
-bool CPartsMotionData::Load(IEXTableReader* table) {
+bool CPartsMotionData::Load(IEXTableReader* table, int64_t maxFrames) {
     const int32_t rows = table ? std::max(table->GetRowCount(), 0) : 0;
     m_firstFrame = 0;
     m_frames.clear();
+    if (rows > maxFrames) return false;
     const int32_t frameColumn = table ? table->FindColumn("Frame") : -1;
+    const ColumnIndices columns = table ? FindColumns(table) : ColumnIndices{};
     // Frames are made as their rows are read: a frame is many times what its table row holds.
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t f = frameColumn < 0 ? -1 : table->GetInt(i, frameColumn, -1);
@@ -137,7 +162,7 @@ bool CPartsMotionData::Load(IEXTableReader* table) {
                 common::Cp932("【パーツモーション】フレーム指定が不正です。フレームは１ずつ増やしてください。\n"));
             return false;
         }
-        m_frames.emplace_back().LoadRow(i, table);
+        ReadRow(table, i, columns, m_frames.emplace_back());
     }
     return true;
 }
@@ -165,15 +190,27 @@ bool LoadPartsMotions(PartsMotionMap& motions) {
     IEXTreeReader* root = GetEXTreeFace(list.Get());
     IEXTreeReader* tree = root ? root->GetTree(common::Cp932("Ｅ＿パーツモーション").c_str()) : nullptr;
     if (!tree) return true;
-    const common::CEXTreeReader reader(tree);
-    const int32_t count = tree->CountValues();
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string name = reader.GetValueName(i);
+    // The names in one walk of the tree: asked by index, each name walked the entries before it.
+    std::vector<std::string> names;
+    if (const auto* data = dynamic_cast<const exfile::CDefineDataTree*>(tree)) {
+        names = data->ChildNames(true);
+    } else {
+        const common::CEXTreeReader reader(tree);
+        const int32_t count = tree->CountValues();
+        for (int32_t i = 0; i < count; ++i) names.push_back(reader.GetValueName(i));
+    }
+    // Frames held by the map, the motions it had before included.
+    int64_t held = 0;
+    for (const auto& [name, motion] : motions) held += static_cast<int64_t>(motion.GetFrames().size());
+    for (const std::string& name : names) {
+        const auto old = motions.find(name);
+        const int64_t replaced = old == motions.end() ? 0 : static_cast<int64_t>(old->second.GetFrames().size());
         CPartsMotionData motion;
-        if (!motion.Load(tree->GetTable(name.c_str()))) {
+        if (!motion.Load(tree->GetTable(name.c_str()), kMaxPartsMotionFrames - held + replaced)) {
             common::TraceOutput(common::Cp932("【パーツモーション】読み込みに失敗しました ") + name + "\n");
             return false;
         }
+        held += static_cast<int64_t>(motion.GetFrames().size()) - replaced;
         motions[name] = std::move(motion);
     }
     return true;

@@ -15,6 +15,10 @@ namespace partsengine {
 
 class CGUIComponent;
 
+// The frames all motions together may hold (a frame is some hundred bytes, many times what a
+// table row holds): at sixty frames a second, nearly five hours of motion.
+inline constexpr int64_t kMaxPartsMotionFrames = int64_t{1} << 20;
+
 // One frame; a column the table lacks keeps its default.
 struct SPartsMotionFrame {
     float posX = 0.0f;
@@ -55,7 +59,8 @@ void ApplyMotionFrame(const SPartsMotionFrame& frame, CGUIComponent& component);
 class CPartsMotionData {
 public:
     // Frames must start at 0 or above and follow each other by exactly 1; a failure is traced.
-    bool Load(IEXTableReader* table);
+    // A table of more than `maxFrames` rows fails as it is.
+    bool Load(IEXTableReader* table, int64_t maxFrames = kMaxPartsMotionFrames);
     // The state at the time; a motion without frames, or a rate of 0 or below, leaves the part
     // as it is.
     void Apply(int32_t timeMs, int32_t fps, CGUIComponent& component) const;
@@ -76,8 +81,8 @@ private:
 using PartsMotionMap = std::unordered_map<std::string, CPartsMotionData>;
 
 // Every motion of the main EX data's "Ｅ＿パーツモーション" tree (none without the tree). False
-// without a main EX reader list or at the first motion that fails (traced with its name); the
-// motions read before it stay.
+// without a main EX reader list or at the first motion that fails (traced with its name), also
+// one that would take the motions held past kMaxPartsMotionFrames; the motions read before it stay.
 bool LoadPartsMotions(PartsMotionMap& motions);
 
 }  // namespace partsengine

@@ -1,6 +1,7 @@
 #include "partsengine/gui/partsrelation.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/common/codepage.h"
@@ -30,8 +31,29 @@ struct SRelinkChain {
     // Whether a child's walk up reaches the part itself: the part has no owner and is the one
     // registered under its number.
     bool reachable = false;
+    // Where each child sits in the list being rebuilt: a child listed again leaves its earlier
+    // slot as a hole (0, never a part's number) instead of a search and a shift of the list; the
+    // holes go before any script may see the list, and when the relink ends.
+    std::vector<int32_t>* list = nullptr;
+    std::unordered_map<int32_t, size_t> slots;
+    size_t holes = 0;
 };
 thread_local SRelinkChain g_relink;
+
+// Takes the child's earlier slot out of the list being rebuilt, as a search would.
+void LeaveRelinkSlot(int32_t child) {
+    const auto it = g_relink.slots.find(child);
+    if (it == g_relink.slots.end()) return;
+    (*g_relink.list)[it->second] = 0;
+    g_relink.slots.erase(it);
+    ++g_relink.holes;
+}
+
+void CloseRelinkHoles() {
+    if (g_relink.holes != 0) std::erase(*g_relink.list, 0);
+    g_relink.holes = 0;
+    g_relink.slots.clear();
+}
 
 }  // namespace
 
@@ -103,10 +125,20 @@ bool CPartsRelation::PrepareAttach(int32_t childNumber) {
                           !child->GetLayerController();
     if (root && root == (sameWalk ? root : child->GetLayerRootComponent()) && root->GetLayerController()) {
         if (relinking)
-            if (const auto view = child->GetView(); view.IsValid() && view->HasFocus()) g_relink.relation = nullptr;
+            if (const auto view = child->GetView(); view.IsValid() && view->HasFocus()) {
+                // A focus event runs script: it sees the list as rebuilt so far, and what follows
+                // goes the plain way.
+                CloseRelinkHoles();
+                g_relink.relation = nullptr;
+            }
         root->GetLayerController()->ReleaseFocusOf(*child);
     }
-    child->GetRelation().LeaveParent();
+    // A child still under this part leaves the list being rebuilt.
+    const int32_t parent = child->GetModel().parent;
+    if (g_relink.relation == this && parent > 0 && m_registry->FindComponentPointer(parent) == m_component)
+        LeaveRelinkSlot(childNumber);
+    else
+        child->GetRelation().LeaveParent();
     child->GetModel().parent = m_component->GetPartsNumber();
     return true;
 }
@@ -157,8 +189,33 @@ void CPartsRelation::MoveChildToLayerRoot(int32_t childNumber) {
 }
 
 void CPartsRelation::MoveAllChildrenToLayerRoot() {
+    if (MoveAllChildrenAtOnce()) return;
     const std::vector<int32_t> children = m_model->children;
     for (int32_t child : children) MoveChildToLayerRoot(child);
+}
+
+bool CPartsRelation::MoveAllChildrenAtOnce() {
+    // One by one, each child was searched for in both lists: a part of many children took their
+    // square. At once when every child exists and is listed once, so that no part is made on the
+    // way and the moves are plain list changes.
+    std::vector<int32_t>& children = m_model->children;
+    if (children.empty() || m_component->IsLayerPart() || !m_registry) return true;
+    CGUIComponent* root = m_component->GetLayerRootComponent();
+    if (!root) return true;
+    if (root == m_component) return false;
+    std::unordered_set<int32_t> moving;
+    moving.reserve(children.size());
+    for (int32_t child : children)
+        if (!m_registry->FindComponentPointer(child) || !moving.insert(child).second) return false;
+    // The root's list loses the first listing of each moving child, then takes them all in order.
+    std::vector<int32_t>& rootList = root->GetModel().children;
+    std::erase_if(rootList, [&](int32_t n) { return moving.erase(n) != 0; });
+    for (int32_t child : children) {
+        m_registry->FindComponentPointer(child)->GetModel().parent = root->GetPartsNumber();
+        rootList.push_back(child);
+    }
+    children.clear();
+    return true;
 }
 
 void CPartsRelation::Detach() {
@@ -186,8 +243,18 @@ void CPartsRelation::RebuildChildLinks() {
             g_relink.chain.push_back(v);
             v = v->GetModel().parent > 0 ? m_registry->FindComponentPointer(v->GetModel().parent) : nullptr;
         }
-        for (int32_t child : listed)
-            if (m_registry->FindComponent(child) && PrepareAttach(child)) m_model->AddChild(child);
+        g_relink.list = &m_model->children;
+        for (int32_t child : listed) {
+            if (!m_registry->FindComponent(child) || !PrepareAttach(child)) continue;
+            if (g_relink.relation != this) {
+                m_model->AddChild(child);
+                continue;
+            }
+            LeaveRelinkSlot(child);
+            g_relink.slots[child] = m_model->children.size();
+            m_model->children.push_back(child);
+        }
+        if (g_relink.relation == this) CloseRelinkHoles();
         g_relink = std::move(outer);
     }
     const std::vector<int32_t> rebuilt = m_model->children;

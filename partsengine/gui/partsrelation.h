@@ -49,6 +49,8 @@ public:
 private:
     // Takes the part out of its parent's child list (when it has a parent).
     void LeaveParent();
+    // MoveAllChildrenToLayerRoot in one pass over each list; false when it must go child by child.
+    bool MoveAllChildrenAtOnce();
 
     CGUIComponent* m_component;
     CPartsRegistry* m_registry;

@@ -9,6 +9,8 @@
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "exfile/exloader.h"
+#include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/usernotice.h"
@@ -20,6 +22,7 @@
 #include "partsengine/gui/guimessage.h"
 #include "partsengine/gui/guiscene.h"
 #include "partsengine/gui/partsimage.h"
+#include "partsengine/gui/partsmotion.h"
 #include "partsengine/gui/partsservices.h"
 #include "partsengine/sprites/loadbudget.h"
 #include "tests/hostile/hostile.h"
@@ -149,6 +152,18 @@ Bytes ImageDeepChain() {
     return partsimage::FullImage(Scene(std::move(parts), {1}), {}, kVersion, false);
 }
 
+// Thirty thousand parts under the base layer's root, which lists them two hundred thousand times
+// over: each relinked child was searched for in the list rebuilt so far, twice.
+Bytes ImageWideRoot() {
+    constexpr int32_t kParts = 30000, kListed = 200000;
+    std::vector<partsimage::SPart> parts;
+    parts.reserve(kParts);
+    for (int32_t i = 1; i <= kParts; ++i) parts.push_back(Part(i, kBaseRoot, {}));
+    std::vector<int32_t> listed(kListed);
+    for (int32_t i = 0; i < kListed; ++i) listed[static_cast<size_t>(i)] = i % kParts + 1;
+    return partsimage::FullImage(Scene(std::move(parts), std::move(listed)), {}, kVersion, false);
+}
+
 // Half a million activity table entries without files: each name was looked for in the whole table.
 Bytes ImageManyActivities() {
     constexpr int32_t kActivities = 500000;
@@ -229,6 +244,29 @@ Outcome LoadImageWords(const Bytes& file, const std::string&) {
     return Of(partsengine::LoadSceneImage(world.scene, version, in));
 }
 
+// ---- Parts motions
+
+// The main EX data's motion tree as text: `motions` tables named m0, m1, ... of `frames` rows each
+// (frames counted from 0, a Frame column alone).
+Bytes MotionTree(int32_t motions, int32_t frames) {
+    std::string text = common::Cp932("Ｅ＿パーツモーション\n");
+    for (int32_t m = 0; m < motions; ++m) {
+        text += "*\tm" + std::to_string(m) + " (int Frame)\n{\n";
+        for (int32_t f = 0; f < frames; ++f) text += "\t" + std::to_string(f) + "\n";
+        text += "}\n";
+    }
+    return Bytes(text.begin(), text.end());
+}
+
+Outcome LoadMotions(const Bytes& file, const std::string&) {
+    if (!mainexfile::CreateMainEXFile()) return Outcome::kRefused;
+    const auto reader =
+        exfile::CreateEXReaderFromText(reinterpret_cast<const char*>(file.data()), static_cast<int32_t>(file.size()));
+    if (reader.IsNull() || !mainexfile::GetEXReaderList()->AddBack(reader.Get())) return Outcome::kRefused;
+    partsengine::PartsMotionMap motions;
+    return Of(partsengine::LoadPartsMotions(motions));
+}
+
 // ---- Activity texts
 
 // An activity of `blocks` plain part blocks side by side, a few bytes of text each: every block
@@ -260,25 +298,27 @@ Outcome LoadActivity(const Bytes& file, const std::string&) {
     return Of(activity.ReadText(text, &stack, true));
 }
 
-HOSTILE_ROWS(Row{"flat/fifteen-mebi-frames-without-keys", FlatLongEmptyLayer, LoadFlat, Row::Expect::kLoaded},
-             Row{"flat/timeline-states-two-gigabytes", FlatTimelineDeclaresTwoGigabytes, LoadFlat,
-                 Row::Expect::kRefused},
-             Row{"steplist/ten-million-steps-outside-the-table", [] { return StepsOutsideTheTable(10000000); },
-                 LoadSteps, Row::Expect::kRefused},
-             Row{"steplist/most-steps-outside-the-table", [] { return StepsOutsideTheTable(65536); }, LoadSteps,
-                 Row::Expect::kLoaded},
-             Row{"parts-image/ten-thousand-deep-parent-chain", [] { return Raw(ImageDeepChain()); }, LoadImageWords,
-                 Row::Expect::kRefused},
-             Row{"parts-image/half-a-million-activities", [] { return Raw(ImageManyActivities()); }, LoadImageWords,
-                 Row::Expect::kLoaded},
-             Row{"parts-image/fifteen-million-one-byte-message-variables", [] { return Raw(ImageOneByteVariables()); },
-                 LoadImageWords, Row::Expect::kRefused},
-             Row{"parts-image/packed-size-states-a-gigabyte", WordsStatingAGigabyte, LoadImageWords,
-                 Row::Expect::kRefused},
-             Row{"activity/forty-thousand-part-blocks", [] { return ActivityManyBlocks(40000); }, LoadActivity,
-                 Row::Expect::kRefused},
-             Row{"activity/a-thousand-part-blocks", [] { return ActivityManyBlocks(1000); }, LoadActivity,
-                 Row::Expect::kLoaded});
+HOSTILE_ROWS(
+    Row{"flat/fifteen-mebi-frames-without-keys", FlatLongEmptyLayer, LoadFlat, Row::Expect::kLoaded},
+    Row{"flat/timeline-states-two-gigabytes", FlatTimelineDeclaresTwoGigabytes, LoadFlat, Row::Expect::kRefused},
+    Row{"steplist/ten-million-steps-outside-the-table", [] { return StepsOutsideTheTable(10000000); }, LoadSteps,
+        Row::Expect::kRefused},
+    Row{"steplist/most-steps-outside-the-table", [] { return StepsOutsideTheTable(65536); }, LoadSteps,
+        Row::Expect::kLoaded},
+    Row{"parts-image/ten-thousand-deep-parent-chain", [] { return Raw(ImageDeepChain()); }, LoadImageWords,
+        Row::Expect::kRefused},
+    Row{"parts-image/two-hundred-thousand-children-under-one-part", [] { return Raw(ImageWideRoot()); }, LoadImageWords,
+        Row::Expect::kLoaded},
+    Row{"parts-image/half-a-million-activities", [] { return Raw(ImageManyActivities()); }, LoadImageWords,
+        Row::Expect::kLoaded},
+    Row{"parts-image/fifteen-million-one-byte-message-variables", [] { return Raw(ImageOneByteVariables()); },
+        LoadImageWords, Row::Expect::kRefused},
+    Row{"parts-image/packed-size-states-a-gigabyte", WordsStatingAGigabyte, LoadImageWords, Row::Expect::kRefused},
+    Row{"parts-motions/forty-thousand-motions", [] { return MotionTree(40000, 1); }, LoadMotions, Row::Expect::kLoaded},
+    Row{"activity/forty-thousand-part-blocks", [] { return ActivityManyBlocks(40000); }, LoadActivity,
+        Row::Expect::kRefused},
+    Row{"activity/a-thousand-part-blocks", [] { return ActivityManyBlocks(1000); }, LoadActivity,
+        Row::Expect::kLoaded});
 
 }  // namespace
 }  // namespace hostile

@@ -264,6 +264,34 @@ TEST_F(ComponentTest, RelinkingAttachesEachListedChildAsAnAttachWould) {
     Part(200)->SetLayerController(nullptr);
 }
 
+// A child listed more than once ends at its last place, and a focus event met during the relink
+// sees the list as rebuilt so far.
+TEST_F(ComponentTest, RelinkingKeepsTheLastPlaceOfAChildListedAgain) {
+    struct CWatchingLayer : ILayerController {
+        void ReleaseFocusOf(CGUIComponent& component) override {
+            if (component.GetPartsNumber() == 3) seen = watched->GetModel().children;
+        }
+        CGUIComponent* watched = nullptr;
+        std::vector<int32_t> seen;
+    } layer;
+    layer.watched = Part(100).get();
+    Part(100)->SetLayerController(&layer);
+    for (int32_t n : {1, 2, 3, 4}) ASSERT_TRUE(Part(100)->GetRelation().AddChild(n));
+    Part(3)->GetView()->SetFocus(true);
+    Part(100)->GetModel().children = {1, 2, 1, 3, 2, 4, 1};
+    Part(100)->RebuildChildLinks();
+    EXPECT_EQ(layer.seen, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(Children(100), (std::vector<int32_t>{3, 2, 4, 1}));
+
+    // Without a focus event on the way.
+    Part(3)->GetView()->SetFocus(false);
+    Part(100)->GetModel().children = {4, 1, 4, 2, 1, 3, 4};
+    Part(100)->RebuildChildLinks();
+    EXPECT_EQ(Children(100), (std::vector<int32_t>{2, 1, 3, 4}));
+    for (int32_t n : {1, 2, 3, 4}) EXPECT_EQ(Part(n)->GetModel().parent, 100) << n;
+    Part(100)->SetLayerController(nullptr);
+}
+
 TEST_F(ComponentTest, InsertChildAtAndMovesBetweenParents) {
     auto& r = Part(1)->GetRelation();
     for (int32_t n : {2, 3, 4}) ASSERT_TRUE(r.AddChild(n));
@@ -314,6 +342,24 @@ TEST_F(ComponentTest, LayerPartsAndDeletedParents) {
     ASSERT_TRUE(Part(50)->GetRelation().AddChild(51));
     EXPECT_FALSE(Part(51)->GetRelation().ClearParent());
     EXPECT_EQ(Children(50), (std::vector<int32_t>{51}));
+}
+
+// Moving all children to the layer root gives the lists moving them one by one gives, also from
+// lists a damaged load left: the root listing a child already, a child listed twice.
+TEST_F(ComponentTest, MovingAllChildrenToTheRootKeepsOneByOneOrder) {
+    MakeLayer();
+    for (int32_t n : {8, 9, 10}) ASSERT_TRUE(Part(1)->GetRelation().AddChild(n));
+    Part(100)->GetModel().children.push_back(9);
+    Part(1)->GetRelation().MoveAllChildrenToLayerRoot();
+    EXPECT_EQ(Children(100), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(Children(1), (std::vector<int32_t>{}));
+    for (int32_t n : {8, 9, 10}) EXPECT_EQ(Part(n)->GetModel().parent, 100) << n;
+
+    for (int32_t n : {11, 12}) ASSERT_TRUE(Part(2)->GetRelation().AddChild(n));
+    Part(2)->GetModel().children = {11, 12, 11};
+    Part(2)->GetRelation().MoveAllChildrenToLayerRoot();
+    EXPECT_EQ(Children(100), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 11}));
+    EXPECT_EQ(Children(2), (std::vector<int32_t>{}));
 }
 
 TEST_F(ComponentTest, TreeQueries) {

@@ -352,6 +352,32 @@ TEST_F(GUIModelTest, RecordHugeChildCount) {
     EXPECT_EQ(loaded.children, (std::vector<int32_t>{7, 8, 9}));
 }
 
+// A record's children join those a model holds: a number it holds already is not added again,
+// also with a long list held; numbers the record repeats are kept as read.
+TEST_F(GUIModelTest, RecordChildrenJoinTheHeldOnes) {
+    std::vector<int32_t> longHeld;
+    for (int32_t i = 1; i <= 40; ++i) longHeld.push_back(i);
+    std::vector<int32_t> longJoined = longHeld;
+    longJoined.insert(longJoined.end(), {50, 50, 51});
+    struct Case {
+        std::vector<int32_t> held, read, joined;
+    };
+    const Case cases[] = {
+        {{1, 2}, {2, 3, 3, 1}, {1, 2, 3, 3}},
+        {longHeld, {5, 50, 40, 50, 51, 1}, longJoined},
+    };
+    for (const Case& c : cases) {
+        CGUIModel saved = FullModel();
+        saved.children = c.read;
+        const Bytes image = guirecords::ModelFields(saved, 45).Join();
+        fileimage::CFileImageAnalyser in(image);
+        CGUIModel loaded;
+        loaded.children = c.held;
+        ASSERT_TRUE(loaded.LoadImage(45, in));
+        EXPECT_EQ(loaded.children, c.joined) << c.held.size();
+    }
+}
+
 TEST_F(GUIModelTest, WriteTextMatchesTheGoldenFiles) {
     const CTableContext context = FullContext();
     CGUIModel fromEmptyBlock;

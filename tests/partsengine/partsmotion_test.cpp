@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "exfile/exloader.h"
+#include "exfile/exreader.h"
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "partsengine/gui/guicomponent.h"
@@ -187,6 +188,20 @@ TEST_F(PartsMotionTest, BadFrameNumbersFailTheLoad) {
         EXPECT_EQ(m_motions.count("good"), 1u);
         EXPECT_EQ(m_motions.count("bad"), 0u);
     }
+}
+
+// A motion of more rows than the frames left to the motions fails whole.
+TEST_F(PartsMotionTest, MotionOfMoreFramesThanLeftFails) {
+    EX(Tree(Motion("three", "int Frame, int Alpha", "4, 1; 5, 2; 6, 3")));
+    IEXTreeReader* root = GetEXTreeFace(mainexfile::GetEXReaderList().Get());
+    IEXTreeReader* tree = root ? root->GetTree(common::Cp932("Ｅ＿パーツモーション").c_str()) : nullptr;
+    ASSERT_NE(tree, nullptr);
+    CPartsMotionData motion;
+    EXPECT_FALSE(motion.Load(tree->GetTable("three"), 2));
+    EXPECT_TRUE(motion.GetFrames().empty());
+    ASSERT_TRUE(motion.Load(tree->GetTable("three"), 3));
+    EXPECT_EQ(motion.GetBeginFrame(), 4);
+    EXPECT_EQ(motion.GetFrames().back().alpha, 3);
 }
 
 }  // namespace
