@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "exfile/exdata.h"
 #include "exfile/exreader.h"
 #include "exfile/exreaderwrap.h"
 #include "exfile/mainexfile.h"
@@ -190,15 +189,10 @@ bool LoadPartsMotions(PartsMotionMap& motions) {
     IEXTreeReader* root = GetEXTreeFace(list.Get());
     IEXTreeReader* tree = root ? root->GetTree(common::Cp932("Ｅ＿パーツモーション").c_str()) : nullptr;
     if (!tree) return true;
-    // The names in one walk of the tree: asked by index, each name walked the entries before it.
     std::vector<std::string> names;
-    if (const auto* data = dynamic_cast<const exfile::CDefineDataTree*>(tree)) {
-        names = data->ChildNames(true);
-    } else {
-        const common::CEXTreeReader reader(tree);
-        const int32_t count = tree->CountValues();
-        for (int32_t i = 0; i < count; ++i) names.push_back(reader.GetValueName(i));
-    }
+    const common::CEXTreeReader reader(tree);
+    const int32_t count = tree->CountValues();
+    for (int32_t i = 0; i < count; ++i) names.push_back(reader.GetValueName(i));
     // Frames held by the map, the motions it had before included.
     int64_t held = 0;
     for (const auto& [name, motion] : motions) held += static_cast<int64_t>(motion.GetFrames().size());
