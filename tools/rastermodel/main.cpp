@@ -882,7 +882,7 @@ void Draw(const std::string& op, int mode, const std::vector<int>& v) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     static const toolcli::CTool tool("rastermodel",
                                      "usage: rastermodel GOLDEN_FILE\n"
                                      "       rastermodel --help | --version\n"
@@ -929,4 +929,8 @@ int main(int argc, char** argv) {
     }
     std::cout << passed << " passed, " << failed << " failed\n";
     return failed == 0 && passed > 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("rastermodel", [&] { return Run(argc, argv); });
 }

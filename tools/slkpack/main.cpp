@@ -58,7 +58,7 @@ bool ParseInt(const std::string& text, long* value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     std::string output, cppName;
@@ -143,4 +143,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("slkpack", [&] { return Run(argc, argv); });
 }
