@@ -291,6 +291,13 @@ private:
                 } else if (line->words.size() != 5) {
                     return Fail("layer takes NAME TYPE START LENGTH [item ITEM]");
                 }
+                // A graphic layer writes a record (or a key count) for every frame of its length,
+                // and its keys are kept by frame: a few words must not make gigabytes.
+                if (l.type == 3 && l.length > 0) {
+                    m_graphicFrames += l.length;
+                    if (m_graphicFrames > kMaxGraphicFrames)
+                        return Fail("the graphic layers pass " + std::to_string(kMaxGraphicFrames) + " frames in all");
+                }
                 timeline.layers.push_back(std::move(l));
                 layer = &timeline.layers.back();
                 frame = 0;
@@ -473,6 +480,7 @@ private:
     size_t m_next = 0;
     const SLine* m_line = nullptr;
     int32_t m_version = 0;
+    int64_t m_graphicFrames = 0;  // the lengths of every graphic layer so far
     int m_unclosed = 0;
     std::string m_error;
 
