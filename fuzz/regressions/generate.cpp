@@ -92,6 +92,19 @@ CBytes ScriptManyEnumNames() {
     return b;
 }
 
+// A text input as it stands (no NUL after it).
+CBytes Plain(const std::string& text) {
+    CBytes b;
+    b.Bytes(std::vector<uint8_t>(text.begin(), text.end()));
+    return b;
+}
+
+std::string Repeated(const std::string& unit, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += unit;
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,5 +117,18 @@ int main(int argc, char** argv) {
     ok &= Write(out, "mot_fuzz", "track-count-wraps", MotionCountsThatWrap());
     ok &= Write(out, "mot_fuzz", "many-orphan-bones", MotionManyOrphanBones());
     ok &= Write(out, "okb_fuzz", "many-enum-names", ScriptManyEnumNames());
+    // The tools' own readers: a few words that asked for gigabytes or a long walk.
+    ok &= Write(
+        out, "flatdesc_fuzz", "graphic-layer-two-billion-frames-long",
+        Plain("header new version 15\ntimeline\n  layer far 3 0 2000000000\n  frame 1999999999\n  key x 1\nend\n"));
+    ok &= Write(out, "flatdesc_fuzz", "old-graphic-layer-of-a-million-frames",
+                Plain("header new version 8\ntimeline\n  layer long 3 0 1048576\nend\n"));
+    ok &= Write(out, "ovekdesc_fuzz", "header-padding-of-4-gib",
+                Plain("ovek width=16 height=16\nheader-padding 4294967295\n"));
+    ok &= Write(out, "ovekdesc_fuzz", "long-skip-runs",
+                Plain("ovek width=16 height=16\npicture P time=0\n" + Repeated("mb 8 skip=1000000\n", 20000)));
+    ok &= Write(out, "wavnotes_fuzz", "notes-past-the-longest-file", Plain("\3" + Repeated("A4:60000 ", 400)));
+    ok &= Write(out, "wavnotes_fuzz", "many-short-notes", Plain(std::string(1, '\1') + Repeated("C4:1 ", 30000)));
+    ok &= Write(out, "soundgolden_fuzz", "count-beyond-the-capture", Plain("4000000000 0 0\n"));
     return ok ? 0 : 1;
 }

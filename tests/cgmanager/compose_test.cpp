@@ -61,6 +61,26 @@ TEST_F(CGManagerTest, DifferenceCGTakesMarkedBlocksFromItsBase) {
     EXPECT_EQ(Manager().GetCache()->GetNames(), (std::list<std::string>{"ev\\ev01", "bg\\base"}));
 }
 
+// Margins that leave nothing of the picture are refused, also where their sum passes the int32
+// range (it used to wrap to a width inside the picture and copy from far outside it).
+TEST(CGContainerTool, PCFMarginsLeavingNothingAreRefused) {
+    const cgpack::Image picture = Picture(16, 16, 3);
+    const cgcontainer::SMargins cases[] = {
+        {8, 0, 8, 0},
+        {0, 16, 0, 0},
+        {INT32_MAX, 0, INT32_MAX, 0},
+        {0, INT32_MAX, 0, INT32_MAX},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+    };
+    for (const auto& m : cases) {
+        std::vector<uint8_t> pcf;
+        EXPECT_FALSE(cgcontainer::MakePCF(picture, m, "cut", pcf)) << m.left << " " << m.top;
+        EXPECT_TRUE(pcf.empty());
+    }
+    std::vector<uint8_t> pcf;
+    EXPECT_TRUE(cgcontainer::MakePCF(picture, {7, 0, 8, 15}, "cut", pcf));
+}
+
 TEST_F(CGManagerTest, ToolMadeContainersShowThePictureTheyWereMadeFrom) {
     // A picture that shares most blocks with its base, and a picture with a transparent border.
     const cgpack::Image base = Picture(80, 48, 1);

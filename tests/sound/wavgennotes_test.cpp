@@ -65,6 +65,24 @@ TEST(WavgenNotes, RefusesBadTunesNamingTheNote) {
     }
 }
 
+// The notes together are the file's length: as long as --frames allows is taken, a frame more is
+// refused naming the note that passes it (the sum used to wrap and write a short file).
+TEST(WavgenNotes, TunesAreAtMostTheLongestFile) {
+    // At 1000 Hz a millisecond is a frame.
+    std::string tune;
+    for (uint32_t i = 0; i < wavgen::kMaxFrames / 60000; ++i) tune += "A4:60000 ";
+    tune += "R:" + std::to_string(wavgen::kMaxFrames % 60000);
+    std::vector<wavgen::SNote> notes;
+    std::string error;
+    ASSERT_TRUE(wavgen::ParseNotes(tune, 1000, notes, &error)) << error;
+    uint64_t frames = 0;
+    for (const wavgen::SNote& note : notes) frames += note.frames;
+    EXPECT_EQ(frames, wavgen::kMaxFrames);
+    EXPECT_FALSE(wavgen::ParseNotes(tune + " C4:1", 1000, notes, &error));
+    EXPECT_EQ(error, "note " + std::to_string(wavgen::kMaxFrames / 60000 + 2) +
+                         ", \"C4:1\": the tune passes 100000000 frames (100000 s at 1000 Hz)");
+}
+
 // A tune sounds in its notes, is silent in its rests, and starts and ends each note at 0 so
 // that a loop of it does not click.
 TEST(WavgenNotes, NotesSoundAndRestsAreSilent) {

@@ -89,8 +89,9 @@ std::vector<uint8_t> DiffMask(const cgpack::Image& picture, const cgpack::Image&
             if (!diff) continue;
             for (int32_t y = by * kBlock; y < by * kBlock + kBlock; ++y)
                 for (int32_t x = bx * kBlock; x < bx * kBlock + kBlock; ++x)
-                    if (x >= baseMargins.left && y >= baseMargins.top && x < picture.width - baseMargins.right &&
-                        y < picture.height - baseMargins.bottom)
+                    if (x >= baseMargins.left && y >= baseMargins.top &&
+                        x < int64_t{picture.width} - baseMargins.right &&
+                        y < int64_t{picture.height} - baseMargins.bottom)
                         std::memset(diff->Pixel(x, y), 0, 4);
         }
     }
@@ -141,12 +142,13 @@ SMargins TransparentMargins(const cgpack::Image& picture) {
 bool MakePCF(const cgpack::Image& picture, const SMargins& margins, const std::string& name,
              std::vector<uint8_t>& out) {
     out.clear();
-    const int32_t w = picture.width - margins.left - margins.right;
-    const int32_t h = picture.height - margins.top - margins.bottom;
+    // In 64 bits: two margins near the int32 limit must not wrap to a width inside the picture.
+    const int64_t w = int64_t{picture.width} - margins.left - margins.right;
+    const int64_t h = int64_t{picture.height} - margins.top - margins.bottom;
     if (name.empty() || margins.left < 0 || margins.top < 0 || margins.right < 0 || margins.bottom < 0 || w <= 0 ||
         h <= 0)
         return false;
-    cgpack::Image cropped(w, h, picture.hasColour, picture.hasAlpha);
+    cgpack::Image cropped(static_cast<int32_t>(w), static_cast<int32_t>(h), picture.hasColour, picture.hasAlpha);
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(cropped.Pixel(0, y), picture.Pixel(margins.left, margins.top + y), static_cast<size_t>(w) * 4);
     SPCFParts parts;

@@ -97,7 +97,7 @@ int Finish(bool ok, const std::string& output, const std::vector<uint8_t>& bytes
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc < 2) return kTool.BadCommandLine("no command (dcf, pcf or ccr)");
@@ -149,4 +149,8 @@ int main(int argc, char** argv) {
         return Finish(true, argv[7], out);
     }
     return kTool.BadCommandLine("unknown command " + command);
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("cgcontainer", [&] { return Run(argc, argv); });
 }

@@ -70,7 +70,7 @@ const toolcli::CTool kTool(kProgram, kUsage);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc < 2) return kTool.BadCommandLine("a command is needed: qnt, qmw, test-qnt, test-qmw or draw");
@@ -181,4 +181,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("cgpack", [&] { return Run(argc, argv); });
 }

@@ -1,10 +1,12 @@
 // What every command-line tool of tamsel does alike: --help prints the usage on standard output
 // and exits 0; --version prints one line and exits 0; a bad command line prints one line saying
 // why (and where to look) on standard error and exits 2; any other failure prints one line
-// "tool: reason" on standard error and exits 1.
+// "tool: reason" on standard error and exits 1, running out of memory included (RunGuarded).
 #pragma once
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -51,5 +53,22 @@ private:
     const char* m_name;
     const char* m_usage;
 };
+
+// Runs a tool's body. An exception it lets out (above all running out of memory on an input that
+// asks for too much) ends the tool as any other failure does, with one line and status 1, never
+// with an abort. The line is written without allocating.
+template <typename Body>
+int RunGuarded(const char* name, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory: the input asks for more than this machine can hold\n", name);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: stopped by an unexpected error: %s\n", name, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an unexpected error\n", name);
+    }
+    return 1;
+}
 
 }  // namespace toolcli

@@ -87,7 +87,7 @@ bool InList(uint16_t code) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     static const toolcli::CTool tool("cp932gen",
                                      "usage: cp932gen OUTPUT.cpp\n"
                                      "       cp932gen --help | --version\n"
@@ -303,4 +303,8 @@ int main(int argc, char** argv) {
     if (std::fclose(f) != 0) Fail("cannot write " + tmp);
     if (std::rename(tmp.c_str(), argv[1]) != 0) Fail("cannot move " + tmp + " to " + argv[1]);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("cp932gen", [&] { return Run(argc, argv); });
 }

@@ -175,7 +175,7 @@ int ConvertText(const std::string& source, const std::string& output) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc > 1 && std::string_view(argv[1]) == "-t") {
@@ -197,4 +197,8 @@ int main(int argc, char** argv) {
     if (!exbin::CheckEntries(line.entries, error)) return kTool.BadCommandLine(error);
     if (!exbin::WriteImage(line.output, line.entries, {}, &error)) return kTool.Fail(error);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("exbin", [&] { return Run(argc, argv); });
 }

@@ -291,6 +291,20 @@ private:
                 } else if (line->words.size() != 5) {
                     return Fail("layer takes NAME TYPE START LENGTH [item ITEM]");
                 }
+                // A graphic layer writes a record (or a key count) for every frame of its length,
+                // and its keys are kept by frame: a few words must not make gigabytes.
+                if (l.type == 3 && l.length > 0) {
+                    // A frame is a key count from version 15, else one whole key record.
+                    const int64_t frameBytes = m_version >= 15 ? 4 : m_version >= 9 ? 100 : m_version >= 8 ? 96 : 92;
+                    m_graphicFrames += l.length;
+                    m_graphicFrameBytes += l.length * frameBytes;
+                    if (m_graphicFrames > kMaxGraphicFrames)
+                        return Fail("the graphic layers pass " + std::to_string(kMaxGraphicFrames) + " frames in all");
+                    if (m_graphicFrameBytes > kMaxGraphicFrameBytes)
+                        return Fail("the graphic layers' frames pass " + std::to_string(kMaxGraphicFrameBytes) +
+                                    " bytes in all (" + std::to_string(frameBytes) + " a frame at version " +
+                                    std::to_string(m_version) + ")");
+                }
                 timeline.layers.push_back(std::move(l));
                 layer = &timeline.layers.back();
                 frame = 0;
@@ -473,6 +487,8 @@ private:
     size_t m_next = 0;
     const SLine* m_line = nullptr;
     int32_t m_version = 0;
+    int64_t m_graphicFrames = 0;      // the lengths of every graphic layer so far
+    int64_t m_graphicFrameBytes = 0;  // and what their frames write
     int m_unclosed = 0;
     std::string m_error;
 

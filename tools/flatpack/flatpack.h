@@ -188,6 +188,12 @@ SChunk RawChunk(const std::string& tag, std::vector<uint8_t> payload);
 std::vector<uint8_t> WriteFlat(const SFlat& flat);
 bool WriteFlatFile(const std::string& path, const SFlat& flat, std::string* error = nullptr);
 
+// The graphic layers of one description are at most this many frames long together, and their
+// frames write at most this many bytes (a key count each from version 15, else a whole key
+// record): every frame is written, and kept while the keys are gathered, keyed or not.
+inline constexpr int64_t kMaxGraphicFrames = 1 << 20;
+inline constexpr int64_t kMaxGraphicFrameBytes = 16 << 20;
+
 // A flat from its text description (UTF-8; see tools/flatpack/README.md). Files named in it are
 // read relative to baseFolder. False with a reason naming the line.
 bool ParseDescription(const std::string& text, const std::string& baseFolder, SFlat& flat,

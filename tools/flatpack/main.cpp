@@ -26,7 +26,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     std::string input, output;
@@ -51,4 +51,8 @@ int main(int argc, char** argv) {
     if (!flatpack::ParseDescription(text, FolderOf(input), flat, &error)) return kTool.Fail(input + ": " + error);
     if (!flatpack::WriteFlatFile(output, flat, &error)) return kTool.Fail(error);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("flatpack", [&] { return Run(argc, argv); });
 }

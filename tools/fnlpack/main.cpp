@@ -42,7 +42,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (Tool().AnswersStandardOptions(argc, argv, status)) return status;
     if (argc != 3 && argc != 5) return Usage();
@@ -73,4 +73,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("fnlpack", [&] { return Run(argc, argv); });
 }

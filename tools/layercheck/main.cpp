@@ -35,7 +35,7 @@ bool Read(const std::string& path, std::string& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     std::string root, tablePath, linksPath, only;
@@ -85,4 +85,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("layercheck", [&] { return Run(argc, argv); });
 }

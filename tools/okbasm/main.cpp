@@ -80,7 +80,7 @@ bool ParseHex(const char* s, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     bool disassemble = false;
@@ -252,4 +252,8 @@ int main(int argc, char** argv) {
         return kTool.Fail("cannot write " + debugFile);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("okbasm", [&] { return Run(argc, argv); });
 }

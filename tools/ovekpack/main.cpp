@@ -49,7 +49,7 @@ std::string Folder(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     const toolcli::CTool tool("ovekpack", kUsage);
     int status = 0;
     if (tool.AnswersStandardOptions(argc, argv, status)) return status;
@@ -113,4 +113,8 @@ int main(int argc, char** argv) {
     }
     if (!ovekpack::WriteFile(out, ovekpack::WriteMovie(movie))) return tool.Fail("cannot write " + out);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("ovekpack", [&] { return Run(argc, argv); });
 }

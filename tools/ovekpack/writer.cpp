@@ -471,6 +471,11 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 namespace {
 
+// Filler a description names by its size alone (sound, thumbnail, header padding): 64 MiB each.
+constexpr int64_t kMaxFillerBytes = int64_t{1} << 26;
+// Macroblocks skipped in one picture; the largest picture the runner opens has 16,384.
+constexpr int64_t kMaxSkip = int64_t{1} << 16;
+
 bool Integer(const std::string& text, int64_t& value) {
     if (text.empty()) return false;
     char* end = nullptr;
@@ -575,7 +580,8 @@ private:
             return true;
         }
         if (c == "sound-bytes") {
-            if (l.words.size() != 2 || !Integer(l.words[1], v) || v < 0 || v > (1 << 26)) return Bad("sound-bytes N");
+            if (l.words.size() != 2 || !Integer(l.words[1], v) || v < 0 || v > kMaxFillerBytes)
+                return Bad("sound-bytes N");
             m_movie.sound.assign(static_cast<size_t>(v), 0x5A);
             m_movie.hasSound = true;
             return true;
@@ -585,7 +591,8 @@ private:
             return true;
         }
         if (c == "thumbnail") {
-            if (l.words.size() != 2 || !Integer(l.words[1], v) || v < 0 || v > (1 << 26)) return Bad("thumbnail N");
+            if (l.words.size() != 2 || !Integer(l.words[1], v) || v < 0 || v > kMaxFillerBytes)
+                return Bad("thumbnail N");
             m_movie.thumbnail = std::vector<uint8_t>(static_cast<size_t>(v), 0xA5);
             return true;
         }
@@ -607,6 +614,9 @@ private:
         }
         if (c == "header-size" || c == "index-count" || c == "header-padding" || c == "cut") {
             if (l.words.size() != 2 || !Integer(l.words[1], v) || v < 0 || v > 0xFFFFFFFFll) return Bad(c + " N");
+            // The padding is made, not only named: bounded as the other filler chunks are.
+            if (c == "header-padding" && v > kMaxFillerBytes)
+                return Bad("header-padding N takes at most " + std::to_string(kMaxFillerBytes) + " bytes");
             if (c == "header-size") m_movie.headerSizeField = static_cast<uint32_t>(v);
             if (c == "index-count") m_movie.indexCountField = static_cast<uint32_t>(v);
             if (c == "header-padding") m_movie.headerPadding = static_cast<uint32_t>(v);
@@ -656,6 +666,7 @@ private:
         if (l.words.size() < 2 || l.words[1].size() != 1 || std::string("IPB").find(l.words[1][0]) == std::string::npos)
             return Bad("picture I|P|B ...");
         m_picture.emplace();
+        m_pictureSkip = 0;
         m_picture->type = l.words[1][0];
         m_tag = std::string(1, m_picture->type) + "PIC";
         m_size.reset();
@@ -712,7 +723,12 @@ private:
         if (!Key(l, "scale", v, 0, 31)) return false;
         mb.scale = static_cast<int32_t>(v);
         v = 0;
-        if (!Key(l, "skip", v, 0, 1 << 20)) return false;
+        if (!Key(l, "skip", v, 0, kMaxSkip)) return false;
+        // Every 33 skipped macroblocks are an escape code: the runs of a picture together are
+        // bounded, else one short line each would write kilobytes.
+        m_pictureSkip += v;
+        if (m_pictureSkip > kMaxSkip)
+            return Bad("the skip runs of one picture pass " + std::to_string(kMaxSkip) + " macroblocks");
         mb.skip = static_cast<int32_t>(v);
         m_picture->macroBlocks.push_back(std::move(mb));
         return true;
@@ -767,6 +783,7 @@ private:
     std::optional<SPicture> m_picture;
     std::string m_tag;
     std::optional<uint32_t> m_size;
+    int64_t m_pictureSkip = 0;  // the skip runs of the current picture together
 };
 
 }  // namespace

@@ -111,7 +111,7 @@ int Model(int argc, char** argv, const char* command, bool (*parse)(const std::s
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc < 2) return kTool.BadCommandLine("a command is needed");
@@ -122,4 +122,8 @@ int main(int argc, char** argv) {
     if (command == "mot") return Model(argc, argv, "mot", plovpack::ParseMotDescription, plovpack::BuildMot);
     if (command == "bone") return Model(argc, argv, "bone", plovpack::ParseBonDescription, plovpack::BuildBon);
     return kTool.BadCommandLine("unknown command " + command);
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("plovpack", [&] { return Run(argc, argv); });
 }

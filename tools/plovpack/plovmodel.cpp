@@ -12,6 +12,11 @@ namespace plovpack {
 
 namespace {
 
+// A motion key as written: position, rotation and the 16 bytes the reader skips.
+constexpr int64_t kMotKeyBytes = 44;
+// A model archive entry unpacks to at most 256 MiB; a longer motion could never be read.
+constexpr int64_t kMaxMotBytes = int64_t{1} << 28;
+
 class CWriter {
 public:
     void U8(uint8_t v) { m_out.push_back(v); }
@@ -568,6 +573,10 @@ bool ParseMotDescription(const std::string& text, SMotFile& out, std::string& er
             if (words.size() != 4 || !p.Name(words[1], b.name) || !p.Int32(words[2], b.id) ||
                 !p.Int32(words[3], b.parent))
                 return p.Fail("bone takes NAME ID PARENT");
+            // Each bone writes a key of 44 bytes for every frame, given or not.
+            if (out.frames > 0 && static_cast<int64_t>(out.bones.size() + 1) * out.frames * kMotKeyBytes > kMaxMotBytes)
+                return p.Fail("the bones' keys, " + std::to_string(kMotKeyBytes) + " bytes a frame, pass " +
+                              std::to_string(kMaxMotBytes) + " bytes (more than a model archive entry holds)");
             out.bones.push_back(std::move(b));
         } else if (key == "key") {
             if (out.bones.empty()) return p.Fail("key before the first bone");

@@ -152,6 +152,7 @@ bool ParsePolDescription(const std::string& text, SPolFile& out, std::string& er
 //   magic "TEXT" [nonul] | version N | bonecount N | cut N
 //   bone "NAME" ID PARENT           a track; its keys follow
 //     key X Y Z [W X Y Z]           the next frame's position and rotation
+// Every bone writes FRAMES keys of 44 bytes; together they may take at most 256 MiB.
 bool ParseMotDescription(const std::string& text, SMotFile& out, std::string& error);
 
 // "plovpack bone" description:

@@ -7,6 +7,7 @@
 //
 // usage: rastermodel <golden file>      exit 0 when every shape matches
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -821,6 +822,19 @@ void SectorLine(int mode, double cx, double cy, double rx, double ry, int start,
 }
 
 // ---- the golden file ----
+// The values each shape reads by place (polylines and polygons then take their points).
+size_t ValuesTaken(const std::string& op) {
+    if (op == "line" || op == "rect" || op == "sector" || op == "sectorrect") return 7;
+    if (op == "polyline") return 4;
+    if (op == "polygon") return 3;
+    if (op == "fillpolygon") return 2;
+    if (op == "fillellipse" || op == "fillellipserect") return 5;
+    if (op == "ellipse" || op == "ellipserect") return 6;
+    if (op == "sectorline" || op == "sectorlinerect") return 8;
+    if (op == "arc" || op == "arcrect") return 9;
+    return 0;
+}
+
 void Draw(const std::string& op, int mode, const std::vector<int>& v) {
     int r = mode == 2 ? 0 : CR, g = mode == 2 ? 0 : CG, b = mode == 2 ? 0 : CB, a = mode == 1 ? 0 : CA;
     auto tail = [&](size_t from) { return std::vector<int>(v.begin() + from, v.end()); };
@@ -882,7 +896,7 @@ void Draw(const std::string& op, int mode, const std::vector<int>& v) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     static const toolcli::CTool tool("rastermodel",
                                      "usage: rastermodel GOLDEN_FILE\n"
                                      "       rastermodel --help | --version\n"
@@ -900,8 +914,15 @@ int main(int argc, char** argv) {
         std::cerr << "cannot read " << argv[1] << "\n";
         return 2;
     }
+    // A golden file that does not read is told with its line; exit status 2, as its usage says.
+    auto badGolden = [&](int line, const std::string& why) {
+        std::fprintf(stderr, "rastermodel: %s:%d: %s\n", argv[1], line, why.c_str());
+        return 2;
+    };
     int passed = 0, failed = 0;
+    int number = 0;
     for (std::string line; std::getline(in, line);) {
+        ++number;
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
         std::string name, op, word;
@@ -913,7 +934,18 @@ int main(int argc, char** argv) {
         const std::string want = rest.back();
         rest.pop_back();
         std::vector<int> args;
-        for (const auto& w : rest) args.push_back(std::stoi(w));
+        for (const auto& w : rest) {
+            char* end = nullptr;
+            errno = 0;
+            const long v = std::strtol(w.c_str(), &end, 10);
+            if (*end || end == w.c_str() || errno || v < INT32_MIN || v > INT32_MAX)
+                return badGolden(number, w + " is no 32-bit whole number");
+            args.push_back(static_cast<int>(v));
+        }
+        // The shapes read their values by place: a short line would read past them.
+        if (args.size() < ValuesTaken(op))
+            return badGolden(number, op + " takes " + std::to_string(ValuesTaken(op)) +
+                                         " values before the hash, not " + std::to_string(args.size()));
         for (int i = 0; i < W * H; ++i) pix[i * 4] = pix[i * 4 + 1] = pix[i * 4 + 2] = 0, pix[i * 4 + 3] = 255;
         Draw(op, mode, args);
         uint64_t h = 14695981039346656037ull;
@@ -929,4 +961,8 @@ int main(int argc, char** argv) {
     }
     std::cout << passed << " passed, " << failed << " failed\n";
     return failed == 0 && passed > 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("rastermodel", [&] { return Run(argc, argv); });
 }

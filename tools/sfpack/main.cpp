@@ -34,7 +34,7 @@ int Dump(const std::string& archive, const std::string& name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc >= 2 && std::strcmp(argv[1], "--dump") == 0) {
@@ -69,4 +69,8 @@ int main(int argc, char** argv) {
     if (!zpkpack::WriteArchive(output, entries, zpkpack::SOptions(), &error)) return kTool.Fail(error);
     std::printf("%s: %zu functions\n", output.c_str(), entries.size());
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("sfpack", [&] { return Run(argc, argv); });
 }

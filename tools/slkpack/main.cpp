@@ -1,5 +1,6 @@
 // slkpack: writes a shader archive ("SLK") from files or from the software device's program
 // numbers, as an archive file or as a C++ source that compiles it into the program.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,8 @@ constexpr char kUsage[] =
     "  -m METHOD               method of the entries that follow: 0 stored, 1 zlib (default)\n"
     "  --file KEY=FILE         the file's bytes under KEY\n"
     "  --program KEY=NUMBER    the bytecode of the software device's program NUMBER\n"
-    "  --programs K0-K1=BASE   keys K0..K1 hold programs BASE + 0 .. BASE + (K1 - K0)\n"
+    "  --programs K0-K1=BASE   keys K0..K1 hold programs BASE + 0 .. BASE + (K1 - K0), at most\n"
+    "                          65536 keys\n"
     "  --model-programs        every 3-D model and shadow-caster key the shader builder can make,\n"
     "                          each holding its native program\n"
     "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n"
@@ -27,6 +29,9 @@ constexpr char kUsage[] =
     "  command line.\n";
 
 const toolcli::CTool kTool("slkpack", kUsage);
+
+// The keys one --programs range makes; the software device has a few hundred programs.
+constexpr long kMaxRangeKeys = 65536;
 
 int Usage() { return kTool.BadCommandLine("bad or incomplete arguments"); }
 
@@ -58,7 +63,7 @@ bool ParseInt(const std::string& text, long* value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     std::string output, cppName;
@@ -112,6 +117,10 @@ int main(int argc, char** argv) {
             if (dash == std::string::npos || !ParseInt(range.substr(0, dash), &a) ||
                 !ParseInt(range.substr(dash + 1), &b) || !ParseInt(value.substr(eq + 1), &c) || b < a)
                 return Usage();
+            // Each key is an entry made here: a range is bounded, not only its ends.
+            if (a < INT32_MIN || b > INT32_MAX || b - a >= kMaxRangeKeys)
+                return kTool.BadCommandLine("--programs takes at most " + std::to_string(kMaxRangeKeys) +
+                                            " keys, each a 32-bit number (found " + range + ")");
             for (long k = a; k <= b; ++k)
                 entries.push_back({static_cast<int32_t>(k),
                                    graphdevice::ShaderBytecode(static_cast<graphdevice::ShaderProgram>(c + (k - a))),
@@ -143,4 +152,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("slkpack", [&] { return Run(argc, argv); });
 }

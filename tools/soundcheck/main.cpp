@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/soundcheck/capture.h"
 #include "tools/soundcheck/utf8ex.h"
 
 namespace {
@@ -57,45 +57,13 @@ uint32_t U32(const std::string& b, size_t at) {
 }
 
 int Compare(const char* wavPath, const char* goldenPath) {
-    std::string wav, golden;
+    std::string wav, golden, error;
     if (!ReadFile(wavPath, wav) || !ReadFile(goldenPath, golden)) {
         std::fprintf(stderr, "soundcheck: cannot read the capture or the golden list\n");
         return 1;
     }
-    // The capture writer's own layout: a 44-byte header, then the samples.
-    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || U32(wav, 24) != 44100 || U32(wav, 40) != wav.size() - 44) {
-        std::fprintf(stderr, "soundcheck: %s is not a 44100 Hz capture\n", wavPath);
-        return 1;
-    }
-    std::vector<int16_t> expected;
-    std::istringstream lines(golden);
-    std::string line;
-    for (int n = 1; std::getline(lines, line); ++n) {
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream fields(line);
-        long frames = 0, left = 0, right = 0;
-        if (!(fields >> frames)) continue;
-        if (!(fields >> left >> right) || frames < 0) {
-            std::fprintf(stderr, "soundcheck: %s:%d: FRAMES LEFT RIGHT expected\n", goldenPath, n);
-            return 1;
-        }
-        for (long i = 0; i < frames; ++i) {
-            expected.push_back(static_cast<int16_t>(left));
-            expected.push_back(static_cast<int16_t>(right));
-        }
-    }
-    const size_t count = (wav.size() - 44) / 2;
-    for (size_t i = 0; i < count && i < expected.size(); ++i) {
-        const auto got =
-            static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) | static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
-        if (got != expected[i]) {
-            std::fprintf(stderr, "soundcheck: frame %zu (%s): %d, expected %d\n", i / 2, i % 2 ? "right" : "left", got,
-                         expected[i]);
-            return 1;
-        }
-    }
-    if (count != expected.size()) {
-        std::fprintf(stderr, "soundcheck: %zu frames, expected %zu\n", count / 2, expected.size() / 2);
+    if (!soundcheck::CompareCapture(wav, golden, wavPath, goldenPath, error)) {
+        std::fprintf(stderr, "soundcheck: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -129,11 +97,15 @@ const toolcli::CTool kTool("soundcheck", kUsage);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc == 4 && std::string(argv[1]) == "ex") return Ex(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "compare") return Compare(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "hash") return Hash(argv[2]);
     return kTool.BadCommandLine("expected ex, compare or hash with their files");
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("soundcheck", [&] { return Run(argc, argv); });
 }

@@ -46,7 +46,7 @@ bool Number(const char* text, long& value) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     wavgen::SPcm pcm;
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
             if (!number(i, a, 1000, 192000, "a rate from 1000 to 192000 Hz", v)) return Usage(why);
             pcm.rate = static_cast<int>(v);
         } else if (a == "--frames") {
-            if (!number(i, a, 0, 100000000, "a count from 0 to 100000000", v)) return Usage(why);
+            if (!number(i, a, 0, wavgen::kMaxFrames, "a count from 0 to 100000000", v)) return Usage(why);
             pcm.frames = static_cast<uint32_t>(v);
         } else if (a == "--loop") {
             long s = 0, e = 0;
@@ -132,4 +132,8 @@ int main(int argc, char** argv) {
         return kTool.Fail("cannot write " + out);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("wavgen", [&] { return Run(argc, argv); });
 }

@@ -33,17 +33,34 @@ double NoteLevel(const SNote& note, uint32_t at, int rate) {
     return env * (std::sin(2 * kPi * note.hz * t) * 0.8 + std::sin(4 * kPi * note.hz * t) * 0.2);
 }
 
+// The note a frame of a tune falls in. Frames are asked for in rising order, so the walk over
+// the notes is done once for the whole tune, not once per frame.
+class CNoteCursor {
+public:
+    explicit CNoteCursor(const std::vector<SNote>& notes) : m_notes(notes) {}
+    // The note holding `frame` and how far into it the frame lies; null past the last note.
+    const SNote* At(uint32_t frame, uint32_t& into) {
+        if (frame < m_start) m_index = 0, m_start = 0;
+        while (m_index < m_notes.size() && frame >= m_start + m_notes[m_index].frames)
+            m_start += m_notes[m_index++].frames;
+        if (m_index == m_notes.size()) return nullptr;
+        into = static_cast<uint32_t>(frame - m_start);
+        return &m_notes[m_index];
+    }
+
+private:
+    const std::vector<SNote>& m_notes;
+    size_t m_index = 0;
+    uint64_t m_start = 0;
+};
+
 // The level of a sample in [-32768, 32767].
-int32_t Level16(const SPcm& pcm, uint32_t frame, int channel) {
+int32_t Level16(const SPcm& pcm, uint32_t frame, int channel, CNoteCursor& notes) {
     switch (pcm.wave) {
     case Wave::Notes: {
-        uint32_t start = 0;
-        for (const SNote& note : pcm.notes) {
-            if (frame < start + note.frames)
-                return static_cast<int32_t>(std::lround(12000.0 * NoteLevel(note, frame - start, pcm.rate)));
-            start += note.frames;
-        }
-        return 0;
+        uint32_t into = 0;
+        const SNote* note = notes.At(frame, into);
+        return note ? static_cast<int32_t>(std::lround(12000.0 * NoteLevel(*note, into, pcm.rate))) : 0;
     }
     case Wave::Impulse: return frame == 0 ? 32767 : 0;
     case Wave::DC: return 16384;
@@ -75,6 +92,7 @@ bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes, st
     notes.clear();
     size_t at = 0;
     int count = 0;
+    uint64_t total = 0;
     std::string word;
     auto fail = [&](const std::string& why) {
         if (error) *error = "note " + std::to_string(count) + ", \"" + word + "\": " + why;
@@ -100,6 +118,12 @@ bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes, st
         if (length < 1 || length > 60000) return fail("the length " + ms + " is not from 1 to 60000 ms");
         SNote note;
         note.frames = static_cast<uint32_t>(length * rate / 1000);
+        // The sum is the file's length in frames, which must not wrap nor pass what --frames takes.
+        total += note.frames;
+        if (total > kMaxFrames)
+            return fail("the tune passes " + std::to_string(kMaxFrames) + " frames (" +
+                        std::to_string(kMaxFrames / static_cast<uint64_t>(rate > 0 ? rate : 1)) + " s at " +
+                        std::to_string(rate) + " Hz)");
         if (name != "R") {
             if (!NoteHz(name, note.hz)) {
                 // A lower-case letter is the likeliest slip; say so rather than list the form.
@@ -125,15 +149,16 @@ std::vector<uint8_t> MakePcm(const SPcm& pcm) {
     std::vector<uint8_t> out;
     const int bytes = pcm.bits / 8;
     out.reserve(static_cast<size_t>(pcm.frames) * pcm.channels * (bytes > 0 ? bytes : 1));
+    CNoteCursor notes(pcm.notes);
     for (uint32_t f = 0; f < pcm.frames; ++f) {
         for (int c = 0; c < pcm.channels; ++c) {
             if (pcm.bits == 8) {
                 if (pcm.wave == Wave::Counter)
                     out.push_back(static_cast<uint8_t>(f + c));
                 else
-                    out.push_back(static_cast<uint8_t>((Level16(pcm, f, c) >> 8) + 128));
+                    out.push_back(static_cast<uint8_t>((Level16(pcm, f, c, notes) >> 8) + 128));
             } else {
-                const uint32_t v = static_cast<uint16_t>(Level16(pcm, f, c));
+                const uint32_t v = static_cast<uint16_t>(Level16(pcm, f, c, notes));
                 for (int b = 0; b < bytes; ++b) out.push_back(b < 2 ? static_cast<uint8_t>(v >> (8 * b)) : 0);
             }
         }
@@ -231,11 +256,12 @@ std::vector<uint8_t> MakeOgg(const SPcm& pcm) {
         }
     };
     constexpr uint32_t kBlock = 1024;
+    CNoteCursor notes(pcm.notes);
     for (uint32_t at = 0; at < pcm.frames; at += kBlock) {
         const uint32_t n = std::min(kBlock, pcm.frames - at);
         float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
         for (uint32_t i = 0; i < n; ++i)
-            for (int c = 0; c < pcm.channels; ++c) buffer[c][i] = Level16(pcm, at + i, c) / 32768.0f;
+            for (int c = 0; c < pcm.channels; ++c) buffer[c][i] = Level16(pcm, at + i, c, notes) / 32768.0f;
         vorbis_analysis_wrote(&vd, static_cast<int>(n));
         drain();
     }

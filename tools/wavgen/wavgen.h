@@ -26,9 +26,12 @@ struct SNote {
     uint32_t frames = 0;
 };
 
+// The longest file wavgen writes, in sample frames (--frames, and a tune's notes together).
+inline constexpr uint32_t kMaxFrames = 100000000;
+
 // Reads a tune: notes separated by spaces, each NAME:MS — NAME a letter A..G, an optional # or b
 // and an octave 0..8 (A4 = 440 Hz), or R for a rest; MS its length in milliseconds (1..60000).
-// False on anything else, with the reason (naming the note by its place and text) in `error`.
+// The notes together last at most kMaxFrames frames at `rate`. False on anything else, with the reason (naming the note by its place and text) in `error`.
 bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes, std::string* error = nullptr);
 
 struct SPcm {

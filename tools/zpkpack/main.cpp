@@ -45,7 +45,7 @@ int ListContents(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc >= 2 && std::strcmp(argv[1], "--contents") == 0) {
@@ -91,4 +91,8 @@ int main(int argc, char** argv) {
     if (!zpkpack::WriteArchive(output, entries, options, &error)) return kTool.Fail(error);
     std::printf("%s: %zu entries, version %d\n", output.c_str(), entries.size(), options.version);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return toolcli::RunGuarded("zpkpack", [&] { return Run(argc, argv); });
 }
