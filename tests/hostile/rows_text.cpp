@@ -1,9 +1,10 @@
 // The text sprite's record as a parts image holds it: a text of many runs and many highlights,
-// loaded and laid out once.
+// loaded and laid out once, with glyph pictures.
 #include <string>
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "cg/textsurface/textsurfacemanager.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/fileimage/fileimage.h"
 #include "partsengine/sprites/loadbudget.h"
@@ -27,10 +28,28 @@ Bytes TextSpriteSpanningHighlights() {
     return out.TakeData();
 }
 
+// One run of a hundred thousand characters under as many highlights, each the first to hold one
+// character: h(k) holds the last k + 1, so a character's first holder was found by scanning past
+// all that hold only characters after it, five billion steps at each layout.
+Bytes TextSpriteNestedHighlights() {
+    constexpr int32_t kChars = 100000;
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    sprite->SetText(std::string(kChars, 'a'));
+    for (int32_t k = 0; k < kChars; ++k) sprite->AddHighlight(kChars - 1 - k, k + 1, k & 3, 1, 1);
+    fileimage::CFileImageMaker out;
+    sprite->Save(out);
+    return out.TakeData();
+}
+
 Outcome LoadTextSprite(const Bytes& file, const std::string&) {
     static const bool ready = [] {
         surfacefactory::CreateSurfaceFactory();
         graph::CreateGraphImplement();
+        textsurface::CreateTextSurfaceManager();
+        auto factory = surfacefactory::GetSurfaceFactory();
+        auto graph = graph::GetGraph();
+        textsurface::SetSurfaceFactory(factory.Get());
+        textsurface::SetGraph(graph.Get());
         return true;
     }();
     (void)ready;
@@ -46,7 +65,9 @@ Outcome LoadTextSprite(const Bytes& file, const std::string&) {
 }
 
 HOSTILE_ROWS(Row{"text-sprite/twenty-thousand-runs-under-twenty-thousand-spanning-highlights",
-                 TextSpriteSpanningHighlights, LoadTextSprite, Row::Expect::kLoaded});
+                 TextSpriteSpanningHighlights, LoadTextSprite, Row::Expect::kLoaded},
+             Row{"text-sprite/a-hundred-thousand-nested-highlights-in-one-run", TextSpriteNestedHighlights,
+                 LoadTextSprite, Row::Expect::kLoaded});
 
 }  // namespace
 }  // namespace hostile
