@@ -19,6 +19,13 @@ constexpr size_t kMaxCodes = 65536;
 // megabytes.
 constexpr int32_t kMaxBodyBytes = 16 << 20;
 constexpr int32_t kMaxLines = 1 << 20;
+// Scenario text: a file, a body's tokens and a function's attributes, each far beyond any
+// scenario. A token is some fifty bytes in memory and the line it starts a hundred more, so a body
+// of one-byte tokens stays within a few hundred megabytes; a body within the bound never has more
+// lines than the compiled form holds.
+constexpr uint32_t kMaxTextFileBytes = 32u << 20;
+constexpr size_t kMaxBodyTokens = static_cast<size_t>(kMaxLines);
+constexpr size_t kMaxTextAttributes = 4096;
 
 // Skips a body from before its "{" without keeping anything; false at the end of the text.
 bool SkipBody(CTokenAnalyser& analyser) {
@@ -49,6 +56,16 @@ bool SkipToBody(CTokenAnalyser& analyser) {
 
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
+}
+
+// A scenario text file whole; a file above the bound is refused before anything is read.
+bool ReadTextFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    filesystem::CFile file;
+    if (!file.Open(path) || file.GetSize() > kMaxTextFileBytes) return false;
+    std::vector<uint8_t> data(file.GetSize());
+    if (!data.empty() && !file.Read(data.data(), static_cast<uint32_t>(data.size()))) return false;
+    bytes = std::move(data);
+    return true;
 }
 
 }  // namespace
@@ -93,9 +110,13 @@ std::vector<std::string> ListFunctionNamesInText(const char* data, size_t size) 
 }
 
 std::vector<std::string> ListFunctionNames(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(path, bytes)) return {};
-    return ListFunctionNamesInText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    try {
+        std::vector<uint8_t> bytes;
+        if (!ReadTextFile(path, bytes)) return {};
+        return ListFunctionNamesInText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 void CFunctionSyntax::Clear() {
@@ -110,13 +131,26 @@ void CFunctionSyntax::Clear() {
 bool CFunctionSyntax::LoadFromFile(const std::string& path, const std::string& name) {
     Clear();
     std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(path, bytes)) return false;
+    try {
+        if (!ReadTextFile(path, bytes)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (!ParseFunctionText(reinterpret_cast<const char*>(bytes.data()), bytes.size(), name)) return false;
     m_sourcePath = path;
     return true;
 }
 
 bool CFunctionSyntax::ParseFunctionText(const char* data, size_t size, const std::string& name) {
+    try {
+        if (ParseFunctionTextUnguarded(data, size, name)) return true;
+    } catch (const std::bad_alloc&) {
+    }
+    Clear();
+    return false;
+}
+
+bool CFunctionSyntax::ParseFunctionTextUnguarded(const char* data, size_t size, const std::string& name) {
     Clear();
     if (size == 0) return false;
     // Every byte is read, the last one too: a file may end right after a closing quote or ";".
@@ -137,10 +171,18 @@ bool CFunctionSyntax::ParseFunctionText(const char* data, size_t size, const std
                 analyser.DropPosition();
             else
                 analyser.RestorePosition();
+            if (m_attributes.size() > kMaxTextAttributes) return false;
         }
     }
     std::vector<CToken> body;
-    if (!ForEachBodyToken(analyser, [&](CToken&& token) { body.push_back(std::move(token)); })) return false;
+    bool tooLong = false;
+    const bool closed = ForEachBodyToken(analyser, [&](CToken&& token) {
+        if (body.size() < kMaxBodyTokens)
+            body.push_back(std::move(token));
+        else
+            tooLong = true;
+    });
+    if (!closed || tooLong) return false;
     m_body = std::move(body);
     return true;
 }
@@ -158,6 +200,17 @@ bool CFunctionSyntax::ParseAttribute(CTokenAnalyser& analyser) {
 }
 
 bool CFunctionSyntax::BuildLines(CToken& errorToken, std::string& errorMessage) {
+    try {
+        return BuildLinesUnguarded(errorToken, errorMessage);
+    } catch (const std::bad_alloc&) {
+        m_lines.clear();
+        errorToken = CToken();
+        errorMessage += UnsupportedLineMessage();
+        return false;
+    }
+}
+
+bool CFunctionSyntax::BuildLinesUnguarded(CToken& errorToken, std::string& errorMessage) {
     if (m_built) return true;
     m_built = true;
     if (!m_lines.empty() || m_body.empty()) return true;

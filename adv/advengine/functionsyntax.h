@@ -33,9 +33,11 @@ public:
     // Empties everything; the source path becomes "".
     void Clear();
     // The function of that name from a scenario text file (an engine path); false when the file
-    // cannot be read or does not hold the function.
+    // cannot be read, is above 32 MiB or does not hold the function.
     bool LoadFromFile(const std::string& path, const std::string& name);
-    // The function of that name from a whole file's bytes (cp932).
+    // The function of that name from a whole file's bytes (cp932). A body of more than 1,048,576
+    // tokens, more than 4096 attributes, or running out of memory refuses the function, leaving
+    // the holder empty.
     bool ParseFunctionText(const char* data, size_t size, const std::string& name);
     bool ParseFunctionText(const std::string& bytes, const std::string& name) {
         return ParseFunctionText(bytes.data(), bytes.size(), name);
@@ -77,6 +79,8 @@ public:
     const std::map<CharIndexList, CharIndexList>& GetAttributes() const { return m_attributes; }
 
 private:
+    bool ParseFunctionTextUnguarded(const char* data, size_t size, const std::string& name);
+    bool BuildLinesUnguarded(CToken& errorToken, std::string& errorMessage);
     bool ReadCompiledUnguarded(fileimage::CFileImageBitAnalyser& reader);
     bool ParseAttribute(CTokenAnalyser& analyser);
 
@@ -97,7 +101,7 @@ bool FindFunction(CTokenAnalyser& analyser, const std::string& name);
 // braces counted. False at the end of the text; true also when the body runs to the end.
 bool ForEachBodyToken(CTokenAnalyser& analyser, const std::function<void(CToken&&)>& callback);
 // The names of the functions of a text file (an engine path) or of its bytes, in file order,
-// duplicates included; empty when the file cannot be read.
+// duplicates included; empty when the file cannot be read or is above 32 MiB.
 std::vector<std::string> ListFunctionNames(const std::string& path);
 std::vector<std::string> ListFunctionNamesInText(const char* data, size_t size);
 

@@ -54,6 +54,8 @@ bool IsOneByteDelimiter(char c) {
 
 CTokenAnalyser::CTokenAnalyser(const char* begin, const char* end)
     : m_tokenStart(begin), m_cursor(begin), m_begin(begin), m_end(end < begin ? begin : end) {
+    // Sized once: a text of line feeds alone costs four bytes a byte, not twice that.
+    m_lineStarts.reserve(static_cast<size_t>(std::count(m_begin, m_end, '\n')) + 1);
     m_lineStarts.push_back(0);
     for (const char* p = m_begin; p < m_end;) {
         const void* lf = std::memchr(p, '\n', static_cast<size_t>(m_end - p));

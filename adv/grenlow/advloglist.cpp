@@ -16,7 +16,14 @@ std::unique_ptr<CADVLogList> g_list;
 
 // A count of items of at least `minimumBytes` each that the bytes left could hold.
 bool CountFits(int32_t count, size_t minimumBytes, const fileimage::CFileImageAnalyser& reader) {
-    return count >= 0 && static_cast<size_t>(count) <= reader.GetRemaining() / minimumBytes;
+    return count >= 0 && fileimage::CountFits(static_cast<uint64_t>(count), minimumBytes, reader.GetRemaining());
+}
+
+int64_t CountStrings(const std::deque<CADVLogEntry>& entries) {
+    int64_t n = 0;
+    for (const CADVLogEntry& e : entries)
+        n += static_cast<int64_t>(e.lines.size()) + 2 * static_cast<int64_t>(e.pairFirsts.size());
+    return n;
 }
 
 }  // namespace
@@ -141,16 +148,19 @@ bool CADVLogList::LoadFromImage(const uint8_t* data, size_t size) {
     int32_t version = 0, entryCount = 0;
     if (!reader.ReadFixedString(tag, kLogTagSize) || tag != kLogTag) return false;
     if (!reader.ReadInt32(version) || version != kImageVersion) return false;
-    if (!reader.ReadInt32(entryCount)) return false;
+    if (!reader.ReadInt32(entryCount) || entryCount > m_maximum) return false;
     Reset();
     if (entryCount > 0) {
         m_entries.clear();
+        int64_t strings = 0;
         for (int32_t i = 0; i < entryCount; ++i) {
             CADVLogEntry& entry = m_entries.emplace_back();
-            // Every string takes at least its NUL: a count the bytes cannot hold is refused
-            // before anything is made for it.
+            // Every string takes at least its NUL: a count the bytes cannot hold, or one past the
+            // image's string bound, is refused before anything is made for it.
             int32_t lineCount = 0;
             if (!reader.ReadInt32(lineCount) || !CountFits(lineCount, 1, reader)) return false;
+            strings += lineCount;
+            if (strings > kMaxImageStrings) return false;
             entry.lines.clear();
             for (int32_t j = 0; j < lineCount; ++j) {
                 std::string line;
@@ -159,6 +169,8 @@ bool CADVLogList::LoadFromImage(const uint8_t* data, size_t size) {
             }
             int32_t pairCount = 0;
             if (!reader.ReadInt32(pairCount) || !CountFits(pairCount, 2, reader)) return false;
+            strings += 2 * static_cast<int64_t>(pairCount);
+            if (strings > kMaxImageStrings) return false;
             for (int32_t j = 0; j < pairCount; ++j) {
                 std::string first, second;
                 if (!reader.ReadString(first) || !reader.ReadString(second)) return false;
@@ -179,6 +191,7 @@ bool CADVLogList::LoadFromImage(const uint8_t* data, size_t size) {
 bool CADVLogList::SaveToArray(vormelvm::IVMArray* array) const {
     // Only an int array holds the words; anything else is refused before it is touched.
     if (!array || !vormelvm::IsIntElementType(array->GetElementType())) return false;
+    if (CountStrings(m_entries) > kMaxImageStrings) return false;
     const std::vector<uint8_t> image = MakeImage();
     if (image.size() / 4 > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
     const auto words = static_cast<int32_t>(image.size() / 4);

@@ -21,6 +21,9 @@ namespace grenlow {
 // bytes up to a multiple of 4. Little-endian, strings NUL-ended.
 inline constexpr int32_t kImageVersion = 1;
 inline constexpr int32_t kMaximumEntries = 1000;
+// Lines and pair strings of one image together: each is a string object in memory, some forty
+// times the single byte an empty one takes in the image.
+inline constexpr int64_t kMaxImageStrings = 1 << 20;
 
 class CADVLogEntry {
 public:
@@ -64,16 +67,18 @@ public:
     std::string GetPairSecond(int32_t entry, int32_t pair) const;
 
     // The "ADL" image into a script int array (allocated to the image's words); false for no
-    // array, an array of another element type, or a failed allocation.
+    // array, an array of another element type, a failed allocation, or a list holding more
+    // strings than an image may (its image would not load).
     bool SaveToArray(vormelvm::IVMArray* array) const;
     // An empty array resets the list (one empty entry, enabled); other arrays are read as an image.
     bool LoadFromArray(vormelvm::IVMArray* array);
 
     std::vector<uint8_t> MakeImage() const;
-    // Refuses a wrong tag or version with the list unchanged. Otherwise resets and reads entry after
-    // entry: a count or string that cannot be read (or a negative line or pair count) ends the
-    // load with false, keeping the entries read so far, the last one possibly partial. A negative
-    // entry count reads as none.
+    // Refuses a wrong tag or version, or more entries than the list keeps, with the list
+    // unchanged. Otherwise resets and reads entry after entry: a count or string that cannot be
+    // read (or a negative line or pair count, or one taking the image past kMaxImageStrings) ends
+    // the load with false, keeping the entries read so far, the last one possibly partial. A
+    // negative entry count reads as none.
     bool LoadFromImage(const uint8_t* data, size_t size);
 
     const std::deque<CADVLogEntry>& GetEntries() const { return m_entries; }

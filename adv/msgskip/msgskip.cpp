@@ -50,6 +50,7 @@ void CMsgSkip::SetRead(int32_t n) {
 
 void CMsgSkip::RecordMark(const std::string& name, int32_t stamp, int32_t mark) {
     if (!m_setUp) return;
+    if (m_marks.size() >= static_cast<size_t>(kMaxMarks) && !m_marks.contains(name)) return;
     auto [it, added] = m_marks.try_emplace(name, SMark{stamp, mark});
     if (added) return;
     if (it->second.stamp == stamp)
@@ -102,7 +103,7 @@ bool CMsgSkip::ReadImage(const uint8_t* data, size_t size) {
 
     m_marks.clear();
     int32_t markCount = 0;
-    if (!reader.ReadInt32(markCount)) return false;
+    if (!reader.ReadInt32(markCount) || markCount > kMaxMarks) return false;
     // Each mark is read before it is stored: a count the bytes cannot hold costs nothing.
     for (int32_t i = 0; i < markCount; ++i) {
         std::string name;

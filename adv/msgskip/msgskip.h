@@ -22,6 +22,10 @@ inline constexpr char kFileName[] = "MsgSkip.msk";
 // A file the load refused is kept under this name beside it before the first save replaces it.
 inline constexpr char kRefusedSuffix[] = ".bak";
 inline constexpr int32_t kVersion = 0;
+// Marks a store holds: each is a map node of some ninety bytes for the ten it may take in the
+// file. A file naming more is refused before any mark is read, and a full store takes no new
+// name, so every store that saves loads again.
+inline constexpr int32_t kMaxMarks = 262144;
 
 struct SMark {
     int32_t stamp = 0;
@@ -46,8 +50,8 @@ public:
     bool IsRead(int32_t n) const;
     void SetRead(int32_t n);
 
-    // A name not held is added; the same stamp keeps the larger mark; another stamp replaces both.
-    // Ignored before set-up.
+    // A name not held is added (unless kMaxMarks are held); the same stamp keeps the larger mark;
+    // another stamp replaces both. Ignored before set-up.
     void RecordMark(const std::string& name, int32_t stamp, int32_t mark);
     // Set up, the name held with this stamp and a mark of at least `mark`.
     bool HasMark(const std::string& name, int32_t stamp, int32_t mark) const;

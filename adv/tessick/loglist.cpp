@@ -65,8 +65,12 @@ bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacem
 
 bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out) {
     const std::string path = LogWindowPlacementPath(folder);
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !filesystem::ReadWholeFile(path, bytes)) return false;
+    filesystem::CFile file;
+    if (path.empty() || !file.Open(path)) return false;
+    // Only the placement's own bytes are read: what a longer file holds after them means nothing.
+    constexpr uint32_t kPlacementBytes = 24;
+    std::vector<uint8_t> bytes(std::min(file.GetSize(), kPlacementBytes));
+    if (!bytes.empty() && !file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) return false;
     return ParseLogWindowPlacement(bytes, out);
 }
 

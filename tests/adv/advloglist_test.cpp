@@ -323,6 +323,57 @@ TEST_F(ADVLogListTest, CountsInsideAnImage) {
     }
 }
 
+// Entries of empty strings: each entry's line count and pair count.
+Bytes EmptyStringsImage(const std::vector<std::pair<int32_t, int32_t>>& entries) {
+    fileimage::CFileImageMaker f;
+    f.WriteText(std::string("ADL\0", 4));
+    f.WriteInt32(1);
+    f.WriteInt32(static_cast<int32_t>(entries.size()));
+    for (const auto& [lines, pairs] : entries) {
+        f.WriteInt32(lines);
+        for (int32_t i = 0; i < lines; ++i) f.WriteString("");
+        f.WriteInt32(pairs);
+        for (int32_t i = 0; i < 2 * pairs; ++i) f.WriteString("");
+    }
+    f.WriteByte(1);
+    f.WriteString("");
+    return f.TakeData();
+}
+
+TEST_F(ADVLogListTest, AnImageHoldsAtMostTheEntriesAListKeepsAndAMillionStrings) {
+    constexpr auto kStrings = static_cast<int32_t>(grenlow::kMaxImageStrings);
+    struct SCase {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> entries;
+        bool loaded;
+    };
+    const SCase cases[] = {
+        {"a thousand entries", std::vector<std::pair<int32_t, int32_t>>(1000, {1, 0}), true},
+        {"lines up to the bound", {{kStrings - 2, 1}}, true},
+        {"one string past it across entries", {{kStrings / 2, 0}, {kStrings / 2 - 1, 1}}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes image = EmptyStringsImage(c.entries);
+        CADVLogList list;
+        EXPECT_EQ(list.LoadFromImage(image.data(), image.size()), c.loaded);
+    }
+    // More entries than a list keeps: refused with the list as it was.
+    FillFixtureList(List());
+    const Lines before = Entries();
+    const Bytes many = EmptyStringsImage(std::vector<std::pair<int32_t, int32_t>>(1001, {0, 0}));
+    EXPECT_FALSE(List().LoadFromImage(many.data(), many.size()));
+    EXPECT_EQ(Entries(), before);
+
+    // A list grown past the bound is not saved: its image would not load.
+    List().Reset();
+    for (int32_t i = 1; i < kStrings; ++i) List().NewLine();
+    const int32_t array = arrays.Ints({});
+    EXPECT_EQ(Int(grenlow::kSave, Args(arrays.Ref(array))), 1) << "a million lines save";
+    List().NewLine();
+    EXPECT_EQ(Int(grenlow::kSave, Args(arrays.Ref(array))), 0);
+}
+
 // Every prefix is read from a buffer of exactly its size (ASan sees any read past it); what was
 // read before the cut stays.
 TEST_F(ADVLogListTest, EveryShorterPrefixIsReadWithoutReadingPastIt) {

@@ -1,6 +1,7 @@
 #include "adv/advengine/functionsyntax.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,34 @@ TEST(AdvFunctions, LowerCaseIF) {
     }
 }
 
+TEST(AdvFunctions, BodiesAndAttributesStopAtTheirBounds) {
+    // A body of braces, and a semicolon: one token each, so the count is exact.
+    auto braces = [](size_t pairs, const std::string& middle) {
+        return "void A {" + std::string(pairs, '{') + middle + std::string(pairs, '}') + "}";
+    };
+    auto attributes = [](int n) {
+        std::string text = "void A ";
+        for (int i = 0; i < n; ++i) text += "[\"" + std::to_string(i) + "\", \"v\"]";
+        return text + " {}";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        bool loaded;
+    } cases[] = {
+        {"a body of 1,048,576 tokens", braces(1 << 19, ""), true},
+        {"one token more", braces(1 << 19, ";"), false},
+        {"4096 attributes", attributes(4096), true},
+        {"4097", attributes(4097), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFunctionSyntax f;
+        EXPECT_EQ(f.ParseFunctionText(c.text, "A"), c.loaded);
+        if (!c.loaded) EXPECT_TRUE(f.GetAttributes().empty() && f.GetBody().empty()) << "a refusal leaves nothing";
+    }
+}
+
 class AdvFunctionFiles : public testsupport::TempDirTest {
 protected:
     AdvFunctionFiles() : TempDirTest("advfunctions") {}
@@ -156,6 +185,17 @@ TEST_F(AdvFunctionFiles, LoadFromFileKeepsThePath) {
     EXPECT_EQ(ListFunctionNames(path), (std::vector<std::string>{common::Cp932("始め"), "B"}));
     EXPECT_TRUE(ListFunctionNames(E(N("missing.txt"))).empty());
     EXPECT_FALSE(f.LoadFromFile(E(N("missing.txt")), "B"));
+}
+
+TEST_F(AdvFunctionFiles, FilesAbove32MiBAreRefusedUnread) {
+    for (const auto& [size, loaded] :
+         {std::pair{uint64_t{32} << 20, true}, std::pair{(uint64_t{32} << 20) + 1, false}}) {
+        Touch("s.txt", "void A { 'x' }\n");
+        std::filesystem::resize_file(N("s.txt"), size);
+        CFunctionSyntax f;
+        EXPECT_EQ(f.LoadFromFile(E(N("s.txt")), "A"), loaded) << size;
+        EXPECT_EQ(ListFunctionNames(E(N("s.txt"))).size(), loaded ? 1u : 0u) << size;
+    }
 }
 
 TEST(AdvCompiled, EveryFunctionReadsBackAsWritten) {

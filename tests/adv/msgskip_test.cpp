@@ -229,6 +229,15 @@ TEST_F(MsgSkipTest, LoadingTakesWhatFitsAndKeepsARefusedFileBesideTheNewOne) {
          {0xAA, 0xBB, 0xCC, 0x00},
          {{"a", {1, 5}}, {"b", {3, 1}}},
          false},
+        {"more marks than a store holds: refused before any is read",
+         with(twenty,
+              [](SFile& f) {
+                  for (int32_t i = 0; i <= msgskip::kMaxMarks; ++i) f.marks.emplace_back(std::to_string(i), 1, 1);
+              }),
+         30,
+         {0xAA, 0xBB, 0xCC, 0x00},
+         {},
+         true},
         {"a mark cut short ends the load, the marks before it kept",
          with(twenty,
               [](SFile& f) {
@@ -262,6 +271,21 @@ TEST_F(MsgSkipTest, LoadingTakesWhatFitsAndKeepsARefusedFileBesideTheNewOne) {
         ASSERT_TRUE(store.Save());
         EXPECT_EQ(ReadFile("t_MsgSkip.msk.bak"), aside) << "copied once, by the first save";
     }
+}
+
+TEST_F(MsgSkipTest, AFullStoreTakesNoNewNameAndWhatItSavesLoadsAgain) {
+    CMsgSkip store;
+    ASSERT_TRUE(store.Init(8, "t_"));
+    for (int32_t i = 0; i < msgskip::kMaxMarks; ++i) store.RecordMark(std::to_string(i), 1, 1);
+    store.RecordMark("new", 1, 1);
+    store.RecordMark("0", 1, 9);
+    EXPECT_FALSE(store.HasMark("new", 1, 1));
+    EXPECT_TRUE(store.HasMark("0", 1, 9)) << "names held still take marks";
+    ASSERT_TRUE(store.Save());
+    CMsgSkip again;
+    ASSERT_TRUE(again.Init(8, "t_"));
+    EXPECT_EQ(again.GetMarks().size(), static_cast<size_t>(msgskip::kMaxMarks));
+    EXPECT_TRUE(again.HasMark("0", 1, 9));
 }
 
 TEST_F(MsgSkipTest, FilesThatCannotBeReadOrWrittenShowTheSaveNotices) {

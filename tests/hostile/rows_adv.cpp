@@ -1,6 +1,18 @@
-// The ADV engine's readers: a compiled scenario function, read as the archive's entries are.
+// The ADV engine's readers: a compiled scenario function, read as the archive's entries are; scenario
+// text files; the message-skip file; the log list's "ADL" image; the log window's placement file;
+// and a VSFile, which the script reads value by value.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "adv/advengine/functionsyntax.h"
+#include "adv/grenlow/advloglist.h"
+#include "adv/msgskip/msgskip.h"
+#include "adv/tessick/loglist.h"
 #include "foundation/fileimage/fileimage.h"
+#include "libraries/savedata/savedata.h"
+#include "libraries/vsfile/vsfile.h"
+#include "platform/files.h"
 #include "tests/hostile/hostile.h"
 
 namespace hostile {
@@ -27,7 +39,166 @@ Outcome ReadSf(const Bytes& file, const std::string&) {
     return function.ReadCompiled(reader) ? Outcome::kLoaded : Outcome::kRefused;
 }
 
-HOSTILE_ROWS(Row{"sf/body-declared-beyond-the-stream", SfBodyDeclaredHuge, ReadSf, Row::Expect::kRefused});
+// Writes the bytes to the scratch folder under the name; the engine path of the file.
+std::string WriteScratch(const Bytes& file, const std::string& scratch, const std::string& name) {
+    const std::string native = scratch + "/" + name;
+    std::ofstream(native, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::string engine;
+    return platform::files::ToEnginePath(native, engine) ? engine : std::string();
+}
+
+std::string EngineFolder(const std::string& scratch) {
+    std::string engine;
+    return platform::files::ToEnginePath(scratch, engine) ? engine : std::string();
+}
+
+// Grows the file to three gigabytes without writing them: what lies past the bytes is a hole.
+void GrowToGigabytes(const std::string& scratch, const std::string& name) {
+    std::filesystem::resize_file(scratch + "/" + name, 3000000000ull);
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A body of six million one-byte tokens: each was a token object of some fifty bytes and each
+// brace a line of its own, gigabytes for a 6 MB file.
+Bytes SfTextTinyTokens() {
+    std::string text = "void F {";
+    for (int i = 0; i < 3000000; ++i) text += "{}";
+    return Text(text + "}");
+}
+
+// Two million attributes with keys of their own before an empty body.
+Bytes SfTextManyAttributes() {
+    std::string text = "void F ";
+    for (int i = 0; i < 2000000; ++i) text += "[\"" + std::to_string(i) + "\",\"\"]";
+    return Text(text + " {}");
+}
+
+Outcome LoadSfText(const Bytes& file, const std::string& scratch) {
+    advengine::CFunctionSyntax function;
+    if (!function.LoadFromFile(WriteScratch(file, scratch, "scene.txt"), "F")) return Outcome::kRefused;
+    advengine::CToken token;
+    std::string message;
+    return function.BuildLines(token, message) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// A scenario text of three gigabytes, nearly all of it a hole: it was read whole before a byte was
+// looked at.
+Outcome LoadSfTextGigabytes(const Bytes& file, const std::string& scratch) {
+    const std::string path = WriteScratch(file, scratch, "scene.txt");
+    GrowToGigabytes(scratch, "scene.txt");
+    advengine::CFunctionSyntax function;
+    const bool listed = !advengine::ListFunctionNames(path).empty();
+    return function.LoadFromFile(path, "F") || listed ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// Six million marks of names of their own, seventy megabytes: each became a map node of some ninety
+// bytes.
+Bytes MskManyMarks() {
+    Bytes out;
+    PutText(out, "MSK");
+    Put32(out, 0);     // version
+    PutText(out, "");  // carried text
+    Put32(out, 8);     // messages
+    Put32(out, 1);     // flag bytes
+    out.push_back(0x80);
+    const int32_t marks = 6000000;
+    Put32(out, static_cast<uint32_t>(marks));
+    for (int32_t i = 0; i < marks; ++i) {
+        PutText(out, std::to_string(i));
+        Put32(out, 1);
+        Put32(out, 1);
+    }
+    return out;
+}
+
+Outcome LoadMsk(const Bytes& file, const std::string& scratch) {
+    WriteScratch(file, scratch, msgskip::kFileName);
+    savedata::SetSaveFolder(EngineFolder(scratch) + "\\");
+    msgskip::CMsgSkip store;
+    store.Init(8, "");
+    savedata::SetSaveFolder("");
+    return store.IsRead(0) && !store.GetMarks().empty() ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// One entry of sixteen million empty lines: a NUL each in the image, a string object each once
+// loaded.
+Bytes AdlManyEmptyLines() {
+    Bytes out;
+    PutText(out, "ADL");
+    Put32(out, 1);  // version
+    Put32(out, 1);  // entries
+    const uint32_t lines = 16u << 20;
+    Put32(out, lines);
+    out.resize(out.size() + lines, 0);
+    Put32(out, 0);  // pairs
+    out.push_back(1);
+    PutText(out, "");
+    return out;
+}
+
+// A count of entries no list keeps, each present as its two empty counts.
+Bytes AdlManyEmptyEntries() {
+    Bytes out;
+    PutText(out, "ADL");
+    Put32(out, 1);
+    Put32(out, 0x7FFFFFFFu);
+    for (int i = 0; i < 5000000; ++i) {
+        Put32(out, 0);
+        Put32(out, 0);
+    }
+    return out;
+}
+
+Outcome LoadAdl(const Bytes& file, const std::string&) {
+    grenlow::CADVLogList list;
+    return list.LoadFromImage(file.data(), file.size()) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// A whole placement followed by three gigabytes of hole: only its 24 bytes are read.
+Bytes PlacementThenHole() { return tessick::MakeLogWindowPlacementImage({10, 20, 300, 200}); }
+
+Outcome LoadPlacement(const Bytes& file, const std::string& scratch) {
+    WriteScratch(file, scratch, tessick::kLogWindowPlacementFile);
+    GrowToGigabytes(scratch, tessick::kLogWindowPlacementFile);
+    tessick::SLogWindowPlacement p;
+    return tessick::LoadLogWindowPlacement(EngineFolder(scratch), p) && p.width == 300 ? Outcome::kLoaded
+                                                                                       : Outcome::kRefused;
+}
+
+// Two million bools, read one by one as a script loop would, and a string with no end.
+Bytes VsfManyTinyValues() {
+    Bytes out;
+    PutText(out, "VSF");
+    Put32(out, 0);
+    for (int i = 0; i < 2000000; ++i) out.insert(out.end(), {0, 1});
+    out.push_back(3);
+    out.resize(out.size() + (8u << 20), 'x');
+    return out;
+}
+
+Outcome ReadVsf(const Bytes& file, const std::string&) {
+    vsfile::CVSFile reader;
+    if (!reader.StartReading(file, "hostile.vsf")) return Outcome::kRefused;
+    int32_t value = 0;
+    while (reader.ReadBool(value)) {
+    }
+    std::string text;
+    return reader.ReadString(text) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"sf/body-declared-beyond-the-stream", SfBodyDeclaredHuge, ReadSf, Row::Expect::kRefused},
+             Row{"sf-text/six-million-one-byte-tokens", SfTextTinyTokens, LoadSfText, Row::Expect::kRefused},
+             Row{"sf-text/two-million-attributes", SfTextManyAttributes, LoadSfText, Row::Expect::kRefused},
+             Row{"sf-text/three-gigabytes-of-hole", [] { return Text("void F { 'x' }"); }, LoadSfTextGigabytes,
+                 Row::Expect::kRefused},
+             Row{"msk/six-million-marks", MskManyMarks, LoadMsk, Row::Expect::kRefused},
+             Row{"adl/sixteen-million-empty-lines", AdlManyEmptyLines, LoadAdl, Row::Expect::kRefused},
+             Row{"adl/two-billion-entries-five-million-present", AdlManyEmptyEntries, LoadAdl, Row::Expect::kRefused},
+             Row{"log-window-placement/three-gigabytes-after-the-placement", PlacementThenHole, LoadPlacement,
+                 Row::Expect::kLoaded},
+             Row{"vsf/two-million-bools-then-a-string-without-end", VsfManyTinyValues, ReadVsf, Row::Expect::kRefused});
 
 }  // namespace
 }  // namespace hostile

@@ -108,6 +108,24 @@ TEST_F(TextSpriteTest, HighlightsAreSharedOutAmongRuns) {
     EXPECT_EQ(s->GetHighlights().back().last, INT32_MAX);
 }
 
+TEST_F(TextSpriteTest, ARunGetsTheHighlightsItDrawsInTheirOrder) {
+    auto s = Sprite("abc\ndef\ng");
+    s->AddHighlight(4, 2, 1, 0, 0);  // e f
+    s->AddHighlight(0, 6, 2, 0, 0);  // all of both runs: first at a b c and d only
+    s->AddHighlight(1, 1, 3, 0, 0);  // b, shadowed by the one before
+    s->AddHighlight(6, 0, 4, 0, 0);  // no character
+    s->AddHighlight(5, 2, 5, 0, 0);  // f, shadowed; g
+    s->DistributeHighlights();
+    auto copies = [&](size_t line) {
+        std::vector<std::vector<int32_t>> out;
+        for (const auto& h : s->Lines()[line]->GetHighlights()) out.push_back({h.red, h.start, h.count, h.last});
+        return out;
+    };
+    EXPECT_EQ(copies(0), (std::vector<std::vector<int32_t>>{{2, 0, 3, 2}}));
+    EXPECT_EQ(copies(2), (std::vector<std::vector<int32_t>>{{1, 1, 2, 2}, {2, 0, 3, 2}}));
+    EXPECT_EQ(copies(4), (std::vector<std::vector<int32_t>>{{5, 0, 1, 0}}));
+}
+
 TEST_F(TextSpriteTest, TheSurfaceAreaIsAWindow) {
     auto s = Sprite("abcdefabcdef", 20);
     ASSERT_EQ(s->Measure(), common::CSize(120, 20));

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -300,6 +303,31 @@ void CTextLineSprite::ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, 
     bridge.ApplyDrawState(work);
 }
 
+namespace {
+
+// For each of `count` characters, the index of the first record (in order) that holds it, or -1;
+// empty without records.
+std::vector<int32_t> FirstRecords(const std::vector<CTextHighlightModel>& records, size_t count) {
+    if (records.empty()) return {};
+    // A sweep over the characters with the records begun so far, the first in order on top.
+    std::vector<size_t> byStart(records.size());
+    for (size_t k = 0; k < byStart.size(); ++k) byStart[k] = k;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [&records](size_t a, size_t b) { return records[a].start < records[b].start; });
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<>> begun;
+    std::vector<int32_t> out(count, -1);
+    size_t next = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const auto index = static_cast<int64_t>(i);
+        while (next < byStart.size() && records[byStart[next]].start <= index) begun.push(byStart[next++]);
+        while (!begun.empty() && records[begun.top()].last < index) begun.pop();
+        if (!begun.empty()) out[i] = static_cast<int32_t>(begun.top());
+    }
+    return out;
+}
+
+}  // namespace
+
 void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy,
                                  const common::CRect& window, int32_t elapsed) {
     // Bars are laid out every frame: the bridges and surfaces of the last layout serve again.
@@ -310,6 +338,15 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
     CDrawState work = state;
     int64_t advance = 0;
     bool allShown = true;
+    const std::vector<int32_t> records = FirstRecords(m_highlights, m_glyphs.size());
+    // The surfaces kept from the last layout by key, and those this one makes.
+    const auto hash = [](const SBarKey& k) {
+        size_t h = 0;
+        for (int32_t v : {k.width, k.height, k.red, k.green, k.blue}) h = h * 1000003u ^ std::hash<int32_t>()(v);
+        return h;
+    };
+    std::unordered_map<SBarKey, size_t, decltype(hash)> surfaceOf(m_barSurfaces.size(), hash);
+    for (size_t k = 0; k < m_barSurfaces.size(); ++k) surfaceOf.emplace(m_barSurfaces[k].key, k);
     for (size_t i = 0; i < m_glyphs.size(); ++i) {
         CSpriteSurface& glyph = *m_glyphs[i];
         const int32_t gw = glyph.GetWidth(), gh = glyph.GetHeight();
@@ -322,24 +359,23 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
         if (factor < 1.0f) allShown = false;
         ApplyGlyphState(glyph, work, state, clip, factor);
 
-        const auto index = static_cast<int64_t>(i);
-        const auto record = std::find_if(m_highlights.begin(), m_highlights.end(),
-                                         [index](const auto& h) { return h.start <= index && index <= h.last; });
-        if (record == m_highlights.end()) continue;
+        if (records.empty() || records[i] < 0) continue;
+        const CTextHighlightModel* record = &m_highlights[static_cast<size_t>(records[i])];
         if (bars == m_bars.size()) m_bars.push_back(NewBridge());
         CSpriteSurface& bar = *m_bars[bars++];
         const int32_t barWidth = std::min(TextLineToInt32(int64_t{gw} + spacing), formatconst::kTextHighlightMaxSide);
         const int32_t barHeight = std::min(lineHeight, formatconst::kTextHighlightMaxSide);
         // Bars of one size and colour show one surface, kept from layout to layout.
         const SBarKey key{barWidth, barHeight, record->red, record->green, record->blue};
-        const auto made = std::find_if(m_barSurfaces.begin(), m_barSurfaces.end(),
-                                       [&key](const SBarSurface& entry) { return entry.key == key; });
-        if (made != m_barSurfaces.end()) {
+        const auto found = surfaceOf.find(key);
+        if (found != surfaceOf.end()) {
+            SBarSurface* made = &m_barSurfaces[found->second];
             made->used = true;
             // The same surface again keeps the bar's texture.
             if (bar.EngineSprite() == nullptr || bar.EngineSprite()->m_surface.Get() != made->surface.Get())
                 bar.SetEngineSurface(made->surface.Get());
         } else if (bar.CreateSurface(barWidth, barHeight, key.red, key.green, key.blue, 255)) {
+            surfaceOf.emplace(key, m_barSurfaces.size());
             m_barSurfaces.push_back({key, bar.GetEngineSurface(), true});
         }
         const SGlyphClip barClip = ClipToWindow(barWidth, barHeight, left, static_cast<float>(y), ox, oy, window);

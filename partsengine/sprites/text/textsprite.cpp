@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -162,15 +164,41 @@ common::CSize CTextSprite::Measure() const {
 }
 
 void CTextSprite::DistributeHighlights() {
+    // A run draws a character in the first of its records that holds it, so it gets a copy of each
+    // highlight that comes first at some character of its range, and no other: the runs and the
+    // records are swept together once, not each run against every record.
+    std::vector<size_t> byStart(m_highlights.size());
+    for (size_t k = 0; k < byStart.size(); ++k) byStart[k] = k;
+    std::stable_sort(byStart.begin(), byStart.end(),
+                     [this](size_t a, size_t b) { return m_highlights[a].start < m_highlights[b].start; });
+    // Records begun by the position, the first in order on top; those ended are dropped as met.
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<>> begun;
+    size_t next = 0;
+    std::vector<size_t> firsts;
     int64_t d = 0;
     for (auto& line : m_lines) {
         if (line->IsLineBreak()) continue;
         const int64_t n = CountCharacters(line->GetText());
+        firsts.clear();
+        for (int64_t p = d; p < d + n;) {
+            while (next < byStart.size() && m_highlights[byStart[next]].start <= p) begun.push(byStart[next++]);
+            while (!begun.empty() && m_highlights[begun.top()].last < p) begun.pop();
+            int64_t stop = d + n;
+            if (next < byStart.size()) stop = std::min<int64_t>(stop, m_highlights[byStart[next]].start);
+            if (!begun.empty()) {
+                const size_t first = begun.top();
+                if (firsts.empty() || firsts.back() != first) firsts.push_back(first);
+                stop = std::min<int64_t>(stop, int64_t{m_highlights[first].last} + 1);
+            }
+            p = stop;
+        }
+        std::sort(firsts.begin(), firsts.end());
+        firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
         std::vector<CTextHighlightModel> share;
-        for (const CTextHighlightModel& h : m_highlights) {
-            const int64_t s = h.start, l = h.last;
-            if (!((s <= d && d <= l) || (s <= d + n && d + n <= l) || (s >= d && l <= d + n))) continue;
-            const int64_t first = std::max(s, d), end = std::min(d + n, l + 1);
+        share.reserve(firsts.size());
+        for (size_t k : firsts) {
+            const CTextHighlightModel& h = m_highlights[k];
+            const int64_t first = std::max<int64_t>(h.start, d), end = std::min<int64_t>(d + n, int64_t{h.last} + 1);
             share.emplace_back(ToInt32(first - d), ToInt32(end - first), ToInt32(end - d - 1), h.red, h.green, h.blue);
         }
         line->SetHighlights(std::move(share));

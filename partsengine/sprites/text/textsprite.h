@@ -101,7 +101,9 @@ public:
 
     // The natural size of the laid-out text.
     common::CSize Measure() const;
-    // Each line's share of the highlights, in its own character indices.
+    // Each run's share of the highlights, in its own character indices: a copy of every highlight
+    // that is the first (in order) to hold some character of the run, kept in that order; one
+    // shadowed there by earlier ones would never be drawn and gets no copy.
     void DistributeHighlights();
     // The markup: chunks of the whole text, and the lines made from them.
     std::vector<std::string> SplitChunks(const std::string& text) const;
