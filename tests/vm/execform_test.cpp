@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Method and delegate calls and frames with string locals, which the loop also makes and drops
 // itself: o is a struct (b = 1), gd a delegate. Functions: 1 f(x) = x + 1, 2 S@m(x) = x + this.b,
-// 3 S@drop drops its own object, 4 and 5 fill a string local (a short and a long text), 6 drops gd.
+// 3 S@drop drops its own object, 4 and 5 fill a string local (a short and a long text), 6 drops gd,
+// 7 rec(x) = x == 0 ? 0 : gd(x - 1) + 1 calls the delegate it runs in, 8 nov(x) returns no value.
 const char kCallHead[] =
     ".main main\n.global int g0\n.global DF gd\n.struct S\n.member int a\n.member int b\n"
     ".delegate int DF\n .param int x\n.function void none\n Return\n"
@@ -313,6 +314,10 @@ const char kCallHead[] =
     " NewString \"a text longer than sixteen bytes\"\n Assign 1\n Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
     ".function int cleard\n .param int x\n PushGlobalPage\n Push 1\n Ref 1\n PageDec\n PushGlobalPage\n Push 1\n"
     " Push -1\n Assign 1\n Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
+    ".function int rec\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n JumpIfZero rz\n PushGlobalPage\n Push 1\n"
+    " Ref 1\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntMinus\n PrepareCallDelegate DF\nrc:\n"
+    " CallDelegate DF, rd\n Jump rc\nrd:\n Push 1\n IntPlus\n Return\nrz:\n Push 0\n Return\n"
+    ".function int nov\n .param int x\n Return\n"
     ".function void main\n .local int i\n .local S o\n"
     // o = new S; o.b = 1; gd = a new delegate
     " PushLocalPage\n Push 1\n NewStruct S, -1\n Assign 1\n Pop\n"
@@ -371,6 +376,16 @@ INSTANTIATE_TEST_SUITE_P(
         SProgram{"delegate_of_two_entries", AddEntry(1) + AddEntry(4) + FiveTimes(DelegateCall())},
         SProgram{"delegate_of_a_method_entry", AddEntry(1) + AddEntry(2, true) + FiveTimes(DelegateCall())},
         SProgram{"delegate_without_entries", FiveTimes(DelegateCall())},
+        // An entry that calls the delegate it runs in: the inner call ends before the outer one.
+        SProgram{"delegate_called_by_its_own_entry", AddEntry(7) + FiveTimes(DelegateCall())},
+        SProgram{"delegate_of_two_entries_called_by_its_own_entry",
+                 AddEntry(7) + AddEntry(1) + FiveTimes(DelegateCall())},
+        SProgram{"delegate_entry_without_a_value", AddEntry(8) + DelegateCall()},
+        // Code between the step and the jump back to it runs before the call ends.
+        SProgram{"delegate_step_followed_by_other_code",
+                 AddEntry(1) + " PushGlobalPage\n Push 0\n PushGlobalPage\n Push 1\n Ref 1\n Push 4\n"
+                               " PrepareCallDelegate DF\nc:\n CallDelegate DF, d\n PushGlobalPage\n Push 0\n"
+                               " VariableInc\n Jump c\nd:\n IntPlusAssign\n Pop\n"},
         // The first entry drops the delegate: the call's hold keeps it to the end.
         SProgram{"delegate_dropped_by_its_entry", AddEntry(6) + AddEntry(1) + DelegateCall() + DelegateCall()},
         SProgram{"delegate_without_its_argument", AddEntry(1) +

@@ -23,25 +23,6 @@
 namespace vormelvm {
 namespace {
 
-// Argument words of a call: a small list lives on the native stack, a long one on the heap, so
-// that an ordinary call allocates nothing but its local page.
-class CArgumentWords {
-public:
-    explicit CArgumentWords(int32_t count) {
-        if (count > kInline) {
-            m_heap.resize(static_cast<size_t>(count));
-            m_words = m_heap.data();
-        }
-    }
-    int32_t* Data() { return m_words; }
-
-private:
-    static constexpr int32_t kInline = 32;
-    int32_t m_inline[kInline];
-    std::vector<int32_t> m_heap;
-    int32_t* m_words = m_inline;
-};
-
 std::string WithName(const char* utf8Message, const SFunctionInfo& function) {
     return common::Cp932(utf8Message) + function.name;
 }
@@ -519,17 +500,16 @@ void CallMethod(CPellamVM& vm) {
     }
     // Fewer argument words than the method's parameters: refused by name before anything is
     // popped, as a call with too few words of its own is.
-    const int32_t peeked = vm.Stack().buffer[vm.Stack().size - 1 - static_cast<uint32_t>(count)];
-    if (const SFunctionInfo* callee = vm.GetCodeModelRef().GetFunction(peeked);
-        callee && count < callee->parameterWords) {
-        ReportTooFew(vm, kName, WithName("メソッド呼び出しに失敗しました\n関数名 = ", *callee), callee->parameterWords,
-                     count);
+    const int32_t number = vm.Stack().buffer[vm.Stack().size - 1 - static_cast<uint32_t>(count)];
+    const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
+    if (function && count < function->parameterWords) [[unlikely]] {
+        ReportTooFew(vm, kName, WithName("メソッド呼び出しに失敗しました\n関数名 = ", *function),
+                     function->parameterWords, count);
         return;
     }
     CArgumentWords words(count);
     vm.PopWords(words.Data(), count);
-    const int32_t number = vm.PopUnchecked();
-    const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
+    vm.PopUnchecked();  // the function number, read above
     if (!function) {
         vm.NamedError(kName, WithNumber("関数情報の取得に失敗しました\n関数番号 = %d", number));
         return;

@@ -316,8 +316,8 @@ void PrepareCallDelegate(CPellamVM& vm) {
                            [&] { return common::Cp932(kDelegateCallFailed) + delegateType->name; }))
         return;
     if (!vm.RequireDepth(n + 1)) return;
-    std::vector<int32_t> words(static_cast<size_t>(n));
-    PopInto(vm.Stack(), words.data(), n);
+    CArgumentWords words(n);
+    PopInto(vm.Stack(), words.Data(), n);
     const int32_t d = vm.PopUnchecked();
     if (CDelegatePage* page = vm.GetPageHeap().GetDelegatePage(d)) {
         page->BeginCall();
@@ -326,7 +326,7 @@ void PrepareCallDelegate(CPellamVM& vm) {
     } else {
         ReportNamed(vm, kName, kNoDelegatePage, d);
     }
-    PushReversed(vm.Stack(), words.data(), n);
+    PushReversed(vm.Stack(), words.Data(), n);
     vm.Push(d);
     const CObjType& returnType = delegateType->returnType;
     if (!vm.PushDefaultValue(returnType)) {
@@ -372,21 +372,21 @@ void CallDelegate(CPellamVM& vm) {
     const int32_t d = vm.PopUnchecked();
     CDelegatePage* page = vm.GetPageHeap().GetDelegatePage(d);
     if (!page) ReportNamed(vm, kName, kNoDelegatePage, d);
-    std::vector<int32_t> words(static_cast<size_t>(n));
-    PopInto(vm.Stack(), words.data(), n);
+    CArgumentWords words(n);
+    PopInto(vm.Stack(), words.Data(), n);
 
     int32_t object = -1, function = 0, captured = -1;
     if (page && page->NextCallEntry(object, function, captured)) {
-        std::vector<int32_t> copies(static_cast<size_t>(n));
-        if (!vm.CopyArgumentWords(*delegateType, words.data(), copies.data()))
+        CArgumentWords copies(n);
+        if (!vm.CopyArgumentWords(*delegateType, words.Data(), copies.Data()))
             vm.NamedError(kName, common::Cp932(kArgumentCopyFailed) + typeName);
-        PushReversed(vm.Stack(), copies.data(), n);
+        PushReversed(vm.Stack(), copies.Data(), n);
         vm.Push(d);
         // An entry that cannot run is skipped with the previous value kept alive on the stack;
         // that value is released only once an entry has taken its place.
         if (function <= 0) {
             vm.PushValueWords(previous);
-            vm.ReleaseArgumentWords(*delegateType, words.data());
+            vm.ReleaseArgumentWords(*delegateType, words.Data());
             return;
         }
         const SFunctionInfo* info = vm.GetCodeModelRef().GetFunction(function);
@@ -402,11 +402,11 @@ void CallDelegate(CPellamVM& vm) {
                 vm.NamedError(kName,
                               common::Cp932(objectMissing ? kMethodCallFailed : kFunctionCallFailed) + info->name);
             vm.PushValueWords(previous);
-            vm.ReleaseArgumentWords(*delegateType, words.data());
+            vm.ReleaseArgumentWords(*delegateType, words.Data());
             return;
         }
-        const bool entered = object == -1 ? vm.EnterFunction(info, words.data(), n, captured)
-                                          : vm.EnterMethod(info, object, words.data(), n, captured);
+        const bool entered = object == -1 ? vm.EnterFunction(info, words.Data(), n, captured)
+                                          : vm.EnterMethod(info, object, words.Data(), n, captured);
         if (!entered) {
             // The call machinery has stopped the machine; the words it may have bound are its own.
             vm.NamedError(kName, common::Cp932(object == -1 ? kFunctionCallFailed : kMethodCallFailed) + info->name);
@@ -418,7 +418,7 @@ void CallDelegate(CPellamVM& vm) {
     }
 
     // No entry left (or no page): the last arguments go, the last value stays, the hold goes.
-    if (!vm.ReleaseArgumentWords(*delegateType, words.data()))
+    if (!vm.ReleaseArgumentWords(*delegateType, words.Data()))
         vm.NamedError(kName, common::Cp932(kArgumentReleaseFailed) + typeName);
     vm.PushValueWords(previous);
     if (page) vm.GetPageHeap().DropCallHold(d);

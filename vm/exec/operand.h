@@ -9,10 +9,32 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vm/vm.h"
 
 namespace vormelvm::exec {
+
+// Argument words of a call: a small list lives on the native stack, a long one on the heap, so
+// that an ordinary call allocates nothing but its local page.
+class CArgumentWords {
+public:
+    explicit CArgumentWords(int32_t count) {
+        if (count > kInline) {
+            m_heap.resize(static_cast<size_t>(count));
+            m_words = m_heap.data();
+        }
+    }
+    CArgumentWords(const CArgumentWords&) = delete;
+    CArgumentWords& operator=(const CArgumentWords&) = delete;
+    int32_t* Data() { return m_words; }
+
+private:
+    static constexpr int32_t kInline = 32;
+    int32_t m_inline[kInline];
+    std::vector<int32_t> m_heap;
+    int32_t* m_words = m_inline;
+};
 
 // Pops a string value and gives its text, dropping the stack's reference to the page (the last
 // reference frees it). A number that is no string page is reported under `name` and gives "";
