@@ -1,6 +1,7 @@
 // The libraries' save files: CommonSystemData and PassRegister, unpacked and read as their
 // loaders do.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -10,7 +11,10 @@
 #include "libraries/hashmap/hashmap.h"
 #include "libraries/packedsave/packedsave.h"
 #include "libraries/passregister/passregister.h"
+#include "libraries/savedata/savedata.h"
 #include "libraries/textfile/textfile.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "tests/hostile/hostile.h"
 
 namespace hostile {
@@ -177,6 +181,57 @@ HOSTILE_ROWS(Row{"hashmap/two-billion-slots-two-million-present", HashMapTwoMill
              Row{"textfile/sixteen-million-empty-lines", SixteenMillionEmptyLines, ReadTextLines, Row::Expect::kLoaded},
              Row{"hashmap/two-billion-entries-a-million-and-a-half-packed", HashMapManyKeysPacked, LoadHashMap,
                  Row::Expect::kRefused});
+
+// A whole small file of its kind in the scratch save folder, then zeros up to 300 MB that take no
+// disk: no packed file this size can be one the runner wrote, and it was read whole.
+void PutSparseInSaveFolder(const Bytes& file, const std::string& scratch, const std::string& name) {
+    static std::string notices;
+    platform::SetConsoleCapture(&notices);
+    std::string folder;
+    platform::files::ToEnginePath(scratch, folder);
+    savedata::SetSaveFolder(folder + "\\");
+    const std::string path = scratch + "/" + name;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    std::filesystem::resize_file(path, 300u << 20);
+}
+
+Bytes CsdOfOneEntry() {
+    Bytes head;
+    Put32(head, 1);
+    return PackedSave("CSD", head, 1, [](uint32_t i, Bytes& b) {
+        PutName(b, i);
+        Put32(b, 1);
+        Put32(b, 7);
+    });
+}
+
+Outcome LoadCsdFile(const Bytes& file, const std::string& scratch) {
+    PutSparseInSaveFolder(file, scratch, commonsystemdata::kFileName);
+    commonsystemdata::CCommonSystemData store;
+    return store.Load() && !store.GetTable().empty() ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+Bytes PsrOfOneInt() {
+    Bytes head;
+    Put32(head, 1);
+    return PackedSave("PSR", head, 1, [](uint32_t, Bytes& b) {
+        Put32(b, 7);
+        Put32(b, 0);
+    });
+}
+
+Outcome LoadPsrFile(const Bytes& file, const std::string& scratch) {
+    PutSparseInSaveFolder(file, scratch, "marks.psr");
+    passregister::CPassRegisterSlot slot;
+    slot.SetFileName("marks.psr");
+    return slot.EnsureLoaded() && slot.HasInt(7) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"csd/three-hundred-megabytes", CsdOfOneEntry, LoadCsdFile, Row::Expect::kRefused},
+             Row{"psr/three-hundred-megabytes", PsrOfOneInt, LoadPsrFile, Row::Expect::kRefused});
 
 HOSTILE_ROWS(Row{"csd/two-billion-entries-a-million-and-a-half-present", CsdManyEntries, LoadCsd,
                  Row::Expect::kRefused},
