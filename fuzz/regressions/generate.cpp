@@ -92,6 +92,20 @@ CBytes ScriptManyEnumNames() {
     return b;
 }
 
+// A start-up ini of twenty million two-byte names in one LoadDLL list (40 MB): each became a
+// string of its own, a gigabyte in all.
+CBytes IniManyDllNames() {
+    std::vector<uint8_t> text;
+    const std::string head = "LoadDLL = {";
+    text.reserve(head.size() + 40'000'001);
+    text.insert(text.end(), head.begin(), head.end());
+    for (int i = 0; i < 20'000'000; ++i) text.push_back('a'), text.push_back(',');
+    text.push_back('}');
+    CBytes b;
+    b.Bytes(text);
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,5 +118,6 @@ int main(int argc, char** argv) {
     ok &= Write(out, "mot_fuzz", "track-count-wraps", MotionCountsThatWrap());
     ok &= Write(out, "mot_fuzz", "many-orphan-bones", MotionManyOrphanBones());
     ok &= Write(out, "okb_fuzz", "many-enum-names", ScriptManyEnumNames());
+    ok &= Write(out, "ini_fuzz", "many-dll-names", IniManyDllNames());
     return ok ? 0 : 1;
 }
