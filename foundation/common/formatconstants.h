@@ -82,6 +82,15 @@ constexpr int32_t kIniTokenBufferSize = 12272;
 // load reads at most this many files, so that includes repeated at every level cannot fan out.
 constexpr int32_t kIniIncludeDepthLimit = 32;
 constexpr int32_t kIniIncludeFileLimit = 256;
+// The bytes one load of the start-up ini reads, its includes counted: a real one is a few
+// kilobytes, and a file past this is refused before it is read, not held and parsed.
+constexpr uint32_t kIniLoadByteLimit = 1u << 20;
+// Unknown keys one load reports: each is a notice the player must close, so past this the load is
+// refused as a parse error instead of asking for a click per word.
+constexpr int32_t kIniUnknownKeyLimit = 32;
+// "Version.txt" of the game folder is shown whole as the version: past this it is not read, and
+// the version number stands in for it.
+constexpr uint32_t kVersionTextMaxBytes = 64u << 10;
 
 // Named objects in the per-user runtime folder: the single-instance lock of a BootName and the
 // shared memory of a mapping name are files named prefix + the name made file-safe (bytes other

@@ -97,8 +97,12 @@ bool ReadTextFile(const std::string& name, std::string& text) {
 // ---- Whole files -------------------------------------------------------------------------
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    return ReadWholeFile(path, bytes, std::numeric_limits<uint32_t>::max());
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint32_t maxBytes) {
     CFile f;
-    if (!f.Open(path)) return false;
+    if (!f.Open(path) || f.GetSize() > maxBytes) return false;
     std::vector<uint8_t> data(f.GetSize());
     if (!data.empty() && !f.Read(data.data(), static_cast<uint32_t>(data.size()))) return false;
     if (!f.Close()) return false;

@@ -119,6 +119,8 @@ bool ReadTextFile(const std::string& name, std::string& text);
 
 // An empty file gives true and an empty vector. On failure `bytes` is left as it was.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// The same for a file of at most `maxBytes`; a larger one is false before anything is allocated.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint32_t maxBytes);
 // A new buffer holding the file (empty file: a valid empty buffer); empty pointer on failure.
 common::CInterfacePtr<IMemory> ReadWholeFileToMemory(const std::string& path);
 // Creates or replaces the file and writes the bytes (n = 0: an empty file). The folder is not

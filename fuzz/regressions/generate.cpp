@@ -105,6 +105,20 @@ std::string Repeated(const std::string& unit, size_t times) {
     return out;
 }
 
+// A start-up ini of twenty million two-byte names in one LoadDLL list (40 MB): each became a
+// string of its own, a gigabyte in all.
+CBytes IniManyDllNames() {
+    std::vector<uint8_t> text;
+    const std::string head = "LoadDLL = {";
+    text.reserve(head.size() + 40'000'001);
+    text.insert(text.end(), head.begin(), head.end());
+    for (int i = 0; i < 20'000'000; ++i) text.push_back('a'), text.push_back(',');
+    text.push_back('}');
+    CBytes b;
+    b.Bytes(text);
+    return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,5 +144,6 @@ int main(int argc, char** argv) {
     ok &= Write(out, "wavnotes_fuzz", "notes-past-the-longest-file", Plain("\3" + Repeated("A4:60000 ", 400)));
     ok &= Write(out, "wavnotes_fuzz", "many-short-notes", Plain(std::string(1, '\1') + Repeated("C4:1 ", 30000)));
     ok &= Write(out, "soundgolden_fuzz", "count-beyond-the-capture", Plain("4000000000 0 0\n"));
+    ok &= Write(out, "ini_fuzz", "many-dll-names", IniManyDllNames());
     return ok ? 0 : 1;
 }

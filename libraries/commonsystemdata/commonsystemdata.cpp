@@ -103,7 +103,7 @@ bool CCommonSystemData::Load() {
     if (!m_saveData.IsValid()) return false;
     if (!m_saveData->Exists(m_fileName)) return true;
     std::vector<uint8_t> image;
-    if (!m_saveData->Load(m_fileName, image) || image.empty())
+    if (!m_saveData->LoadAtMost(m_fileName, image, packedsave::kMaxFileBytes) || image.empty())
         return usernotice::Error(savedata::ReadFailedText(m_fileName));
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {

@@ -48,7 +48,9 @@ bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t
     maker.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(data.size())));
     maker.WriteInt32(packed->GetSize());
     maker.WriteBytes(packed->GetData(), packed->GetSize());
-    image = maker.TakeData();
+    std::vector<uint8_t> made = maker.TakeData();
+    if (made.size() > kMaxFileBytes) return false;
+    image = std::move(made);
     return true;
 }
 

@@ -18,6 +18,9 @@ enum class EUnpack {
 
 // The largest unpacked size these files may state; their owners' counts fit in far less.
 inline constexpr uint32_t kMaxUnpackedBytes = 64u << 20;
+// The largest file Pack can write: the header and the most that zlib makes of kMaxUnpackedBytes
+// (it adds well under one byte in a thousand). A larger file is damage, refused before it is read.
+inline constexpr uint32_t kMaxFileBytes = kMaxUnpackedBytes + (kMaxUnpackedBytes >> 10) + 64;
 
 // Reads the header with `tag` and unpacks the data. A declared unpacked size that the packed
 // bytes could never hold (zlib expands at most about 1032 times), or above kMaxUnpackedBytes, is

@@ -91,7 +91,8 @@ bool CPassRegisterSlot::EnsureLoaded() {
 bool CPassRegisterSlot::LoadFile() {
     if (!m_saveData->Exists(m_fileName)) return true;
     std::vector<uint8_t> image;
-    if (!m_saveData->Load(m_fileName, image)) return usernotice::Error(savedata::ReadFailedText(m_fileName));
+    if (!m_saveData->LoadAtMost(m_fileName, image, packedsave::kMaxFileBytes))
+        return usernotice::Error(savedata::ReadFailedText(m_fileName));
     if (image.empty()) return true;
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {

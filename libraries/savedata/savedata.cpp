@@ -47,11 +47,20 @@ bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& byte
 }
 
 bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    return ReadSaveFile(fileName, bytes, std::numeric_limits<uint32_t>::max());
+}
+
+bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes, uint32_t maxBytes) {
     std::string path = SavePath(fileName);
     if (path.empty()) return false;
+    if (maxBytes < std::numeric_limits<uint32_t>::max() && filesystem::GetFileSizeByName(path) > maxBytes) {
+        common::TraceOutputLine("save file " + fileName + " not read: larger than " + std::to_string(maxBytes) +
+                                " bytes");
+        return false;
+    }
     // A file larger than the memory left is one that cannot be read, never the end of the game.
     try {
-        return filesystem::ReadWholeFile(path, bytes);
+        return filesystem::ReadWholeFile(path, bytes, maxBytes);
     } catch (const std::bad_alloc&) {
         common::TraceOutputLine("save file " + fileName + " not read: too large for memory");
         return false;
@@ -82,6 +91,9 @@ bool CSaveData::Save(const std::string& fileName, const std::vector<uint8_t>& by
     return WriteSaveFile(fileName, bytes);
 }
 bool CSaveData::Load(const std::string& fileName, std::vector<uint8_t>& bytes) { return ReadSaveFile(fileName, bytes); }
+bool CSaveData::LoadAtMost(const std::string& fileName, std::vector<uint8_t>& bytes, uint32_t maxBytes) {
+    return ReadSaveFile(fileName, bytes, maxBytes);
+}
 bool CSaveData::Exists(const std::string& fileName) { return SaveFileExists(fileName); }
 bool CSaveData::Delete(const std::string& fileName) { return DeleteSaveFile(fileName); }
 

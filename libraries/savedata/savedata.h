@@ -17,6 +17,14 @@ public:
     virtual bool Save(const std::string& fileName, const std::vector<uint8_t>& bytes) = 0;
     // The whole file; an empty file gives true and an empty array.
     virtual bool Load(const std::string& fileName, std::vector<uint8_t>& bytes) = 0;
+    // The same for a file of at most `maxBytes`: a larger one is false, read no further than its
+    // size where the service can tell it first.
+    virtual bool LoadAtMost(const std::string& fileName, std::vector<uint8_t>& bytes, uint32_t maxBytes) {
+        std::vector<uint8_t> read;
+        if (!Load(fileName, read) || read.size() > maxBytes) return false;
+        bytes = std::move(read);
+        return true;
+    }
     // The file exists and is not a folder.
     virtual bool Exists(const std::string& fileName) = 0;
     // True when the file is gone afterwards (a folder of that name is left alone).
@@ -38,6 +46,12 @@ bool IsSaveFolderSet();
 bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 // False also for a file larger than the memory left (traced as such).
 bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes);
+// The same for a file of at most `maxBytes`; a larger one is false before anything is allocated
+// (traced as such).
+bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes, uint32_t maxBytes);
+// The bound of a small settings file (window, cursor, tool list, screenshot, volume): each is a
+// few hundred bytes at most, so anything beyond this is damage, not settings.
+inline constexpr uint32_t kMaxSettingFileBytes = 64u << 10;
 bool SaveFileExists(const std::string& fileName);
 bool DeleteSaveFile(const std::string& fileName);
 
@@ -50,6 +64,7 @@ class CSaveData : public common::SuicideRefCounter<ISaveData> {
 public:
     bool Save(const std::string& fileName, const std::vector<uint8_t>& bytes) override;
     bool Load(const std::string& fileName, std::vector<uint8_t>& bytes) override;
+    bool LoadAtMost(const std::string& fileName, std::vector<uint8_t>& bytes, uint32_t maxBytes) override;
     bool Exists(const std::string& fileName) override;
     bool Delete(const std::string& fileName) override;
 };

@@ -184,7 +184,8 @@ bool CMouseCursor::Get(int32_t id, int32_t* value) {
 bool CMouseCursor::Load() {
     if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
     std::vector<uint8_t> bytes;
-    if (!m_saveData->Load(kFileName, bytes) || !ParseMouseCursorSetting(bytes, m_options))
+    if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) ||
+        !ParseMouseCursorSetting(bytes, m_options))
         return usernotice::Error(Named("セーブファイル【 ", " 】\nの読み込みに失敗しました"));
     return true;
 }

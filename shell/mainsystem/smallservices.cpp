@@ -2,6 +2,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/thread/clock.h"
@@ -47,7 +48,8 @@ void CSetCallback::Clear() {
 
 std::string MakeVersionString(int32_t version) {
     std::vector<uint8_t> bytes;
-    if (filesystem::ReadWholeFile(filesystem::MakeFullPath("Version.txt"), bytes) && !bytes.empty())
+    if (filesystem::ReadWholeFile(filesystem::MakeFullPath("Version.txt"), bytes, formatconst::kVersionTextMaxBytes) &&
+        !bytes.empty())
         return std::string(bytes.begin(), bytes.end());
     return common::FormatString("%d.%02d", version / 100, version % 100);
 }

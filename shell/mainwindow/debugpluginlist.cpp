@@ -180,7 +180,7 @@ bool CShowDPSetting::Load() {
     m_shown.clear();
     if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
     std::vector<uint8_t> bytes;
-    if (!m_saveData->Load(kFileName, bytes) || bytes.empty())
+    if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) || bytes.empty())
         return usernotice::Error(savedata::ReadFailedText(kFileName));
     return ParseImage(bytes, m_shown);
 }

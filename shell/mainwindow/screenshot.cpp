@@ -66,7 +66,8 @@ std::vector<uint8_t> CScreenshotFolderPath::Serialize(const std::string& folder)
 
 bool CScreenshotFolderPath::Load() {
     std::vector<uint8_t> bytes;
-    if (!savedata::IsSaveFolderSet() || !savedata::ReadSaveFile(kFileName, bytes)) return false;
+    if (!savedata::IsSaveFolderSet() || !savedata::ReadSaveFile(kFileName, bytes, savedata::kMaxSettingFileBytes))
+        return false;
     return Parse(bytes, folder);
 }
 
@@ -93,7 +94,8 @@ std::vector<uint8_t> SerializeSaveType(int32_t type) {
 int32_t LoadSaveType() {
     std::vector<uint8_t> bytes;
     int32_t type = kTypeBMP;
-    if (savedata::IsSaveFolderSet() && savedata::ReadSaveFile(kSaveTypeFileName, bytes)) ParseSaveType(bytes, type);
+    if (savedata::IsSaveFolderSet() && savedata::ReadSaveFile(kSaveTypeFileName, bytes, savedata::kMaxSettingFileBytes))
+        ParseSaveType(bytes, type);
     return type;
 }
 

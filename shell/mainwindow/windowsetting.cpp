@@ -89,7 +89,7 @@ std::vector<uint8_t> CWindowSetting::Serialize() const {
 bool CWindowSetting::Load() {
     if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
     std::vector<uint8_t> bytes;
-    if (!m_saveData->Load(kFileName, bytes) || !Parse(bytes))
+    if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) || !Parse(bytes))
         return usernotice::Error(Named("セーブファイル【 ", " 】\nの読み込みに失敗しました"));
     return true;
 }

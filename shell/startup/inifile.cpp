@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 #include <string_view>
 
 #include "foundation/common/codepage.h"
@@ -193,7 +194,13 @@ private:
         for (const char* ignored :
              {"MainVM", "UseCD", "MsgSkipName", "ShowSoundSettingMenu", "MainSurfaceBpp", "DefaultVolumeRate"})
             if (key == ignored) return Value(value);
-        // An unknown key consumes only itself; parsing goes on with the next token.
+        // An unknown key consumes only itself; parsing goes on with the next token, up to a bound:
+        // each is a notice to close, and a file of nothing but stray words must not ask for a
+        // click per word.
+        if (++m_ini.m_unknownKeys > formatconst::kIniUnknownKeyLimit) {
+            m_reason = m_fileName + ": more than " + std::to_string(formatconst::kIniUnknownKeyLimit) + " unknown keys";
+            return false;
+        }
         usernotice::Error(
             common::FormatString(common::Cp932("ＩＮＩファイルに解析不能な記号【 %s 】が見つかりました"), key));
         return true;
@@ -232,8 +239,14 @@ private:
 };
 
 CIniFile::CIniFile() {
-    m_source.read = [](const std::string& name, std::vector<uint8_t>& bytes) {
-        return filesystem::ReadWholeFile(filesystem::MakeFullPath(name), bytes);
+    // Sized before it is read: a file past the bound is never held at all.
+    m_source.read = [this](const std::string& name, std::vector<uint8_t>& bytes) {
+        const std::string path = filesystem::MakeFullPath(name);
+        if (filesystem::GetFileSizeByName(path) > formatconst::kIniLoadByteLimit) {
+            m_readTooLarge = true;
+            return false;
+        }
+        return filesystem::ReadWholeFile(path, bytes, formatconst::kIniLoadByteLimit);
     };
     m_source.exists = [](const std::string& name) { return filesystem::FileExists(name); };
 }
@@ -255,6 +268,8 @@ const char* CIniFile::GetLoadDLL(int32_t index) {
 
 bool CIniFile::Load(const std::string& fileName) {
     m_filesRead = 0;
+    m_bytesRead = 0;
+    m_unknownKeys = 0;
     return LoadNested(fileName, 0);
 }
 
@@ -265,7 +280,14 @@ bool CIniFile::LoadNested(const std::string& fileName, int32_t depth) {
         std::find(m_loading.begin(), m_loading.end(), key) != m_loading.end())
         return usernotice::Error(common::FormatString(common::Cp932("【 %s 】解析エラー"), fileName));
     std::vector<uint8_t> data;
-    if (!m_source.read(fileName, data))
+    m_readTooLarge = false;
+    const bool read = m_source.read(fileName, data);
+    if (read) m_bytesRead += data.size();
+    if (m_readTooLarge || m_bytesRead > formatconst::kIniLoadByteLimit)
+        return usernotice::Error(common::FormatString(common::Cp932("【 %s 】の読み込みに失敗しました"), fileName) +
+                                 "\n" + fileName + ": more than the " + std::to_string(formatconst::kIniLoadByteLimit) +
+                                 " bytes a start-up ini may hold with its includes");
+    if (!read)
         return usernotice::Error(common::FormatString(common::Cp932("【 %s 】の読み込みに失敗しました"), fileName));
     ++m_filesRead;
     m_loading.push_back(key);

@@ -79,6 +79,9 @@ private:
     SFileSource m_source;
     std::vector<std::string> m_loading;  // the include chain, lower-cased, for cycles
     int32_t m_filesRead = 0;             // by the running Load, includes counted
+    uint64_t m_bytesRead = 0;            // the same
+    int32_t m_unknownKeys = 0;           // the same
+    bool m_readTooLarge = false;         // the default source's last read met a file past the bound
 
     int32_t m_iniFileVersion = 1;
     int32_t m_viewWidth = 1280;

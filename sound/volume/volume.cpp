@@ -165,7 +165,7 @@ bool CSoundVolumeManager::Save() {
 bool CSoundVolumeManager::Load() {
     if (!savedata::SaveFileExists(kSaveName)) return true;
     std::vector<uint8_t> bytes;
-    if (!savedata::ReadSaveFile(kSaveName, bytes) || bytes.empty()) {
+    if (!savedata::ReadSaveFile(kSaveName, bytes, savedata::kMaxSettingFileBytes) || bytes.empty()) {
         Notice("セーブファイル【 %s 】\nの読み込みに失敗しました");
         return false;
     }

@@ -1,12 +1,20 @@
 // The libraries' save files: CommonSystemData and PassRegister, unpacked and read as their
 // loaders do.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
 #include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/hashmap/hashmap.h"
 #include "libraries/packedsave/packedsave.h"
 #include "libraries/passregister/passregister.h"
+#include "libraries/savedata/savedata.h"
+#include "libraries/textfile/textfile.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "tests/hostile/hostile.h"
 
 namespace hostile {
@@ -98,6 +106,132 @@ Bytes PsrDeclaredBeyondTheStream() {
     out.insert(out.end(), padded.begin(), padded.end());
     return out;
 }
+
+// HashMap images as a script hands them to Load: int words, the first the unpacked size (0: the
+// image follows as it stands), the rest the image's bytes four to a word.
+Bytes HashMapWords(const Bytes& image, uint32_t unpacked) {
+    Bytes out;
+    Put32(out, unpacked);
+    out.insert(out.end(), image.begin(), image.end());
+    out.resize(4 + (image.size() + 3) / 4 * 4, 0);
+    return out;
+}
+
+Outcome LoadHashMap(const Bytes& file, const std::string&) {
+    std::vector<int32_t> words(file.size() / 4);
+    std::memcpy(words.data(), file.data(), words.size() * 4);
+    hashmap::CHashMapTable table;
+    return table.LoadFromElements(words.data(), words.size()) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// A slot count of 2^31 − 1 over two million empty slots (8 MB as it stands).
+Bytes HashMapTwoMillionSlots() {
+    Bytes image;
+    Put32(image, hashmap::kImageVersion);
+    Put32(image, 0x7FFFFFFFu);
+    for (int i = 0; i < 2'000'000; ++i) Put32(image, 0xFFFFFFFFu);
+    return HashMapWords(image, 0);
+}
+
+// One map whose entry count is 2^31 − 1, with a million and a half distinct keys
+// packed (a map entry costs a hundred bytes or so, twenty times its stored five or more).
+Bytes HashMapManyKeysPacked() {
+    DeflateStream z;
+    Bytes head;
+    Put32(head, hashmap::kImageVersion);
+    Put32(head, 1);
+    Put32(head, 0x7FFFFFFFu);
+    z.Add(head);
+    Bytes chunk;
+    for (uint32_t i = 0; i < 1'500'000; ++i) {
+        PutName(chunk, i);
+        Put32(chunk, i);
+        if (chunk.size() >= (1u << 20)) z.Add(chunk), chunk.clear();
+    }
+    z.Add(chunk);
+    const uint64_t plain = z.PlainSize();
+    return HashMapWords(z.Finish(), static_cast<uint32_t>(plain));
+}
+
+// TextFile: sixteen million empty lines (16 MB), read line by line as a script's loop reads
+// them until the end: each line costs its own bytes, and the loop stays linear in the file.
+Bytes SixteenMillionEmptyLines() { return Bytes(16'000'000, '\n'); }
+
+Outcome ReadTextLines(const Bytes& file, const std::string& scratch) {
+    const std::string path = scratch + "/lines.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    textfile::CTextFileManager files;
+    const int32_t handle = files.OpenForRead(path);
+    textfile::CTextFileReader* reader = files.GetReader(handle);
+    if (!reader) return Outcome::kRefused;
+    std::string line;
+    uint32_t lines = 0;
+    while (!reader->IsEnd()) {
+        if (!reader->ReadLine(line) || !line.empty()) return Outcome::kRefused;
+        ++lines;
+    }
+    return lines == 16'000'000 ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"hashmap/two-billion-slots-two-million-present", HashMapTwoMillionSlots, LoadHashMap,
+                 Row::Expect::kRefused},
+             Row{"textfile/sixteen-million-empty-lines", SixteenMillionEmptyLines, ReadTextLines, Row::Expect::kLoaded},
+             Row{"hashmap/two-billion-entries-a-million-and-a-half-packed", HashMapManyKeysPacked, LoadHashMap,
+                 Row::Expect::kRefused});
+
+// A whole small file of its kind in the scratch save folder, then zeros up to 300 MB that take no
+// disk: no packed file this size can be one the runner wrote, and it was read whole.
+void PutSparseInSaveFolder(const Bytes& file, const std::string& scratch, const std::string& name) {
+    static std::string notices;
+    platform::SetConsoleCapture(&notices);
+    std::string folder;
+    platform::files::ToEnginePath(scratch, folder);
+    savedata::SetSaveFolder(folder + "\\");
+    const std::string path = scratch + "/" + name;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    std::filesystem::resize_file(path, 300u << 20);
+}
+
+Bytes CsdOfOneEntry() {
+    Bytes head;
+    Put32(head, 1);
+    return PackedSave("CSD", head, 1, [](uint32_t i, Bytes& b) {
+        PutName(b, i);
+        Put32(b, 1);
+        Put32(b, 7);
+    });
+}
+
+Outcome LoadCsdFile(const Bytes& file, const std::string& scratch) {
+    PutSparseInSaveFolder(file, scratch, commonsystemdata::kFileName);
+    commonsystemdata::CCommonSystemData store;
+    return store.Load() && !store.GetTable().empty() ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+Bytes PsrOfOneInt() {
+    Bytes head;
+    Put32(head, 1);
+    return PackedSave("PSR", head, 1, [](uint32_t, Bytes& b) {
+        Put32(b, 7);
+        Put32(b, 0);
+    });
+}
+
+Outcome LoadPsrFile(const Bytes& file, const std::string& scratch) {
+    PutSparseInSaveFolder(file, scratch, "marks.psr");
+    passregister::CPassRegisterSlot slot;
+    slot.SetFileName("marks.psr");
+    return slot.EnsureLoaded() && slot.HasInt(7) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"csd/three-hundred-megabytes", CsdOfOneEntry, LoadCsdFile, Row::Expect::kRefused},
+             Row{"psr/three-hundred-megabytes", PsrOfOneInt, LoadPsrFile, Row::Expect::kRefused});
 
 HOSTILE_ROWS(Row{"csd/two-billion-entries-a-million-and-a-half-present", CsdManyEntries, LoadCsd,
                  Row::Expect::kRefused},

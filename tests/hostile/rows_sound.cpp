@@ -1,17 +1,22 @@
 // Sound data, loop points and filter sets, read as the sound engine reads them: a whole sound is
 // made from an archive entry and filled at its stated size, loop points are read from the entry,
 // a filter set is built from the main EX list by its name.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "exfile/exloader.h"
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
+#include "libraries/savedata/savedata.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "sound/data/filterfactory.h"
 #include "sound/data/sounddata.h"
 #include "sound/data/soundfiles.h"
 #include "sound/data/waveformat.h"
 #include "sound/output/dsound.h"
+#include "sound/volume/volume.h"
 #include "tests/hostile/hostile.h"
 #include "tools/exbin/exbin.h"
 #include "tools/wavgen/wavgen.h"
@@ -134,7 +139,29 @@ Outcome BuildFilterSet(const Bytes& file, const std::string&) {
     return built ? Outcome::kLoaded : Outcome::kRefused;
 }
 
-HOSTILE_ROWS(Row{"wav/data-stated-past-the-bytes", WavStatingMoreThanItHolds, LoadWholeSound, Row::Expect::kLoaded},
+// Volume.sav of the save folder: a whole image (two groups) and then 300 MB of zeros that take no
+// disk. The file is a few hundred bytes at most; it was read whole.
+Bytes VolumeImage() { return Bytes{0, 2, 50, 0, 0, 60, 1, 0}; }
+
+Outcome LoadVolumeFile(const Bytes& file, const std::string& scratch) {
+    static std::string notices;
+    platform::SetConsoleCapture(&notices);
+    std::string folder;
+    platform::files::ToEnginePath(scratch, folder);
+    savedata::SetSaveFolder(folder + "\\");
+    const std::string path = scratch + "/" + fenno::CSoundVolumeManager::kSaveName;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    std::filesystem::resize_file(path, 300u << 20);
+    fenno::CSoundVolumeManager volumes;
+    volumes.SetGroupCount(2);
+    return volumes.Load() ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"volume-sav/three-hundred-megabytes", VolumeImage, LoadVolumeFile, Row::Expect::kRefused},
+             Row{"wav/data-stated-past-the-bytes", WavStatingMoreThanItHolds, LoadWholeSound, Row::Expect::kLoaded},
              Row{"ogg/last-page-claiming-a-trillion-samples", OggOfAbsurdLength, LoadWholeSound},
              Row{"loop-points/chunks-by-the-million", WavOfManyChunks, ReadLoopPoints, Row::Expect::kLoaded},
              Row{"sound-filter/set-of-many-entries", FilterSetOfManyEntries, BuildFilterSet, Row::Expect::kLoaded});

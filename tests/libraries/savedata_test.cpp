@@ -92,6 +92,22 @@ TEST_F(SaveDataTest, FreeFunctionsShareTheService) {
     EXPECT_FALSE(service_->Exists("g.sav"));
 }
 
+// A bounded load takes a file of its bound and refuses a larger one before reading any of it: a
+// settings file of a few bytes grown to gigabytes must not be held whole.
+TEST_F(SaveDataTest, ABoundedLoadRefusesALargerFileUnread) {
+    ISaveData* s = service_.Get();
+    ASSERT_TRUE(s->Save("Small.sav", B("12345678")));
+    Bytes got = B("kept");
+    EXPECT_TRUE(s->LoadAtMost("Small.sav", got, 8));
+    EXPECT_EQ(got, B("12345678"));
+    got = B("kept");
+    const uint64_t reads = platform::files::ReadCallsForTests();
+    EXPECT_FALSE(s->LoadAtMost("Small.sav", got, 7));
+    EXPECT_FALSE(savedata::ReadSaveFile("Small.sav", got, 7));
+    EXPECT_EQ(platform::files::ReadCallsForTests(), reads);
+    EXPECT_EQ(got, B("kept"));
+}
+
 TEST_F(SaveDataTest, WithoutASaveFolderNothingHappens) {
     savedata::SetSaveFolder("");
     EXPECT_FALSE(savedata::IsSaveFolderSet());

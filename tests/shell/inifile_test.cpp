@@ -274,6 +274,59 @@ namespace {
 // A quoted value saved as UTF-8 ("ゲーム": its bytes are no cp932 text) fails the parse, and the
 // notice names the file's line and the encoding it needs: taken as it stood, the name would fail
 // every save path made from it. Valid cp932 and plain ASCII load as before.
+// A load reads at most a mebibyte, includes counted, and reports at most 32 unknown keys: past
+// either it is refused, so no ini is held whole however large, nor asks for a click per word.
+TEST(IniFileBounds, BytesAndUnknownKeysPastTheirBoundsAreRefused) {
+    const std::string unknown = "E:" + common::Cp932("ＩＮＩファイルに解析不能な記号【 x 】が見つかりました");
+    const std::string parseError = "E:" + common::Cp932("【 TamselStart.ini 】解析エラー");
+    const std::string tooLarge = " bytes a start-up ini may hold with its includes";
+    auto words = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += "x ";
+        return text;
+    };
+    const std::string include = "LoadDLL = { \"a.inc\" }";
+    struct SCase {
+        const char* name;
+        std::map<std::string, std::string> files;  // raw bytes
+        bool ok;
+        std::vector<std::string> notices;
+    };
+    const std::vector<SCase> cases = {
+        {"AtTheByteBound", {{"TamselStart.ini", std::string(1u << 20, ' ')}}, true, {}},
+        {"PastTheByteBound",
+         {{"TamselStart.ini", std::string((1u << 20) + 1, ' ')}},
+         false,
+         {"E:" + common::Cp932("【 TamselStart.ini 】の読み込みに失敗しました") +
+          "\nTamselStart.ini: more than the 1048576" + tooLarge}},
+        {"IncludePastTheByteBound",
+         {{"TamselStart.ini", include}, {"a.inc", std::string((1u << 20) - include.size() + 1, ' ')}},
+         false,
+         {"E:" + common::Cp932("【 a.inc 】の読み込みに失敗しました") + "\na.inc: more than the 1048576" + tooLarge,
+          parseError}},
+        {"AtTheUnknownKeyBound", {{"TamselStart.ini", words(32)}}, true, std::vector<std::string>(32, unknown)},
+        {"PastTheUnknownKeyBound",
+         {{"TamselStart.ini", words(33)}},
+         false,
+         [&] {
+             std::vector<std::string> n(32, unknown);
+             n.push_back(parseError + "\nTamselStart.ini: more than 32 unknown keys");
+             return n;
+         }()},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_shell::ShellStateGuard guard;
+        NoticeRecorder notices;
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& [name, text] : c.files) files[name].assign(text.begin(), text.end());
+        startup::CIniFile ini;
+        ini.SetFileSource(startup::CIniFile::MemorySource(files));
+        EXPECT_EQ(ini.Load("TamselStart.ini"), c.ok);
+        EXPECT_EQ(NoticeRecorder::Lines(), c.notices);
+    }
+}
+
 TEST(IniFileEncoding, Utf8InAQuotedValueFailsWithItsLine) {
     const std::string utf8 = "\"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"";
     const std::string reason = ": the quoted value is UTF-8 text: save the file as cp932 (Shift-JIS)";

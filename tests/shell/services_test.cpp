@@ -89,6 +89,12 @@ TEST_F(PathRoots, VersionStringFromTheFileOrTheNumber) {
     EXPECT_EQ(mainsystem::MakeVersionString(123), "1.23");  // an empty file counts as none
     Touch("game/Version.txt", "2.1 beta\n");
     EXPECT_EQ(mainsystem::MakeVersionString(123), "2.1 beta\n");
+    // Shown whole, so read up to 64 KiB only: past that the number stands in for it.
+    const std::string longest(64u << 10, 'v');
+    Touch("game/Version.txt", longest);
+    EXPECT_EQ(mainsystem::MakeVersionString(123), longest);
+    Touch("game/Version.txt", longest + "v");
+    EXPECT_EQ(mainsystem::MakeVersionString(123), "1.23");
 }
 
 TEST(SystemVariable, TwoIndependentTables) {
