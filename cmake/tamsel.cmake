@@ -129,10 +129,21 @@ function(tamsel_assemble target source output)
     DEPFILE ${_depfile}
     COMMENT "Assembling ${output}"
     VERBATIM)
-  string(MAKE_C_IDENTIFIER "okb_${target}_${_rel}" _name)
-  add_custom_target(${_name} DEPENDS ${output})
-  set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS ${_name})
-  add_dependencies(${target} ${_name})
+  tamsel_fixture_output(${target} okb ${output})
+endfunction()
+
+# Gives <target> a build-time <output> through one fixture target per target, kind and folder (the
+# custom command's folder): a target per file would cost the Makefile generator a make and a cmake
+# run per file on every build.
+function(tamsel_fixture_output target kind output)
+  file(RELATIVE_PATH _here ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  string(MAKE_C_IDENTIFIER "${kind}_${target}_${_here}" _name)
+  if(NOT TARGET ${_name})
+    add_custom_target(${_name})
+    set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS ${_name})
+    add_dependencies(${target} ${_name})
+  endif()
+  target_sources(${_name} PRIVATE ${output})
 endfunction()
 
 # Writes EX text (cp932) as a binary .ex image at build time with exbin -t; <target> builds after
@@ -145,9 +156,5 @@ function(tamsel_ex_text target source output)
     DEPENDS exbin ${source} ${ARGN}
     COMMENT "Writing ${output}"
     VERBATIM)
-  file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${output})
-  string(MAKE_C_IDENTIFIER "ex_${target}_${_rel}" _name)
-  add_custom_target(${_name} DEPENDS ${output})
-  set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS ${_name})
-  add_dependencies(${target} ${_name})
+  tamsel_fixture_output(${target} ex ${output})
 endfunction()

@@ -63,9 +63,12 @@ CCollisionMap::CCollisionMap(const DetectPolygonLists& lists) {
 
 void CCollisionMap::LinkNeighbours() {
     for (SCollisionTriangle& t : m_grid.triangles) t.neighbour[0] = t.neighbour[1] = t.neighbour[2] = nullptr;
+    // A triangle whose three edges are linked takes no more links (LinkPair leaves both untouched),
+    // so it drops out of its cell's pairs: a cell of stacked copies costs its length, not its square.
+    const auto linked = [](const SCollisionTriangle& t) { return t.neighbour[0] && t.neighbour[1] && t.neighbour[2]; };
     for (const auto& cell : m_grid.cells)
         for (size_t a = 0; a < cell.size(); ++a)
-            for (size_t b = a + 1; b < cell.size(); ++b) LinkPair(*cell[a], *cell[b]);
+            for (size_t b = a + 1; b < cell.size() && !linked(*cell[a]); ++b) LinkPair(*cell[a], *cell[b]);
 }
 
 SCollisionTriangle* CCollisionMap::FindTriangleAt(float x, float z) const {
