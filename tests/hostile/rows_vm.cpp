@@ -1,6 +1,7 @@
 // The script machine's readers: the compiled script, heap images, the save container, script-global
 // saves and resume images, each as the machine calls it.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,15 @@ bool PutInSaveFolder(const Bytes& file, const std::string& scratch) {
 // A gigabyte stated, a megabyte of packed bytes: the ratio passes, the size is unpacked first.
 Bytes StatedGigabyte() { return Container(1'000'000'000u, Bytes(1u << 20, 0x55)); }
 
+// A container of a few bytes followed by 300 MB of nothing: more than Pack ever writes.
+Outcome LoadSparseContainer(const Bytes& file, const std::string& scratch) {
+    if (!PutInSaveFolder(file, scratch)) return Outcome::kRefused;
+    std::filesystem::resize_file(scratch + "/slot.sav", uint64_t{300} << 20);
+    vormelvm::CSaveFileContainer container(savedata::CreateSaveData());
+    std::vector<uint8_t> data;
+    return container.Init() && container.Load("slot.sav", data) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
 Outcome LoadContainer(const Bytes& file, const std::string& scratch) {
     if (!PutInSaveFolder(file, scratch)) return Outcome::kRefused;
     vormelvm::CSaveFileContainer container(savedata::CreateSaveData());
@@ -426,6 +436,11 @@ Outcome ReadComments(const Bytes& file, const std::string& scratch) {
 
 HOSTILE_ROWS(
     Row{"savecontainer/stated-gigabyte", StatedGigabyte, LoadContainer, Row::Expect::kRefused},
+    Row{"savecontainer/three-hundred-megabytes",
+        [] {
+            return Container(1, Bytes{0x78, 0x01});
+        },
+        LoadSparseContainer, Row::Expect::kRefused},
     Row{"globalsave/800-million-strings", EightHundredMillionSavedStrings, LoadGlobalsOfPlainScript,
         Row::Expect::kRefused},
     Row{"globalsave/100-million-strings", HundredMillionSavedStrings, LoadGlobalsOfPlainScript, Row::Expect::kRefused},

@@ -63,7 +63,7 @@ bool CSaveFileContainer::Load(const std::string& fileName, std::vector<uint8_t>&
     ISaveData* saveData = m_saveData.Get();
     if (m_decompressor.IsNull() || !saveData) return false;
     std::vector<uint8_t> file;
-    if (!saveData->Load(fileName, file)) return false;
+    if (!saveData->LoadAtMost(fileName, file, kMaxFileBytes)) return false;
     return Unpack(file.data(), file.size(), out);
 }
 

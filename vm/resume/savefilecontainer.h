@@ -25,6 +25,9 @@ public:
     // The largest unpacked size a container may hold (a resume image of a whole heap is a few
     // megabytes): a larger one is neither read nor written.
     static constexpr uint32_t kMaxUnpackedBytes = uint32_t{128} << 20;
+    // The largest file Pack can make (zlib's worst case for kMaxUnpackedBytes, with room to
+    // spare): a larger file is refused before it is read.
+    static constexpr uint32_t kMaxFileBytes = kHeaderSize + kMaxUnpackedBytes + (kMaxUnpackedBytes >> 10) + 64;
 
     explicit CSaveFileContainer(const common::CInterfacePtr<ISaveData>& saveData) : m_saveData(saveData) {}
     CSaveFileContainer(const CSaveFileContainer&) = delete;
@@ -34,7 +37,7 @@ public:
     // both exist; without a decompressor no compressor is made.
     bool Init();
     // Reads the file and unpacks it into `out`. False without a decompressor, when the file cannot
-    // be read, is 8 bytes or shorter, does not start with "GD" 1 1, claims an unpacked size its
+    // be read, is larger than kMaxFileBytes, is 8 bytes or shorter, does not start with "GD" 1 1, claims an unpacked size its
     // packed bytes cannot hold or above kMaxUnpackedBytes, or does not unpack to exactly that
     // size.
     bool Load(const std::string& fileName, std::vector<uint8_t>& out);
