@@ -54,6 +54,18 @@ bool SkipToBody(CTokenAnalyser& analyser) {
     }
 }
 
+// The walk FindFunction makes, over every top-level function: where its name token starts (as
+// FindFunction leaves the analyser) and the name; it stops where FindFunction would.
+template <typename OnFunction>
+void ForEachFunction(CTokenAnalyser& analyser, OnFunction&& onFunction) {
+    for (;;) {
+        if (analyser.IsEnd() || !analyser.SkipToken().IsWord("void")) break;
+        const char* start = analyser.GetCursor();
+        onFunction(start, std::string(analyser.NextToken().GetText()));
+        if (!SkipToBody(analyser) || !SkipBody(analyser)) break;
+    }
+}
+
 void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
@@ -98,14 +110,17 @@ bool ForEachBodyToken(CTokenAnalyser& analyser, const std::function<void(CToken&
     }
 }
 
+CFunctionText::CFunctionText(const char* data, size_t size) : m_analyser(data, data + size) {
+    ForEachFunction(m_analyser, [&](const char* start, std::string&& name) {
+        m_starts.push_back(start);
+        m_names.push_back(std::move(name));
+    });
+}
+
 std::vector<std::string> ListFunctionNamesInText(const char* data, size_t size) {
     std::vector<std::string> names;
     CTokenAnalyser analyser(data, data + size);
-    for (;;) {
-        if (analyser.IsEnd() || !analyser.SkipToken().IsWord("void")) break;
-        names.push_back(analyser.NextToken().GetText());
-        if (!SkipToBody(analyser) || !SkipBody(analyser)) break;
-    }
+    ForEachFunction(analyser, [&](const char*, std::string&& name) { names.push_back(std::move(name)); });
     return names;
 }
 
@@ -150,12 +165,28 @@ bool CFunctionSyntax::ParseFunctionText(const char* data, size_t size, const std
     return false;
 }
 
+bool CFunctionSyntax::ParseFunctionText(CFunctionText& text, size_t index) {
+    try {
+        Clear();
+        if (index < text.m_starts.size()) {
+            text.m_analyser.Seek(text.m_starts[index]);
+            if (ParseFoundFunction(text.m_analyser)) return true;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    Clear();
+    return false;
+}
+
 bool CFunctionSyntax::ParseFunctionTextUnguarded(const char* data, size_t size, const std::string& name) {
     Clear();
     if (size == 0) return false;
     // Every byte is read, the last one too: a file may end right after a closing quote or ";".
     CTokenAnalyser analyser(data, data + size);
-    if (!FindFunction(analyser, name)) return false;
+    return FindFunction(analyser, name) && ParseFoundFunction(analyser);
+}
+
+bool CFunctionSyntax::ParseFoundFunction(CTokenAnalyser& analyser) {
     for (;;) {
         const CToken token = analyser.SkipToken();
         if (token.Is(kTokenEndOfText)) return false;

@@ -23,6 +23,25 @@
 
 namespace advengine {
 
+// A scenario text read once: its top-level functions found in one pass, each remembered where it
+// starts, so that loading them all costs the text's length once rather than once per function.
+// The bytes must outlive it.
+class CFunctionText {
+public:
+    CFunctionText(const char* data, size_t size);
+    CFunctionText(const CFunctionText&) = delete;
+    CFunctionText& operator=(const CFunctionText&) = delete;
+
+    // The names, in file order, duplicates included (as ListFunctionNamesInText).
+    const std::vector<std::string>& GetNames() const { return m_names; }
+
+private:
+    friend class CFunctionSyntax;
+    CTokenAnalyser m_analyser;
+    std::vector<std::string> m_names;
+    std::vector<const char*> m_starts;  // just before each name token
+};
+
 class CFunctionSyntax {
 public:
     CFunctionSyntax() = default;
@@ -42,6 +61,9 @@ public:
     bool ParseFunctionText(const std::string& bytes, const std::string& name) {
         return ParseFunctionText(bytes.data(), bytes.size(), name);
     }
+    // The function at `index` of the names of a text read once: the same function, lines and
+    // columns as loading the first function of that name from the whole bytes, when that is it.
+    bool ParseFunctionText(CFunctionText& text, size_t index);
     // Turns the body into lines, once per load: after a failed build the next one is true with
     // no lines. On failure the error token is the failing line's first token and the message
     // the parser's.
@@ -80,6 +102,8 @@ public:
 
 private:
     bool ParseFunctionTextUnguarded(const char* data, size_t size, const std::string& name);
+    // From the name token of a function found by the analyser.
+    bool ParseFoundFunction(CTokenAnalyser& analyser);
     bool BuildLinesUnguarded(CToken& errorToken, std::string& errorMessage);
     bool ReadCompiledUnguarded(fileimage::CFileImageBitAnalyser& reader);
     bool ParseAttribute(CTokenAnalyser& analyser);

@@ -92,6 +92,14 @@ public:
         m_positions.pop_back();
     }
 
+    // Where the next read starts, and a jump back or forward to such a place (one this analyser
+    // reached earlier); the position stack is dropped. Positions come out as from a fresh read.
+    const char* GetCursor() const { return m_cursor; }
+    void Seek(const char* at) {
+        m_cursor = m_tokenStart = at;
+        m_positions.clear();
+    }
+
     // Line and column of a byte of the range (an offset equal to the length gives line -1).
     void PositionOf(const char* at, int32_t& line, int32_t& column);
 

@@ -1,5 +1,7 @@
 #include "adv/advengine/functionsyntax.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -103,6 +105,61 @@ TEST(AdvFunctions, FindsTheFunctionByName) {
         EXPECT_EQ(ListFunctionNamesInText(text.data(), text.size()), c.names) << c.text;
         for (const std::string& name : c.found) EXPECT_TRUE(Load(f, c.text, name)) << c.text << " " << name;
         for (const std::string& name : c.missing) EXPECT_FALSE(Load(f, c.text, name)) << c.text << " " << name;
+    }
+}
+
+// What a load gives: every body token with its place, the attributes, then the built lines with
+// theirs (or the build's error and where it stands).
+std::string Loaded(CFunctionSyntax& f) {
+    std::string out;
+    for (const CToken& t : f.GetBody())
+        out += std::to_string(t.GetKind()) + ":" + t.GetText() + "@" + std::to_string(t.GetLine()) + "," +
+               std::to_string(t.GetColumn()) + " ";
+    for (const auto& [key, value] : f.GetAttributes())
+        out += "[" + f.GetCharMap().Decode(key) + "=" + f.GetCharMap().Decode(value) + "] ";
+    CToken token;
+    std::string message;
+    if (!f.BuildLines(token, message))
+        return out + "error@" + std::to_string(token.GetLine()) + "," + std::to_string(token.GetColumn());
+    for (int32_t i = 0; i < f.GetLineCount(); ++i)
+        out += "|" + f.GetLineText(i) + "@" + std::to_string(f.GetLineNumber(i)) + "," +
+               std::to_string(f.GetLineColumn(i));
+    return out;
+}
+
+TEST(AdvFunctions, TextReadOnceLoadsEachFunctionAsASearchByNameDoes) {
+    const char* texts[] = {
+        ("void A { 'x' }\nvoid B ['k', 'v'] [\"k\", \"v\"] {\n  '全角　の文'\n\tF();\n}\n"
+         "// note\n/* void X {} */\n.dot line\nvoid 関数 [[\"鍵\", \"値\"] {\n 'ア' G(1, \"い\");\n}"),
+        "void A { { 'a' } }\r\nvoid A { 'second' }\r\nvoid C {\r\n 'runs to the end'",
+        "void A { 'x' } void B",
+        "void A { 'x' }\nvoid B { 'unclosed\n F( }\nvoid C { 'c' }",
+        "void A { 'x' } junk void B { 'y' }",
+        "",
+    };
+    for (const char* utf8 : texts) {
+        const std::string cp932 = common::Cp932(utf8);
+        const std::vector<char> bytes(cp932.begin(), cp932.end());
+        CFunctionText text(bytes.data(), bytes.size());
+        const std::vector<std::string>& names = text.GetNames();
+        ASSERT_EQ(names, ListFunctionNamesInText(bytes.data(), bytes.size())) << utf8;
+        // Last to first, so that every load goes back over the text.
+        for (size_t i = names.size(); i-- > 0;) {
+            CFunctionSyntax once, searched;
+            const bool loaded = once.ParseFunctionText(text, i);
+            if (std::find(names.begin(), names.end(), names[i]) - names.begin() != static_cast<ptrdiff_t>(i)) {
+                // A later function of a repeated name is its own, not the first one.
+                ASSERT_TRUE(loaded) << utf8;
+                ASSERT_TRUE(searched.ParseFunctionText(bytes.data(), bytes.size(), names[i]));
+                EXPECT_NE(Loaded(once), Loaded(searched)) << utf8;
+                continue;
+            }
+            EXPECT_EQ(loaded, searched.ParseFunctionText(bytes.data(), bytes.size(), names[i])) << utf8 << " " << i;
+            EXPECT_EQ(Loaded(once), Loaded(searched)) << utf8 << " " << i;
+        }
+        CFunctionSyntax f;
+        EXPECT_FALSE(f.ParseFunctionText(text, names.size())) << utf8;
+        EXPECT_TRUE(f.GetBody().empty());
     }
 }
 

@@ -14,6 +14,7 @@
 #include "libraries/vsfile/vsfile.h"
 #include "platform/files.h"
 #include "tests/hostile/hostile.h"
+#include "tools/sfpack/sfpack.h"
 
 namespace hostile {
 namespace {
@@ -91,6 +92,35 @@ Outcome LoadSfTextGigabytes(const Bytes& file, const std::string& scratch) {
     advengine::CFunctionSyntax function;
     const bool listed = !advengine::ListFunctionNames(path).empty();
     return function.LoadFromFile(path, "F") || listed ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// Twenty thousand small functions, 400 KB: each function was found and parsed by reading the text
+// from its start again.
+Bytes SfTextManyFunctions() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "void F" + std::to_string(i) + " [\"k\", \"v\"] {\n\t'x'\n}\n";
+    return Text(text);
+}
+
+// As the packer compiles a text: every function, its lines built and written.
+Outcome PackSfText(const Bytes& file, const std::string&) {
+    std::vector<zpkpack::SEntry> entries;
+    std::string error;
+    const bool packed = sfpack::CompileText(std::string(file.begin(), file.end()), "scene.txt", entries, error);
+    return packed && entries.size() == 20000 ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// As the runner reads a text in debug mode: the names listed, then the last function (the furthest
+// search) loaded from the file and built.
+Outcome ListAndLoadSfText(const Bytes& file, const std::string& scratch) {
+    const std::string path = WriteScratch(file, scratch, "scene.txt");
+    const std::vector<std::string> names = advengine::ListFunctionNames(path);
+    advengine::CFunctionSyntax function;
+    if (names.empty() || !function.LoadFromFile(path, names.back())) return Outcome::kRefused;
+    advengine::CToken token;
+    std::string message;
+    return function.BuildLines(token, message) && function.GetLineNumber(0) == 3 * 20000 - 1 ? Outcome::kLoaded
+                                                                                             : Outcome::kRefused;
 }
 
 // Six million marks of names of their own, seventy megabytes: each became a map node of some ninety
@@ -193,6 +223,9 @@ HOSTILE_ROWS(Row{"sf/body-declared-beyond-the-stream", SfBodyDeclaredHuge, ReadS
              Row{"sf-text/two-million-attributes", SfTextManyAttributes, LoadSfText, Row::Expect::kRefused},
              Row{"sf-text/three-gigabytes-of-hole", [] { return Text("void F { 'x' }"); }, LoadSfTextGigabytes,
                  Row::Expect::kRefused},
+             Row{"sf-text/twenty-thousand-functions-packed", SfTextManyFunctions, PackSfText, Row::Expect::kLoaded},
+             Row{"sf-text/twenty-thousand-functions-listed-and-the-last-loaded", SfTextManyFunctions, ListAndLoadSfText,
+                 Row::Expect::kLoaded},
              Row{"msk/six-million-marks", MskManyMarks, LoadMsk, Row::Expect::kRefused},
              Row{"adl/sixteen-million-empty-lines", AdlManyEmptyLines, LoadAdl, Row::Expect::kRefused},
              Row{"adl/two-billion-entries-five-million-present", AdlManyEmptyEntries, LoadAdl, Row::Expect::kRefused},

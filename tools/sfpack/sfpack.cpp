@@ -64,16 +64,19 @@ bool CheckTopLevel(const std::string& text, const std::string& label, std::strin
 bool CompileText(const std::string& cp932, const std::string& label, std::vector<zpkpack::SEntry>& entries,
                  std::string& error) {
     if (!CheckTopLevel(cp932, label, error)) return false;
-    const std::vector<std::string> names = advengine::ListFunctionNamesInText(cp932.data(), cp932.size());
+    // Read once: every function is parsed from where the one pass found it.
+    advengine::CFunctionText text(cp932.data(), cp932.size());
+    const std::vector<std::string>& names = text.GetNames();
     std::map<std::string, bool> seen;
     advengine::CFunctionSyntax function;
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         if (seen[name]) {
             error = label + ": the function \"" + Utf8(name) + "\" is defined twice";
             return false;
         }
         seen[name] = true;
-        if (!function.ParseFunctionText(cp932, name)) {
+        if (!function.ParseFunctionText(text, i)) {
             error = label + ": the function \"" + Utf8(name) + "\" could not be read";
             return false;
         }
