@@ -300,7 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Method and delegate calls and frames with string locals, which the loop also makes and drops
 // itself: o is a struct (b = 1), gd a delegate. Functions: 1 f(x) = x + 1, 2 S@m(x) = x + this.b,
 // 3 S@drop drops its own object, 4 and 5 fill a string local (a short and a long text), 6 drops gd,
-// 7 rec(x) = x == 0 ? 0 : gd(x - 1) + 1 calls the delegate it runs in, 8 nov(x) returns no value.
+// 7 rec(x) = x == 0 ? 0 : gd(x - 1) + 1 calls the delegate it runs in, 8 nov(x) returns no value,
+// 9 hk fills its string local and takes one more reference to its page, 10 hn puts a number that
+// is no page in its string local.
 const char kCallHead[] =
     ".main main\n.global int g0\n.global DF gd\n.struct S\n.member int a\n.member int b\n"
     ".delegate int DF\n .param int x\n.function void none\n Return\n"
@@ -318,6 +320,10 @@ const char kCallHead[] =
     " Ref 1\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntMinus\n PrepareCallDelegate DF\nrc:\n"
     " CallDelegate DF, rd\n Jump rc\nrd:\n Push 1\n IntPlus\n Return\nrz:\n Push 0\n Return\n"
     ".function int nov\n .param int x\n Return\n"
+    ".function int hk\n .param int x\n .local string s\n PushLocalPage\n Push 1\n NewString \"ab\"\n Assign 1\n"
+    " Pop\n PushLocalPage\n Push 1\n Ref 1\n PageInc\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
+    ".function int hn\n .param int x\n .local string s\n PushLocalPage\n Push 1\n Push 99999\n Assign 1\n"
+    " Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
     ".function void main\n .local int i\n .local S o\n"
     // o = new S; o.b = 1; gd = a new delegate
     " PushLocalPage\n Push 1\n NewStruct S, -1\n Assign 1\n Pop\n"
@@ -396,7 +402,12 @@ INSTANTIATE_TEST_SUITE_P(
                  FiveTimes(FunctionCall("h") + FunctionCall("hl") + " NewString \"x\"\n PageDec\n" + FunctionCall("h") +
                            FunctionCall("h") + " NewString \"a text longer than sixteen bytes too\"\n")},
         SProgram{"string_local_calls_stepped_into", FiveTimes(FunctionCall("h") + FunctionCall("hl")), 25},
-        SProgram{"string_local_calls_through_a_delegate", AddEntry(4) + AddEntry(5) + FiveTimes(DelegateCall())}),
+        SProgram{"string_local_calls_through_a_delegate", AddEntry(4) + AddEntry(5) + FiveTimes(DelegateCall())},
+        // The local's page keeps another reference at the return: it stays, and the next string
+        // made is another page.
+        SProgram{"string_local_referenced_elsewhere",
+                 FiveTimes(FunctionCall("hk") + FunctionCall("h") + " NewString \"x\"\n PageDec\n")},
+        SProgram{"string_local_holding_no_page", FiveTimes(FunctionCall("hn") + FunctionCall("h"))}),
     testsupport::ByName{});
 
 // Page -2 is what the loop's page cache calls an empty entry. Named by the script after a handler
