@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cg/graph/graph.h"
-#include "cg/graph/surface.h"
 #include "cg/textsurface/textsurfacemanager.h"
 #include "partsengine/sprites/text/textmarkup.h"
 #include "partsengine/sprites/text/textsprite.h"
+#include "tests/partsengine/textdrawing.h"
 
 namespace {
 
@@ -96,17 +95,7 @@ void CheckChunks(const std::string& text, bool tags, bool breaks) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraphImplement();
-        textsurface::CreateTextSurfaceManager();
-        auto factory = surfacefactory::GetSurfaceFactory();
-        auto graph = graph::GetGraph();
-        textsurface::SetSurfaceFactory(factory.Get());
-        textsurface::SetGraph(graph.Get());
-        return true;
-    }();
-    (void)ready;
+    testing_text::EnsureTextDrawing();
     if (size < 2) return 0;
     const uint8_t flags = data[0];
     const bool tags = (flags & 1) != 0, breaks = (flags & 2) != 0;

@@ -2,15 +2,13 @@
 // loaded and laid out once, with glyph pictures.
 #include <string>
 
-#include "cg/graph/graph.h"
-#include "cg/graph/surface.h"
-#include "cg/textsurface/textsurfacemanager.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/fileimage/fileimage.h"
 #include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/sprite.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "tests/hostile/hostile.h"
+#include "tests/partsengine/textdrawing.h"
 
 namespace hostile {
 namespace {
@@ -42,17 +40,7 @@ Bytes TextSpriteNestedHighlights() {
 }
 
 Outcome LoadTextSprite(const Bytes& file, const std::string&) {
-    static const bool ready = [] {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraphImplement();
-        textsurface::CreateTextSurfaceManager();
-        auto factory = surfacefactory::GetSurfaceFactory();
-        auto graph = graph::GetGraph();
-        textsurface::SetSurfaceFactory(factory.Get());
-        textsurface::SetGraph(graph.Get());
-        return true;
-    }();
-    (void)ready;
+    testing_text::EnsureTextDrawing();
     common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
     {
         const partsengine::CPartsImageLoad budget;
