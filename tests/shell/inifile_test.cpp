@@ -271,9 +271,15 @@ TEST(IniFileValues, KeysDefaultsAndConstantViewSizes) {
 
 namespace {
 
-// A quoted value saved as UTF-8 ("ゲーム": its bytes are no cp932 text) fails the parse, and the
-// notice names the file's line and the encoding it needs: taken as it stood, the name would fail
-// every save path made from it. Valid cp932 and plain ASCII load as before.
+// The start-up ini of files given as their raw bytes, loaded from memory.
+bool LoadRawIni(const std::map<std::string, std::string>& raw) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& [name, text] : raw) files[name].assign(text.begin(), text.end());
+    startup::CIniFile ini;
+    ini.SetFileSource(startup::CIniFile::MemorySource(files));
+    return ini.Load("TamselStart.ini");
+}
+
 // A load reads at most a mebibyte, includes counted, and reports at most 32 unknown keys: past
 // either it is refused, so no ini is held whole however large, nor asks for a click per word.
 TEST(IniFileBounds, BytesAndUnknownKeysPastTheirBoundsAreRefused) {
@@ -318,15 +324,14 @@ TEST(IniFileBounds, BytesAndUnknownKeysPastTheirBoundsAreRefused) {
         SCOPED_TRACE(c.name);
         testing_shell::ShellStateGuard guard;
         NoticeRecorder notices;
-        std::map<std::string, std::vector<uint8_t>> files;
-        for (const auto& [name, text] : c.files) files[name].assign(text.begin(), text.end());
-        startup::CIniFile ini;
-        ini.SetFileSource(startup::CIniFile::MemorySource(files));
-        EXPECT_EQ(ini.Load("TamselStart.ini"), c.ok);
+        EXPECT_EQ(LoadRawIni(c.files), c.ok);
         EXPECT_EQ(NoticeRecorder::Lines(), c.notices);
     }
 }
 
+// A quoted value saved as UTF-8 ("ゲーム": its bytes are no cp932 text) fails the parse, and the
+// notice names the file's line and the encoding it needs: taken as it stood, the name would fail
+// every save path made from it. Valid cp932 and plain ASCII load as before.
 TEST(IniFileEncoding, Utf8InAQuotedValueFailsWithItsLine) {
     const std::string utf8 = "\"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"";
     const std::string reason = ": the quoted value is UTF-8 text: save the file as cp932 (Shift-JIS)";
@@ -349,11 +354,7 @@ TEST(IniFileEncoding, Utf8InAQuotedValueFailsWithItsLine) {
     for (const SCase& c : cases) {
         testing_shell::ShellStateGuard guard;
         NoticeRecorder notices;
-        std::map<std::string, std::vector<uint8_t>> files;
-        for (const auto& [name, text] : c.files) files[name].assign(text.begin(), text.end());
-        startup::CIniFile ini;
-        ini.SetFileSource(startup::CIniFile::MemorySource(files));
-        EXPECT_EQ(ini.Load("TamselStart.ini"), c.ok) << c.files.begin()->second;
+        EXPECT_EQ(LoadRawIni(c.files), c.ok) << c.files.begin()->second;
         EXPECT_EQ(NoticeRecorder::Lines(), c.notices);
     }
 }
