@@ -16,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (error.empty()) __builtin_trap();
         return 0;
     }
+    // Filler is written as one block whatever its size: past a few MiB a run only measures memory
+    // (64 MiB of padding took seconds under the sanitizers), so such a movie is read, not written.
+    const uint64_t filler =
+        uint64_t{movie.headerPadding} + movie.sound.size() + (movie.thumbnail ? movie.thumbnail->size() : 0);
+    if (filler > (uint64_t{4} << 20)) return 0;
     ovekpack::WriteMovie(movie);
     return 0;
 }

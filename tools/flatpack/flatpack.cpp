@@ -1,5 +1,6 @@
 #include "tools/flatpack/flatpack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -52,6 +53,21 @@ void WriteGraphicKey(fileimage::CFileImageMaker& out, const SGraphicKey& k, int3
     out.WriteInt32(k.flipLeftRight ? 1 : 0);
 }
 
+// count copies of unit, by doubling what is already copied.
+void WriteRepeated(fileimage::CFileImageMaker& out, const std::vector<uint8_t>& unit, int32_t count) {
+    if (unit.empty() || count <= 0) return;
+    std::vector<uint8_t>& data = out.GetData();
+    const size_t start = data.size();
+    const size_t total = unit.size() * static_cast<size_t>(count);
+    data.resize(start + total);
+    std::memcpy(data.data() + start, unit.data(), unit.size());
+    for (size_t done = unit.size(); done < total;) {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(data.data() + start + done, data.data() + start, n);
+        done += n;
+    }
+}
+
 void WriteLayer(fileimage::CFileImageMaker& out, const SLayer& layer, int32_t version) {
     WriteFixedText(out, layer.name);
     WriteFixedText(out, layer.item);
@@ -59,18 +75,34 @@ void WriteLayer(fileimage::CFileImageMaker& out, const SLayer& layer, int32_t ve
     out.WriteInt32(layer.start);
     out.WriteInt32(layer.length);
     switch (layer.type) {
-    case 3:
-        for (int32_t f = 0; f < layer.length; ++f) {
-            static const std::vector<SGraphicKey> kNone;
-            const auto& keys = f < static_cast<int32_t>(layer.frames.size()) ? layer.frames[f] : kNone;
+    case 3: {
+        // A frame without keys writes the same bytes every time: made once and copied per run of
+        // such frames, so a long layer costs a few block copies, not a record of field writes per frame.
+        fileimage::CFileImageMaker none;
+        if (version >= 15) {
+            none.WriteInt32(0);
+        } else {
+            WriteGraphicKey(none, SGraphicKey(), version);
+        }
+        int32_t f = 0;
+        while (f < layer.length) {
+            int32_t run = 0;
+            while (f + run < layer.length &&
+                   (f + run >= static_cast<int32_t>(layer.frames.size()) || layer.frames[f + run].empty()))
+                ++run;
+            WriteRepeated(out, none.GetData(), run);
+            f += run;
+            if (f >= layer.length) break;
+            const std::vector<SGraphicKey>& keys = layer.frames[f++];
             if (version >= 15) {
                 out.WriteInt32(static_cast<int32_t>(keys.size()));
                 for (const SGraphicKey& key : keys) WriteGraphicKey(out, key, version);
             } else {
-                WriteGraphicKey(out, keys.empty() ? SGraphicKey() : keys.front(), version);
+                WriteGraphicKey(out, keys.front(), version);
             }
         }
         break;
+    }
     case 4:
         out.WriteInt32(static_cast<int32_t>(layer.soundFrames.size()));
         for (int32_t frame : layer.soundFrames) out.WriteInt32(frame);
