@@ -121,9 +121,23 @@ std::vector<SEmitterColorKey> ReadColorKeys(IEXTreeReader& tree, const std::stri
 float Frame(int32_t frame) { return static_cast<float>(frame); }
 
 // The piecewise scan: calls mix(Ki, Kj, u) for the stretch holding t, or value(K) at an end.
+// Keys in frame order give the same stretch by search: the last key at or before t (a NaN t,
+// which no comparison places, takes the scan).
 template <class K, class R, class Value, class Mix>
-R ScanKeys(const std::vector<K>& keys, float t, Value value, Mix mix) {
+R ScanKeys(const std::vector<K>& keys, float t, Value value, Mix mix, bool sorted) {
     const size_t n = keys.size();
+    if (sorted && t == t) {
+        const auto after =
+            std::upper_bound(keys.begin(), keys.end(), t, [](float at, const K& k) { return at < Frame(k.frame); });
+        if (after == keys.begin()) return value(keys.front());
+        const K& ki = *(after - 1);
+        if (after == keys.end()) return value(ki);
+        const K& kj = *after;
+        const int32_t kind = ki.interpolation;
+        const double d = static_cast<double>(kj.frame) - static_cast<double>(ki.frame);
+        const float u = (kind == 1 || kind == 2) ? static_cast<float>((t - Frame(ki.frame)) / d) : 0.0f;
+        return mix(ki, kj, u);
+    }
     for (size_t i = 0; i < n; ++i) {
         const K& ki = keys[i];
         if (Frame(ki.frame) > t) continue;
@@ -223,16 +237,19 @@ SEmitterPathValue WalkBezier(const std::vector<K>& keys, float t, Value value) {
 
 // ---- list evaluation ---------------------------------------------------------------------------
 
-SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType) {
+SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType, bool sorted) {
     if (keys.empty() || (moveType != 0 && moveType != 1)) return {};
     if (moveType == 1) return WalkBezier(keys, t, PathValue);
     return ScanKeys<SEmitterPathKey, SEmitterPathValue>(
-        keys, t, PathValue, [](const SEmitterPathKey& a, const SEmitterPathKey& b, float u) {
+        keys, t, PathValue,
+        [](const SEmitterPathKey& a, const SEmitterPathKey& b, float u) {
             return a.interpolation == 1 || a.interpolation == 2 ? Lerp(PathValue(a), PathValue(b), u) : PathValue(a);
-        });
+        },
+        sorted);
 }
 
-math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>& keys, float t, int32_t moveType) {
+math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>& keys, float t, int32_t moveType,
+                                         bool sorted) {
     if (keys.empty() || (moveType != 0 && moveType != 1)) return {};
     if (moveType == 1) return ToQuaternion(WalkBezier(keys, t, RotationValue));
     return ScanKeys<SEmitterRotationKey, math3d::SQuaternion>(
@@ -245,51 +262,55 @@ math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>&
                 return out;
             }
             return ToQuaternion(RotationValue(a));
-        });
+        },
+        sorted);
 }
 
-float EvaluateScalarKeys(const std::vector<SEmitterScalarKey>& keys, float t) {
+float EvaluateScalarKeys(const std::vector<SEmitterScalarKey>& keys, float t, bool sorted) {
     if (keys.empty()) return 1.0f;
     return ScanKeys<SEmitterScalarKey, float>(
         keys, t, [](const SEmitterScalarKey& k) { return k.value; },
         [](const SEmitterScalarKey& a, const SEmitterScalarKey& b, float u) {
             return a.interpolation == 1 || a.interpolation == 2 ? a.value + (b.value - a.value) * u : a.value;
-        });
+        },
+        sorted);
 }
 
 namespace {
 
-SEmitterColor EvaluateColorKeys(const std::vector<SEmitterColorKey>& keys, float t) {
+SEmitterColor EvaluateColorKeys(const std::vector<SEmitterColorKey>& keys, float t, bool sorted) {
     auto value = [](const SEmitterColorKey& k) { return SEmitterColor{k.r, k.g, k.b, k.a}; };
     return ScanKeys<SEmitterColorKey, SEmitterColor>(
-        keys, t, value, [&](const SEmitterColorKey& a, const SEmitterColorKey& b, float u) {
+        keys, t, value,
+        [&](const SEmitterColorKey& a, const SEmitterColorKey& b, float u) {
             if (a.interpolation != 1 && a.interpolation != 2) return value(a);
             const SEmitterColor x = value(a), y = value(b);
             SEmitterColor r;
             for (size_t k = 0; k < 4; ++k) r[k] = x[k] + (y[k] - x[k]) * u;
             return r;
-        });
+        },
+        sorted);
 }
 
 }  // namespace
 
-SEmitterColor EvaluateMultiplyColorKeys(const std::vector<SEmitterColorKey>& keys, float t) {
+SEmitterColor EvaluateMultiplyColorKeys(const std::vector<SEmitterColorKey>& keys, float t, bool sorted) {
     if (keys.empty()) return {1, 1, 1, 1};
-    return EvaluateColorKeys(keys, t);
+    return EvaluateColorKeys(keys, t, sorted);
 }
 
-SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, float t) {
+SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, bool sorted) {
     if (keys.empty()) return {0, 0, 0, 0};
-    return EvaluateColorKeys(keys, t);
+    return EvaluateColorKeys(keys, t, sorted);
 }
 
-void MultiplyByColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour) {
-    const SEmitterColor m = EvaluateMultiplyColorKeys(keys, t);
+void MultiplyByColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour, bool sorted) {
+    const SEmitterColor m = EvaluateMultiplyColorKeys(keys, t, sorted);
     for (size_t k = 0; k < 4; ++k) colour[k] *= m[k];
 }
 
-void AddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour) {
-    const SEmitterColor a = EvaluateAddColorKeys(keys, t);
+void AddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour, bool sorted) {
+    const SEmitterColor a = EvaluateAddColorKeys(keys, t, sorted);
     for (size_t k = 0; k < 4; ++k) colour[k] += a[k];
 }
 
@@ -448,11 +469,17 @@ CParticleEmitter::CParticleEmitter(int32_t emitterId, IEXTreeReader* tree) : id(
     addColorKeys = ReadColorKeys(t, k.addColorKeys);
     particleMultiplyColorKeys = ReadColorKeys(t, k.particleMultiplyColorKeys);
     particleAddColorKeys = ReadColorKeys(t, k.particleAddColorKeys);
+    listSorted = {FramesInOrder(positionKeys),        FramesInOrder(sizeKeys),
+                  FramesInOrder(sizeXKeys),           FramesInOrder(sizeYKeys),
+                  FramesInOrder(sizeZKeys),           FramesInOrder(rotationKeys),
+                  FramesInOrder(alphaKeys),           FramesInOrder(multiplyColorKeys),
+                  FramesInOrder(addColorKeys),        FramesInOrder(particleMultiplyColorKeys),
+                  FramesInOrder(particleAddColorKeys)};
 }
 
 SEmitterPathValue CParticleEmitter::EvaluatePosition(float t) const {
     if (!listEnabled[kListPosition]) return {};
-    return EvaluatePathKeys(positionKeys, t, moveType);
+    return EvaluatePathKeys(positionKeys, t, moveType, listSorted[kListPosition]);
 }
 
 math3d::S3D CParticleEmitter::EvaluateMoveDirection(float t) const {
@@ -462,21 +489,21 @@ math3d::S3D CParticleEmitter::EvaluateMoveDirection(float t) const {
 }
 
 float CParticleEmitter::EvaluateSizeFactor(float t) const {
-    return listEnabled[kListSize] ? EvaluateScalarKeys(sizeKeys, t) : 1.0f;
+    return listEnabled[kListSize] ? EvaluateScalarKeys(sizeKeys, t, listSorted[kListSize]) : 1.0f;
 }
 float CParticleEmitter::EvaluateSizeFactorX(float t) const {
-    return listEnabled[kListSizeX] ? EvaluateScalarKeys(sizeXKeys, t) : 1.0f;
+    return listEnabled[kListSizeX] ? EvaluateScalarKeys(sizeXKeys, t, listSorted[kListSizeX]) : 1.0f;
 }
 float CParticleEmitter::EvaluateSizeFactorY(float t) const {
-    return listEnabled[kListSizeY] ? EvaluateScalarKeys(sizeYKeys, t) : 1.0f;
+    return listEnabled[kListSizeY] ? EvaluateScalarKeys(sizeYKeys, t, listSorted[kListSizeY]) : 1.0f;
 }
 float CParticleEmitter::EvaluateSizeFactorZ(float t) const {
-    return listEnabled[kListSizeZ] ? EvaluateScalarKeys(sizeZKeys, t) : 1.0f;
+    return listEnabled[kListSizeZ] ? EvaluateScalarKeys(sizeZKeys, t, listSorted[kListSizeZ]) : 1.0f;
 }
 
 math3d::SQuaternion CParticleEmitter::EvaluateRotation(float t) const {
     if (!listEnabled[kListRotation]) return {};
-    return EvaluateRotationKeys(rotationKeys, t, moveType);
+    return EvaluateRotationKeys(rotationKeys, t, moveType, listSorted[kListRotation]);
 }
 
 math3d::SQuaternion CParticleEmitter::EvaluateOrientation(const CParticleEffect* effect, float t) const {
@@ -515,14 +542,14 @@ std::array<int32_t, 2> CParticleEmitter::GetActiveFrameRange() const {
 
 void CParticleEmitter::ApplyColorKeys(SParticleColorState& state, float t) const {
     if (listEnabled[kListMultiplyColor]) {
-        const SEmitterColor m = EvaluateMultiplyColorKeys(multiplyColorKeys, t);
+        const SEmitterColor m = EvaluateMultiplyColorKeys(multiplyColorKeys, t, listSorted[kListMultiplyColor]);
         for (size_t k = 0; k < 4; ++k) state.multiplyColor[k] *= m[k];
     }
     if (listEnabled[kListAddColor]) {
-        const SEmitterColor a = EvaluateAddColorKeys(addColorKeys, t);
+        const SEmitterColor a = EvaluateAddColorKeys(addColorKeys, t, listSorted[kListAddColor]);
         for (size_t k = 0; k < 4; ++k) state.addColor[k] += a[k];
     }
-    if (listEnabled[kListAlpha]) state.alpha *= EvaluateScalarKeys(alphaKeys, t);
+    if (listEnabled[kListAlpha]) state.alpha *= EvaluateScalarKeys(alphaKeys, t, listSorted[kListAlpha]);
 }
 
 }  // namespace plovengine

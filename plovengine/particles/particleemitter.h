@@ -149,6 +149,9 @@ public:
     std::string referenceBone;
     std::string referenceEmitter;
     std::array<bool, kListCount> listEnabled{};
+    // Set by the load: a list whose frames never go down is searched, not scanned, so a particle's
+    // keys cost log n however long the file makes them.
+    std::array<bool, kListCount> listSorted{};
     std::vector<SEmitterPathKey> positionKeys;
     std::vector<SEmitterScalarKey> sizeKeys, sizeXKeys, sizeYKeys, sizeZKeys;
     std::vector<SEmitterRotationKey> rotationKeys;
@@ -165,15 +168,27 @@ public:
 };
 
 // Evaluation of one list at frame t (moveType: 0 piecewise, 1 Bezier segments, other neutral).
-SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType);
-math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>& keys, float t, int32_t moveType);
-float EvaluateScalarKeys(const std::vector<SEmitterScalarKey>& keys, float t);
-SEmitterColor EvaluateMultiplyColorKeys(const std::vector<SEmitterColorKey>& keys, float t);
-SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, float t);
+// sorted: the keys' frames never go down (FramesInOrder); the answer is the same, found by search.
+SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType,
+                                   bool sorted = false);
+math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>& keys, float t, int32_t moveType,
+                                         bool sorted = false);
+float EvaluateScalarKeys(const std::vector<SEmitterScalarKey>& keys, float t, bool sorted = false);
+SEmitterColor EvaluateMultiplyColorKeys(const std::vector<SEmitterColorKey>& keys, float t, bool sorted = false);
+SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, bool sorted = false);
 // colour[k] *= (multiply list at t)[k] and colour[k] += (add list at t)[k]: the list's value goes
 // straight into the colour instead of coming back through a returned array.
-void MultiplyByColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour);
-void AddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour);
+void MultiplyByColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour,
+                         bool sorted = false);
+void AddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour, bool sorted = false);
+
+// True when no key's frame is below the one before it.
+template <class K>
+bool FramesInOrder(const std::vector<K>& keys) {
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (keys[i].frame < keys[i - 1].frame) return false;
+    return true;
+}
 
 // Rotation about Y, then X, then Z (degrees), row vectors.
 math3d::SMatrix MakeEulerRotationMatrix(float x, float y, float z);

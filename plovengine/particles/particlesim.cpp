@@ -66,16 +66,16 @@ float Ease(const std::array<float, 4>& e, float r) {
 }
 
 // A keyed size list that is on but empty is 1, as EvaluateScalarKeys gives it.
-float SizeFactor(bool enabled, const std::vector<SEmitterScalarKey>& keys, float f) {
-    return enabled && !keys.empty() ? EvaluateScalarKeys(keys, f) : 1.0f;
+float SizeFactor(const CParticleEmitter& e, EmitterList list, const std::vector<SEmitterScalarKey>& keys, float f) {
+    return e.listEnabled[list] && !keys.empty() ? EvaluateScalarKeys(keys, f, e.listSorted[list]) : 1.0f;
 }
 
 // The size lists' factors at f: size, x, y, z.
 void GroupSizeFactors(const CParticleEmitter& e, float f, float out[4]) {
-    out[0] = SizeFactor(e.listEnabled[kListSize], e.sizeKeys, f);
-    out[1] = SizeFactor(e.listEnabled[kListSizeX], e.sizeXKeys, f);
-    out[2] = SizeFactor(e.listEnabled[kListSizeY], e.sizeYKeys, f);
-    out[3] = SizeFactor(e.listEnabled[kListSizeZ], e.sizeZKeys, f);
+    out[0] = SizeFactor(e, kListSize, e.sizeKeys, f);
+    out[1] = SizeFactor(e, kListSizeX, e.sizeXKeys, f);
+    out[2] = SizeFactor(e, kListSizeY, e.sizeYKeys, f);
+    out[3] = SizeFactor(e, kListSizeZ, e.sizeZKeys, f);
 }
 
 bool Finite(const SMatrix& m) {
@@ -331,7 +331,8 @@ void CParticle::Spawn(int32_t i, int32_t count, CParticleRandom& random) {
     birthFrame = (last - first) * fraction + first;
     deathFrame = birthFrame + static_cast<float>(lifetime);
     SEmitterPathValue key{};
-    if (e.listEnabled[kListPosition]) key = EvaluatePathKeys(e.positionKeys, birthFrame, e.moveType);
+    if (e.listEnabled[kListPosition])
+        key = EvaluatePathKeys(e.positionKeys, birthFrame, e.moveType, e.listSorted[kListPosition]);
 
     sizeStart = random.Ranged(e.size.start, e.size.startSpread);
     sizeEnd = random.Ranged(e.size.end, e.size.endSpread);
@@ -570,7 +571,8 @@ math3d::SMatrix CParticle::ShapeMatrix(float f, const SParticleHost& host, const
     const float sx = v.sx, sy = v.sy, sz = v.sz, rx = v.rx, ry = v.ry, rz = v.rz;
     const bool linked = v.linked;
     SMatrix link;
-    if (linked) link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
+    if (linked)
+        link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType, e.listSorted[kListRotation]));
     SMatrix m;
     if (e.kind == 0) {
         const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
@@ -690,8 +692,9 @@ bool CParticle::CollectWhole(float f, float t, SParticleCollect& out, const SPar
     // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN would
     // only be made quiet, which the colour's own products do later).
     if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
-        MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
-    if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
+        MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply, e.listSorted[kListParticleMultiplyColor]);
+    if (e.listEnabled[kListParticleAddColor])
+        AddColorKeys(e.particleAddColorKeys, keyFrame, add, e.listSorted[kListParticleAddColor]);
     if (e.kind == 0) {
         float depth;
         if (hoisted) {
@@ -745,8 +748,10 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
         // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN
         // would only be made quiet, which the colour's own products do later).
         if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
-            MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
-        if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
+            MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply,
+                                e.listSorted[kListParticleMultiplyColor]);
+        if (e.listEnabled[kListParticleAddColor])
+            AddColorKeys(e.particleAddColorKeys, keyFrame, add, e.listSorted[kListParticleAddColor]);
     }
     float depth;
     if (hoisted) {
@@ -1056,7 +1061,8 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
             if (!(e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty()) &&
                 !(e.listEnabled[kListParticleAddColor] && !e.particleAddColorKeys.empty())) {
                 group.multiply = own.multiplyColor, group.add = own.addColor;
-                if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, 0.0f, group.add);
+                if (e.listEnabled[kListParticleAddColor])
+                    AddColorKeys(e.particleAddColorKeys, 0.0f, group.add, e.listSorted[kListParticleAddColor]);
                 group.coloursFixed = true;
             }
         }

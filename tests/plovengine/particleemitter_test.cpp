@@ -240,7 +240,12 @@ TEST(ParticleKeys, ScalarListsFollowTheScanRules) {
         {"falling, after the second", falling, 0.0f, 2.0f},
         {"falling, after both", falling, 20.0f, 2.0f},
     };
-    for (const SCase& c : cases) EXPECT_EQ(plovengine::EvaluateScalarKeys(c.keys, c.t), c.expected) << c.what;
+    for (const SCase& c : cases) {
+        EXPECT_EQ(plovengine::EvaluateScalarKeys(c.keys, c.t), c.expected) << c.what;
+        // A list in frame order is searched once loaded: it must give the scan's answer.
+        if (plovengine::FramesInOrder(c.keys))
+            EXPECT_EQ(plovengine::EvaluateScalarKeys(c.keys, c.t, true), c.expected) << c.what << ", searched";
+    }
 }
 
 float X(const plovengine::SEmitterPathValue& v) { return v[0]; }
