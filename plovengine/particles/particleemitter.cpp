@@ -202,10 +202,17 @@ SEmitterPathValue BezierSegment(const std::vector<K>& keys, size_t i, size_t m, 
 }
 
 // The walk of Bezier segments (moveType 1); values as five floats.
+// Keys in frame order with their walk's starts jump to the one start the walk would stop at: the
+// first whose next start's key is past t (a NaN t walks to the end, as the walk does).
 template <class K, class Value>
-SEmitterPathValue WalkBezier(const std::vector<K>& keys, float t, Value value) {
+SEmitterPathValue WalkBezier(const std::vector<K>& keys, float t, Value value, const std::vector<uint32_t>* starts) {
     const size_t n = keys.size();
     size_t i = 0;
+    if (starts && !starts->empty() && t == t) {
+        const auto next = std::upper_bound(starts->begin() + 1, starts->end(), t,
+                                           [&](float at, uint32_t k) { return at < Frame(keys[k].frame); });
+        i = *(next - 1);
+    }
     while (i < n) {
         if (Frame(keys[i].frame) > t) return value(keys.front());
         if (i + 1 == n) return value(keys[i]);
@@ -237,9 +244,10 @@ SEmitterPathValue WalkBezier(const std::vector<K>& keys, float t, Value value) {
 
 // ---- list evaluation ---------------------------------------------------------------------------
 
-SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType, bool sorted) {
+SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType, bool sorted,
+                                   const std::vector<uint32_t>* walkStarts) {
     if (keys.empty() || (moveType != 0 && moveType != 1)) return {};
-    if (moveType == 1) return WalkBezier(keys, t, PathValue);
+    if (moveType == 1) return WalkBezier(keys, t, PathValue, sorted ? walkStarts : nullptr);
     return ScanKeys<SEmitterPathKey, SEmitterPathValue>(
         keys, t, PathValue,
         [](const SEmitterPathKey& a, const SEmitterPathKey& b, float u) {
@@ -249,9 +257,9 @@ SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, flo
 }
 
 math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>& keys, float t, int32_t moveType,
-                                         bool sorted) {
+                                         bool sorted, const std::vector<uint32_t>* walkStarts) {
     if (keys.empty() || (moveType != 0 && moveType != 1)) return {};
-    if (moveType == 1) return ToQuaternion(WalkBezier(keys, t, RotationValue));
+    if (moveType == 1) return ToQuaternion(WalkBezier(keys, t, RotationValue, sorted ? walkStarts : nullptr));
     return ScanKeys<SEmitterRotationKey, math3d::SQuaternion>(
         keys, t, [](const SEmitterRotationKey& k) { return ToQuaternion(RotationValue(k)); },
         [](const SEmitterRotationKey& a, const SEmitterRotationKey& b, float u) {
@@ -475,11 +483,13 @@ CParticleEmitter::CParticleEmitter(int32_t emitterId, IEXTreeReader* tree) : id(
                   FramesInOrder(alphaKeys),           FramesInOrder(multiplyColorKeys),
                   FramesInOrder(addColorKeys),        FramesInOrder(particleMultiplyColorKeys),
                   FramesInOrder(particleAddColorKeys)};
+    positionWalk = listSorted[kListPosition] ? BezierWalkStarts(positionKeys) : std::vector<uint32_t>();
+    rotationWalk = listSorted[kListRotation] ? BezierWalkStarts(rotationKeys) : std::vector<uint32_t>();
 }
 
 SEmitterPathValue CParticleEmitter::EvaluatePosition(float t) const {
     if (!listEnabled[kListPosition]) return {};
-    return EvaluatePathKeys(positionKeys, t, moveType, listSorted[kListPosition]);
+    return EvaluatePathKeys(positionKeys, t, moveType, listSorted[kListPosition], &positionWalk);
 }
 
 math3d::S3D CParticleEmitter::EvaluateMoveDirection(float t) const {
@@ -503,7 +513,7 @@ float CParticleEmitter::EvaluateSizeFactorZ(float t) const {
 
 math3d::SQuaternion CParticleEmitter::EvaluateRotation(float t) const {
     if (!listEnabled[kListRotation]) return {};
-    return EvaluateRotationKeys(rotationKeys, t, moveType, listSorted[kListRotation]);
+    return EvaluateRotationKeys(rotationKeys, t, moveType, listSorted[kListRotation], &rotationWalk);
 }
 
 math3d::SQuaternion CParticleEmitter::EvaluateOrientation(const CParticleEffect* effect, float t) const {

@@ -152,6 +152,7 @@ public:
     // Set by the load: a list whose frames never go down is searched, not scanned, so a particle's
     // keys cost log n however long the file makes them.
     std::array<bool, kListCount> listSorted{};
+    std::vector<uint32_t> positionWalk, rotationWalk;  // BezierWalkStarts of those lists when in order
     std::vector<SEmitterPathKey> positionKeys;
     std::vector<SEmitterScalarKey> sizeKeys, sizeXKeys, sizeYKeys, sizeZKeys;
     std::vector<SEmitterRotationKey> rotationKeys;
@@ -169,10 +170,11 @@ public:
 
 // Evaluation of one list at frame t (moveType: 0 piecewise, 1 Bezier segments, other neutral).
 // sorted: the keys' frames never go down (FramesInOrder); the answer is the same, found by search.
+// walkStarts (lists in order only): BezierWalkStarts of the keys, so the Bezier walk is a search too.
 SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType,
-                                   bool sorted = false);
+                                   bool sorted = false, const std::vector<uint32_t>* walkStarts = nullptr);
 math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>& keys, float t, int32_t moveType,
-                                         bool sorted = false);
+                                         bool sorted = false, const std::vector<uint32_t>* walkStarts = nullptr);
 float EvaluateScalarKeys(const std::vector<SEmitterScalarKey>& keys, float t, bool sorted = false);
 SEmitterColor EvaluateMultiplyColorKeys(const std::vector<SEmitterColorKey>& keys, float t, bool sorted = false);
 SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, bool sorted = false);
@@ -188,6 +190,26 @@ bool FramesInOrder(const std::vector<K>& keys) {
     for (size_t i = 1; i < keys.size(); ++i)
         if (keys[i].frame < keys[i - 1].frame) return false;
     return true;
+}
+
+// The keys the Bezier walk stands on in turn, whatever the frame: a held key moves it one key on, a
+// curve three. The walk passes a start only when the frame reaches the next start's key.
+template <class K>
+std::vector<uint32_t> BezierWalkStarts(const std::vector<K>& keys) {
+    std::vector<uint32_t> starts;
+    const size_t n = keys.size();
+    for (size_t i = 0; i < n;) {
+        starts.push_back(static_cast<uint32_t>(i));
+        if (i + 1 == n) break;
+        if (keys[i].interpolation == 0) {
+            ++i;
+        } else if (n - i >= 4) {
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return starts;
 }
 
 // Rotation about Y, then X, then Z (degrees), row vectors.

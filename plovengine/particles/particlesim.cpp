@@ -332,7 +332,7 @@ void CParticle::Spawn(int32_t i, int32_t count, CParticleRandom& random) {
     deathFrame = birthFrame + static_cast<float>(lifetime);
     SEmitterPathValue key{};
     if (e.listEnabled[kListPosition])
-        key = EvaluatePathKeys(e.positionKeys, birthFrame, e.moveType, e.listSorted[kListPosition]);
+        key = EvaluatePathKeys(e.positionKeys, birthFrame, e.moveType, e.listSorted[kListPosition], &e.positionWalk);
 
     sizeStart = random.Ranged(e.size.start, e.size.startSpread);
     sizeEnd = random.Ranged(e.size.end, e.size.endSpread);
@@ -572,7 +572,8 @@ math3d::SMatrix CParticle::ShapeMatrix(float f, const SParticleHost& host, const
     const bool linked = v.linked;
     SMatrix link;
     if (linked)
-        link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType, e.listSorted[kListRotation]));
+        link = QuaternionMatrix(
+            EvaluateRotationKeys(e.rotationKeys, f, e.moveType, e.listSorted[kListRotation], &e.rotationWalk));
     SMatrix m;
     if (e.kind == 0) {
         const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;

@@ -272,6 +272,35 @@ TEST(ParticleKeys, BezierPathsFollowTheCubicAndHoldTheirEnds) {
     EXPECT_EQ(q.w, 1.0f);
 }
 
+// Lists in frame order are searched once loaded (piecewise and Bezier walk alike): every frame,
+// before, on and between keys, equal frames and held keys among curves, gives the walk's answer.
+TEST(ParticleKeys, SearchedListsGiveTheWalksAnswers) {
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int list = 0; list < 40; ++list) {
+        std::vector<plovengine::SEmitterPathKey> keys;
+        int32_t frame = static_cast<int32_t>(next(5)) - 2;
+        const size_t n = 1 + next(12);
+        for (size_t k = 0; k < n; ++k) {
+            frame += static_cast<int32_t>(next(4));  // 0: two keys on one frame
+            keys.push_back({frame, static_cast<int32_t>(next(3)), static_cast<float>(next(100)), static_cast<float>(k),
+                            0.0f, 0.0f, 0.0f});
+        }
+        ASSERT_TRUE(plovengine::FramesInOrder(keys));
+        const std::vector<uint32_t> starts = plovengine::BezierWalkStarts(keys);
+        for (float t = -4.0f; t <= static_cast<float>(frame) + 4.0f; t += 0.25f) {
+            for (int32_t moveType : {0, 1}) {
+                EXPECT_EQ(plovengine::EvaluatePathKeys(keys, t, moveType, true, &starts),
+                          plovengine::EvaluatePathKeys(keys, t, moveType))
+                    << "list " << list << ", t " << t << ", move type " << moveType;
+            }
+        }
+    }
+}
+
 TEST(ParticleKeys, RotationKeysTurnTheSphericalWay) {
     const std::vector<plovengine::SEmitterRotationKey> keys{{0, 2, 0, 0, 0}, {10, 0, 0, 180, 0}};
     const math3d::SQuaternion mid = plovengine::EvaluateRotationKeys(keys, 5.0f, 0);
