@@ -244,6 +244,7 @@ struct SInlineCall {
 struct SDelegateEnd {
     int32_t call = -1;    // -1: none
     int32_t number = -1;  // the delegate's, under the value
+    int32_t depth = 0;    // of the value stack once the entry has returned its value
     const SExecForm::SDelegateCall* type = nullptr;
     CPage* delegate = nullptr;
 };
