@@ -302,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 3 S@drop drops its own object, 4 and 5 fill a string local (a short and a long text), 6 drops gd,
 // 7 rec(x) = x == 0 ? 0 : gd(x - 1) + 1 calls the delegate it runs in, 8 nov(x) returns no value,
 // 9 hk fills its string local and takes one more reference to its page, 10 hn puts a number that
-// is no page in its string local.
+// is no page in its string local, 11 under(x) = x + 1 until g0 reaches 3, then pops the words
+// under its frame (the call's argument and delegate) and returns its value over others.
 const char kCallHead[] =
     ".main main\n.global int g0\n.global DF gd\n.struct S\n.member int a\n.member int b\n"
     ".delegate int DF\n .param int x\n.function void none\n Return\n"
@@ -324,6 +325,8 @@ const char kCallHead[] =
     " Pop\n PushLocalPage\n Push 1\n Ref 1\n PageInc\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
     ".function int hn\n .param int x\n .local string s\n PushLocalPage\n Push 1\n Push 99999\n Assign 1\n"
     " Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
+    ".function int under\n .param int x\n PushGlobalPage\n Push 0\n Ref 1\n Push 3\n IntLess\n JumpIfZero ub\n"
+    " PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\nub:\n Pop\n Pop\n Push 70\n Push 80\n Push 90\n Return\n"
     ".function void main\n .local int i\n .local S o\n"
     // o = new S; o.b = 1; gd = a new delegate
     " PushLocalPage\n Push 1\n NewStruct S, -1\n Assign 1\n Pop\n"
@@ -394,6 +397,16 @@ INSTANTIATE_TEST_SUITE_P(
                                " VariableInc\n Jump c\nd:\n IntPlusAssign\n Pop\n"},
         // The first entry drops the delegate: the call's hold keeps it to the end.
         SProgram{"delegate_dropped_by_its_entry", AddEntry(6) + AddEntry(1) + DelegateCall() + DelegateCall()},
+        // An entry that leaves its value over other words than the call's: the step finds no
+        // delegate under it.
+        SProgram{"delegate_entry_over_other_words", AddEntry(11) + FiveTimes(DelegateCall())},
+        // The jump back goes to another step of the same call, which ends it.
+        SProgram{"delegate_step_jumping_to_another_step",
+                 AddEntry(1) + FiveTimes(DelegateCall()) +
+                     " PushGlobalPage\n Push 0\n PushGlobalPage\n Push 1\n Ref 1\n Push 4\n"
+                     " PrepareCallDelegate DF\nc:\n CallDelegate DF, d\n Jump c2\nd:\n Push 1\n IntPlus\n"
+                     " IntPlusAssign\n Pop\n Jump e\nc2:\n CallDelegate DF, d2\n Jump c2\nd2:\n IntPlusAssign\n"
+                     " Pop\ne:\n"},
         SProgram{"delegate_without_its_argument", AddEntry(1) +
                                                       " PushGlobalPage\n Push 1\n Ref 1\n PrepareCallDelegate DF\n"
                                                       "c:\n CallDelegate DF, d\n Jump c\nd:\n"},

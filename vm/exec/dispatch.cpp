@@ -138,6 +138,9 @@ struct SSlotCache {
     // The loop's own instructions never release a delegate page, so it stays until a handler runs.
     int32_t delegateNumber = -2;
     CPage* delegate = nullptr;
+    // Its first entry's plain frame when that entry is a function the loop may enter, else null
+    // (its entries, too, change only in handlers).
+    const SExecForm::SPlainFrame* delegateFirst = nullptr;
 
     // The counts go too: a script may name page -2 itself, which must then find no words
     // rather than the last page an entry held (it may be gone).
@@ -233,6 +236,19 @@ struct SInlineCall {
     bool callerLooked;
 };
 
+// A delegate call of one entry that XPrepareCallDelegate began, kept for the step that ends it.
+// It holds while the entry's frame, calls[call], returns through XReturn's own path to the jump
+// back to the step: no handler ran since the start, so the delegate is as the start left it (its
+// one entry taken, the call's hold on it) and the step needs none of its lookups. The words
+// under the value are checked again: the entry may have popped and pushed past its own frame.
+struct SDelegateEnd {
+    int32_t call = -1;    // -1: none
+    int32_t number = -1;  // the delegate's, under the value
+    int32_t depth = 0;    // of the value stack once the entry has returned its value
+    const SExecForm::SDelegateCall* type = nullptr;
+    CPage* delegate = nullptr;
+};
+
 // The loop's state that only handlers change (RELOAD sets it).
 struct SLoopState {
     SSlotCache slots;
@@ -255,6 +271,7 @@ struct SLoopState {
     static constexpr int32_t kInlineCalls = 16;
     int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
     SInlineCall calls[kInlineCalls];
+    SDelegateEnd delegateEnd;
 };
 
 // The page of that number when it is of that kind (GetPageOfKind without the call).
@@ -265,11 +282,13 @@ TPage* PageOfKind(CPageHeap& heap, int32_t number, EPageKind kind) {
 }
 
 // The delegate page of that number, which the slot cache then keeps.
-CDelegatePage* CachedDelegateOf(CPageHeap& heap, SLoopState* st, int32_t number) {
+CDelegatePage* CachedDelegateOf(CPageHeap& heap, const SExecForm& exec, SLoopState* st, int32_t number) {
     auto* delegate = PageOfKind<CDelegatePage>(heap, number, kPageDelegate);
     if (delegate) {
         st->slots.delegateNumber = number;
         st->slots.delegate = delegate;
+        const SDelegateEntry first = delegate->EntryCount() > 0 ? delegate->EntryAt(0) : SDelegateEntry();
+        st->slots.delegateFirst = first.object == -1 && first.function > 0 ? exec.PlainFrame(first.function) : nullptr;
     }
     return delegate;
 }
