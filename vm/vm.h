@@ -167,6 +167,10 @@ public:
     bool Pop(int32_t& out);
     // Pops n words, the top into words[0] (like PopInto); false, popping nothing, when fewer.
     bool PopWords(int32_t* words, int32_t n);
+    // PopWords of n words that the caller knows are there (0 <= n <= StackDepth()).
+    void PopWordsUnchecked(int32_t* words, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) words[i] = m_stack.buffer[--m_stack.size];
+    }
     // The top word without popping; false when empty (reported).
     bool Peek(int32_t& out);
     // True when at least n words are on the stack; otherwise reports and gives false. After a
@@ -210,6 +214,8 @@ public:
     bool EnterMethod(const SFunctionInfo* function, int32_t structPage, const int32_t* words, int32_t wordCount,
                      int32_t parentPage);
     bool PushFrame(int32_t localPage);
+    // The same with the page of that number already found (null: none).
+    bool PushFrame(int32_t localPage, CFuncPage* page);
     bool PopFrame();
     bool PushThisPage(int32_t structPage);
     // Refreshes m_currentLocalPage / m_currentStructPage from the tops of their stacks.
@@ -217,15 +223,12 @@ public:
     bool RefreshCurrentStructPage();
     // The value-stack depth at which the running frame began: a call takes its arguments only
     // from the words above it, since a word below belongs to a frame further out.
-    int32_t FrameBase() const {
-        const int32_t depth = m_localPageStack.Depth();
-        return depth > 0 ? m_frameBases[depth - 1] : 0;
-    }
+    int32_t FrameBase() const { return m_frameBases.slots[m_localPageStack.Depth()]; }
     // The words on the value stack that the running frame pushed itself.
     int32_t FrameValueCount() const { return static_cast<int32_t>(m_stack.size) - FrameBase(); }
     // Forgets where the frames began (a resume image does not keep it): their calls may then
     // take any word of the stack.
-    void ForgetFrameBases() { std::fill(std::begin(m_frameBases), std::end(m_frameBases), 0); }
+    void ForgetFrameBases() { std::fill(std::begin(m_frameBases.slots), std::end(m_frameBases.slots), 0); }
     // The nested interpreter (RunSubroutine, RunMethod, RunFunction) and the callback binding
     // (BindMessageCallbacks, BindCallback) are declared here by the calls work.
     bool BindMessageCallbacks();
@@ -421,8 +424,12 @@ private:
     SCallStack m_callKindStack;
     SCallStack m_thisPageStack;
     // The value-stack depth at which each frame began, entry i for m_localPageStack.entries[i]
-    // (set where a frame is pushed; 0 where unknown).
-    int32_t m_frameBases[SCallStack::kCapacity] = {};
+    // (set where a frame is pushed; 0 where unknown). The slots lie one further on, behind a slot
+    // that stays 0 for the empty stack, so that FrameBase reads the running frame's without a test.
+    struct SFrameBases {
+        int32_t slots[SCallStack::kCapacity + 1] = {};
+        int32_t& operator[](int32_t frame) { return slots[frame + 1]; }
+    } m_frameBases;
     CFuncPage* m_currentLocalPage = nullptr;
     CVarListPage* m_currentStructPage = nullptr;  // struct pages are variable lists
 

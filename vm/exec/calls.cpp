@@ -31,6 +31,9 @@ std::string WithNumber(const char* utf8Format, int32_t number) {
     return common::FormatString(common::Cp932(utf8Format), number);
 }
 
+// The running frame's page number (-1 for none), the parent of a closure the call enters.
+int32_t CallerPage(const CPellamVM& vm) { return vm.LocalPageStack().Empty() ? -1 : vm.LocalPageStack().Top(); }
+
 // The depths of every stack the nested interpreter touches, taken before it builds its frame.
 struct SEntryState {
     uint32_t valueDepth;
@@ -117,16 +120,19 @@ bool CPellamVM::RefreshCurrentStructPage() {
     return true;
 }
 
-bool CPellamVM::PushFrame(int32_t localPage) {
+bool CPellamVM::PushFrame(int32_t localPage) { return PushFrame(localPage, m_heap.GetFuncPage(localPage)); }
+
+bool CPellamVM::PushFrame(int32_t localPage, CFuncPage* page) {
     if (m_localPageStack.Full()) return ErrorStop(common::Cp932("関数呼び出しの深さ制限に到達しました"));
-    CFuncPage* page = m_heap.GetFuncPage(localPage);
     if (!page) return false;
     const int32_t parent = page->GetParentPage();
     if (parent != -1) m_heap.AddPageRef(parent);
     if (m_profiling) m_profiler.Enter(page->GetFunction() ? page->GetFunction()->number : -1);
     m_frameBases[m_localPageStack.Depth()] = static_cast<int32_t>(m_stack.size);
     m_localPageStack.Push(localPage);
-    return RefreshCurrentLocalPage();
+    // The new top is the page just found: no second lookup.
+    m_currentLocalPage = page;
+    return true;
 }
 
 bool CPellamVM::PopFrame() {
@@ -161,10 +167,10 @@ namespace {
 // The part of EnterFunction and EnterMethod after the page is made: push the frame (and the this
 // page), bind, push the call kind and the return offset, jump. A failure takes back what it built,
 // so the call stacks stay paired; the page is released.
-bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage, int32_t structPage,
+bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage, CFuncPage* page, int32_t structPage,
                 const int32_t* words, int32_t kind) {
     const SEntryState state = TakeEntryState(vm);
-    if (!vm.PushFrame(localPage)) {
+    if (!vm.PushFrame(localPage, page)) {
         if (vm.LocalPageStack().Depth() == state.localPages)
             vm.GetPageHeap().ReleasePage(localPage);
         else
@@ -197,8 +203,9 @@ bool CPellamVM::EnterFunction(const SFunctionInfo* function, const int32_t* word
     if (!function || wordCount < function->parameterWords || !FunctionStartsInCode(*function)) return false;
     const int32_t localPage = m_heap.NewFuncPage(function);
     if (localPage < 0) return false;
-    if (function->flag) m_heap.GetFuncPage(localPage)->SetParentPage(parentPage);
-    return EnterFrame(*this, *function, localPage, -1, words, kCallScript);
+    CFuncPage* page = m_heap.GetFuncPage(localPage);
+    if (function->flag) page->SetParentPage(parentPage);
+    return EnterFrame(*this, *function, localPage, page, -1, words, kCallScript);
 }
 
 bool CPellamVM::EnterMethod(const SFunctionInfo* function, int32_t structPage, const int32_t* words, int32_t wordCount,
@@ -210,7 +217,7 @@ bool CPellamVM::EnterMethod(const SFunctionInfo* function, int32_t structPage, c
     CFuncPage* page = m_heap.GetFuncPage(localPage);
     page->SetThisPage(structPage);
     if (function->flag) page->SetParentPage(parentPage);
-    return EnterFrame(*this, *function, localPage, structPage, words, kCallMethod);
+    return EnterFrame(*this, *function, localPage, page, structPage, words, kCallMethod);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -479,10 +486,14 @@ void CallFunc(CPellamVM& vm) {
     if (CallerPushedTooFew(vm, "CallFunc", count,
                            [&] { return WithName("関数呼び出しに失敗しました\n関数名 = ", *function); }))
         return;
-    if (!vm.RequireDepth(count)) return;
+    // The caller's own words are on the stack: the check above counted them.
+    if (count < 0) [[unlikely]] {
+        vm.RequireDepth(count);  // reports the count
+        return;
+    }
     CArgumentWords words(count);
-    vm.PopWords(words.Data(), count);
-    if (!vm.EnterFunction(function, words.Data(), count, vm.GetCurrentLocalPage()))
+    vm.PopWordsUnchecked(words.Data(), count);
+    if (!vm.EnterFunction(function, words.Data(), count, CallerPage(vm)))
         vm.NamedError("CallFunc", WithName("関数呼び出しに失敗しました\n関数名 = ", *function));
 }
 
@@ -493,9 +504,10 @@ void CallMethod(CPellamVM& vm) {
     if (count >= 0 && CallerPushedTooFew(vm, kName, int64_t{count} + 2,
                                          [] { return common::Cp932("メソッド呼び出しに失敗しました"); }))
         return;
-    // The arguments and the function number must be there (the struct page is checked after).
-    if (count < 0 || count >= vm.StackDepth()) {
-        vm.RequireDepth(-1);  // reports the missing words
+    // The arguments, the function number and the struct page are there: the check above counted
+    // them as the caller's own.
+    if (count < 0) [[unlikely]] {
+        vm.RequireDepth(-1);  // reports the count
         return;
     }
     // Fewer argument words than the method's parameters: refused by name before anything is
@@ -508,20 +520,19 @@ void CallMethod(CPellamVM& vm) {
         return;
     }
     CArgumentWords words(count);
-    vm.PopWords(words.Data(), count);
+    vm.PopWordsUnchecked(words.Data(), count);
     vm.PopUnchecked();  // the function number, read above
     if (!function) {
         vm.NamedError(kName, WithNumber("関数情報の取得に失敗しました\n関数番号 = %d", number));
         return;
     }
-    if (!vm.RequireDepth(1)) return;
     if (!vm.FunctionStartsInCode(*function, kName)) return;
     const int32_t structPage = vm.PopUnchecked();
     if (structPage == -1) {
         vm.NamedError(kName, WithName("NULLオブジェクトからメソッドが呼び出されました\n関数名 = ", *function));
         return;
     }
-    if (!vm.EnterMethod(function, structPage, words.Data(), count, vm.GetCurrentLocalPage()))
+    if (!vm.EnterMethod(function, structPage, words.Data(), count, CallerPage(vm)))
         vm.NamedError(kName, WithName("メソッド呼び出しに失敗しました\n関数名 = ", *function));
 }
 
