@@ -169,28 +169,39 @@ namespace {
 // so the call stacks stay paired; the page is released.
 bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage, CFuncPage* page, int32_t structPage,
                 const int32_t* words, int32_t kind) {
-    const SEntryState state = TakeEntryState(vm);
+    // Until the last step only the frame and the this page are pushed (the value stack, the other
+    // call stacks and the instruction pointer stay as they are, and nothing here runs script), so
+    // their two depths are all a failure needs from before; the rest is read when it fails.
+    const int32_t localPages = vm.LocalPageStack().Depth();
+    const int32_t thisPages = vm.ThisPageStack().Depth();
+    const auto before = [&] {
+        SEntryState state = TakeEntryState(vm);
+        state.localPages = localPages;
+        state.thisPages = thisPages;
+        return state;
+    };
     if (!vm.PushFrame(localPage, page)) {
-        if (vm.LocalPageStack().Depth() == state.localPages)
+        if (vm.LocalPageStack().Depth() == localPages)
             vm.GetPageHeap().ReleasePage(localPage);
         else
-            Unwind(vm, state);
+            Unwind(vm, before());
         return false;
     }
     if (kind == kCallMethod && !vm.PushThisPage(structPage)) {
-        DropUnreferencedThisPage(vm, state.thisPages);
-        Unwind(vm, state);
+        DropUnreferencedThisPage(vm, thisPages);
+        Unwind(vm, before());
         return false;
     }
     if (function.parameterWords > 0 && !vm.CurrentLocalPage()->BindArguments(words, function.parameterWords)) {
-        Unwind(vm, state);
+        Unwind(vm, before());
         return false;
     }
-    const int32_t returnOffset = vm.CodeOffset();
-    if (!vm.CallKindStack().Push(kind) || !vm.ReturnStack().Push(returnOffset)) {
-        Unwind(vm, state);
+    if (vm.CallKindStack().Full() || vm.ReturnStack().Full()) {
+        Unwind(vm, before());
         return vm.ErrorStop(common::Cp932("関数呼び出しの深さ制限に到達しました"));
     }
+    vm.CallKindStack().Push(kind);
+    vm.ReturnStack().Push(vm.CodeOffset());
     // The callers checked the address (FunctionStartsInCode).
     vm.Ip() = vm.CodeBase() + function.address;
     return true;

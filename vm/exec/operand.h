@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,9 @@ namespace vormelvm::exec {
 class CArgumentWords {
 public:
     explicit CArgumentWords(int32_t count) {
-        if (count > kInline) {
-            m_heap.resize(static_cast<size_t>(count));
-            m_words = m_heap.data();
+        if (count > kInline) [[unlikely]] {
+            m_heap.reset(new int32_t[static_cast<size_t>(count)]());
+            m_words = m_heap.get();
         }
     }
     CArgumentWords(const CArgumentWords&) = delete;
@@ -32,7 +33,7 @@ public:
 private:
     static constexpr int32_t kInline = 32;
     int32_t m_inline[kInline];
-    std::vector<int32_t> m_heap;
+    std::unique_ptr<int32_t[]> m_heap;
     int32_t* m_words = m_inline;
 };
 
