@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -223,7 +224,7 @@ public:
     bool RefreshCurrentStructPage();
     // The value-stack depth at which the running frame began: a call takes its arguments only
     // from the words above it, since a word below belongs to a frame further out.
-    int32_t FrameBase() const { return m_frameBases.slots[m_localPageStack.Depth()]; }
+    int32_t FrameBase() const { return m_frameBases.slots[m_localPageStack.top - m_localPageStack.entries]; }
     // The words on the value stack that the running frame pushed itself.
     int32_t FrameValueCount() const { return static_cast<int32_t>(m_stack.size) - FrameBase(); }
     // Forgets where the frames began (a resume image does not keep it): their calls may then
@@ -428,7 +429,7 @@ private:
     // that stays 0 for the empty stack, so that FrameBase reads the running frame's without a test.
     struct SFrameBases {
         int32_t slots[SCallStack::kCapacity + 1] = {};
-        int32_t& operator[](int32_t frame) { return slots[frame + 1]; }
+        int32_t& operator[](std::ptrdiff_t frame) { return slots[frame + 1]; }
     } m_frameBases;
     CFuncPage* m_currentLocalPage = nullptr;
     CVarListPage* m_currentStructPage = nullptr;  // struct pages are variable lists
