@@ -268,6 +268,9 @@ struct SLoopState {
     // is this page with this number (CPageHeap::RemakeWaitingString); anything else releases it
     // first, then the frame, as the frame's clearing did. -1 when there is none.
     int32_t parkedString = -1;
+    // CPageHeap::ReleasesFinishAtOnce() as of the last handler: the loop's own releases never
+    // defer one nor run inside another, so only a handler changes it.
+    bool releasesAtOnce = false;
     static constexpr int32_t kInlineCalls = 16;
     int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
     SInlineCall calls[kInlineCalls];
