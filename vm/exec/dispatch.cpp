@@ -21,10 +21,12 @@
 #define TAMSEL_HAVE_COMPUTED_GOTO 1
 #define TAMSEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
 #define TAMSEL_LABEL_UNUSED __attribute__((unused))
+#define TAMSEL_UNREACHABLE() __builtin_unreachable()
 #else
 #define TAMSEL_HAVE_COMPUTED_GOTO 0
 #define TAMSEL_UNLIKELY(x) (x)
 #define TAMSEL_LABEL_UNUSED
+#define TAMSEL_UNREACHABLE() static_cast<void>(0)
 #endif
 
 static_assert(std::endian::native == std::endian::little, "the code is read as little-endian words");
@@ -161,9 +163,15 @@ struct SSlotCache {
     }
 
     int32_t* Slot(CPellamVM& vm, int32_t page, int32_t index) {
-        if (page == number[0]) return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
-        if (page == number[1]) return static_cast<uint32_t>(index) < count[1] ? words[1] + index : nullptr;
+        if (page == number[0]) return InRange(0, index);
+        if (page == number[1]) return InRange(1, index);
         return Miss(vm, page, index);
+    }
+    // A count above zero always comes with its words: the callers' null checks then fold.
+    int32_t* InRange(int e, int32_t index) const {
+        if (static_cast<uint32_t>(index) >= count[e]) return nullptr;
+        if (!words[e]) TAMSEL_UNREACHABLE();
+        return words[e] + index;
     }
 
     // Any variable list (globals, locals, structs, arrays): the handlers treat them alike.
@@ -200,7 +208,11 @@ struct SPageWords {
         looked = true;
     }
     int32_t* At(CPellamVM& vm, int32_t page, int32_t index) {
-        if (static_cast<uint32_t>(index) < count) return words + index;
+        if (static_cast<uint32_t>(index) < count) {
+            // A count above zero always comes with its words: the callers' null checks then fold.
+            if (!words) TAMSEL_UNREACHABLE();
+            return words + index;
+        }
         return Look(vm, page, index);
     }
     int32_t* Look(CPellamVM& vm, int32_t page, int32_t index) {
@@ -268,6 +280,9 @@ struct SLoopState {
     // is this page with this number (CPageHeap::RemakeWaitingString); anything else releases it
     // first, then the frame, as the frame's clearing did. -1 when there is none.
     int32_t parkedString = -1;
+    // CPageHeap::ReleasesFinishAtOnce() as of the last handler: the loop's own releases never
+    // defer one nor run inside another, so only a handler changes it.
+    bool releasesAtOnce = false;
     static constexpr int32_t kInlineCalls = 16;
     int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
     SInlineCall calls[kInlineCalls];

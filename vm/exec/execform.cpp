@@ -308,8 +308,13 @@ void DescribeScript(const CCodeModel& model, SExecForm& out) {
             out.objectSlots.resize(first);
             continue;
         }
-        out.plainFrames[n] = {&f,    static_cast<uint32_t>(f.variables.size() * 4),        f.parameterWords, f.address,
-                              first, static_cast<uint32_t>(out.objectSlots.size()) - first};
+        SExecForm::SPlainFrame& frame = out.plainFrames[n];
+        frame = {&f,    static_cast<uint32_t>(f.variables.size() * 4),        f.parameterWords, f.address,
+                 first, static_cast<uint32_t>(out.objectSlots.size()) - first};
+        if (frame.objectCount != 0) {
+            frame.firstObject = out.objectSlots[first].index;
+            frame.firstIsString = out.objectSlots[first].string;
+        }
     }
     const std::vector<SFunctionInfo>& delegates = model.GetDelegates();
     out.delegateCalls.assign(delegates.size(), {});

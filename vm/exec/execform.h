@@ -134,6 +134,10 @@ struct SExecForm {
         // objectSlots[objectFirst .. objectFirst + objectCount): the slots holding a page.
         uint32_t objectFirst = 0;
         uint32_t objectCount = 0;
+        // The first of those slots, copied here: a frame with one page variable (most often a
+        // string) reads it without going through objectSlots.
+        int32_t firstObject = 0;
+        bool firstIsString = false;
     };
     std::vector<SPlainFrame> plainFrames;
     // A slot of a plain frame's variables that holds a page, and whether it is a string.
