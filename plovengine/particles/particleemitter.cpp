@@ -126,30 +126,23 @@ float Frame(int32_t frame) { return static_cast<float>(frame); }
 template <class K, class R, class Value, class Mix>
 R ScanKeys(const std::vector<K>& keys, float t, Value value, Mix mix, bool sorted) {
     const size_t n = keys.size();
+    size_t i = 0;  // the key the stretch starts at
     if (sorted && t == t) {
         const auto after =
             std::upper_bound(keys.begin(), keys.end(), t, [](float at, const K& k) { return at < Frame(k.frame); });
         if (after == keys.begin()) return value(keys.front());
-        const K& ki = *(after - 1);
-        if (after == keys.end()) return value(ki);
-        const K& kj = *after;
-        const int32_t kind = ki.interpolation;
-        const double d = static_cast<double>(kj.frame) - static_cast<double>(ki.frame);
-        const float u = (kind == 1 || kind == 2) ? static_cast<float>((t - Frame(ki.frame)) / d) : 0.0f;
-        return mix(ki, kj, u);
+        i = static_cast<size_t>(after - keys.begin()) - 1;
+    } else {
+        while (i < n && (Frame(keys[i].frame) > t || (i + 1 < n && t >= Frame(keys[i + 1].frame)))) ++i;
+        if (i == n) return value(keys.front());
     }
-    for (size_t i = 0; i < n; ++i) {
-        const K& ki = keys[i];
-        if (Frame(ki.frame) > t) continue;
-        if (i + 1 == n) return value(ki);
-        const K& kj = keys[i + 1];
-        if (t >= Frame(kj.frame)) continue;
-        const int32_t kind = ki.interpolation;
-        const double d = static_cast<double>(kj.frame) - static_cast<double>(ki.frame);
-        const float u = (kind == 1 || kind == 2) ? static_cast<float>((t - Frame(ki.frame)) / d) : 0.0f;
-        return mix(ki, kj, u);
-    }
-    return value(keys.front());
+    const K& ki = keys[i];
+    if (i + 1 == n) return value(ki);
+    const K& kj = keys[i + 1];
+    const int32_t kind = ki.interpolation;
+    const double d = static_cast<double>(kj.frame) - static_cast<double>(ki.frame);
+    const float u = (kind == 1 || kind == 2) ? static_cast<float>((t - Frame(ki.frame)) / d) : 0.0f;
+    return mix(ki, kj, u);
 }
 
 SEmitterPathValue PathValue(const SEmitterPathKey& k) { return {k.x, k.y, k.z, k.radius, k.angle}; }

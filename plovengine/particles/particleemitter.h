@@ -4,6 +4,7 @@
 // it is a plain value with owned lists.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -187,9 +188,7 @@ void AddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterCo
 // True when no key's frame is below the one before it.
 template <class K>
 bool FramesInOrder(const std::vector<K>& keys) {
-    for (size_t i = 1; i < keys.size(); ++i)
-        if (keys[i].frame < keys[i - 1].frame) return false;
-    return true;
+    return std::is_sorted(keys.begin(), keys.end(), [](const K& a, const K& b) { return a.frame < b.frame; });
 }
 
 // The keys the Bezier walk stands on in turn, whatever the frame: a held key moves it one key on, a
