@@ -105,8 +105,14 @@ TEST(ExecForm, AJumpIntoAnInstructionLeavesTheFileCodeToRun) {
 // What a run leaves behind, compared between the two forms.
 struct SOutcome {
     std::vector<std::string> messages;
+    std::vector<std::vector<std::string>> callStacks;  // shown with each message
     std::vector<int32_t> stack;
     std::vector<int32_t> globals;
+    // The call stacks of a run that stopped inside calls, the running frame's base on the value
+    // stack, and whether the running frame is the one on top of them.
+    std::vector<int32_t> returns, frames, kinds, thisPages;
+    int32_t frameValues = -1;
+    bool currentOnTop = false;
     int32_t offset = -1;
     int32_t runState = -1;
     int32_t pages = -1;
@@ -122,12 +128,26 @@ void PrintTo(const SOutcome& o, std::ostream* os) {
     for (int32_t w : o.stack) *os << w << ' ';
     *os << "] globals [";
     for (int32_t w : o.globals) *os << w << ' ';
+    *os << "] frames [";
+    for (int32_t w : o.frames) *os << w << ' ';
+    *os << "] returns [";
+    for (int32_t w : o.returns) *os << w << ' ';
+    *os << "] kinds [";
+    for (int32_t w : o.kinds) *os << w << ' ';
+    *os << "] this pages [";
+    for (int32_t w : o.thisPages) *os << w << ' ';
+    *os << "] frame values " << o.frameValues << (o.currentOnTop ? " (current on top)" : "");
     *os << "] free numbers [";
     for (int32_t n : o.freeNumbers) *os << n << ' ';
     *os << "] pools [";
     for (int32_t n : o.poolSizes) *os << n << ' ';
     *os << "] heap image of " << o.heapImage.size() << " bytes, messages:";
     for (const std::string& s : o.messages) *os << "\n  " << s;
+    *os << "\ncall stacks:";
+    for (const std::vector<std::string>& stack : o.callStacks) {
+        *os << "\n ";
+        for (const std::string& s : stack) *os << ' ' << s;
+    }
 }
 
 // Runs the program until the machine pauses; `steps` instructions first through the careful
@@ -148,6 +168,7 @@ SOutcome RunIn(EExecForm form, EDispatch dispatch, const std::string& text, int3
     }
     m.vm->RunWhileRunning();
     out.messages = m.dialog.messages;
+    out.callStacks = m.dialog.stacks;
     out.stack.assign(m.vm->Stack().buffer, m.vm->Stack().buffer + m.vm->Stack().size);
     const int32_t global = m.vm->GetPageHeap().GetGlobalPageNumber();
     for (int32_t i = 0;; ++i) {
@@ -155,6 +176,16 @@ SOutcome RunIn(EExecForm form, EDispatch dispatch, const std::string& text, int3
         if (!m.vm->GetPageHeap().ReadPageWord(global, i, word)) break;
         out.globals.push_back(word);
     }
+    const auto entries = [](const SCallStack& calls) {
+        return std::vector<int32_t>(calls.entries, calls.entries + calls.Depth());
+    };
+    out.returns = entries(m.vm->ReturnStack());
+    out.frames = entries(m.vm->LocalPageStack());
+    out.kinds = entries(m.vm->CallKindStack());
+    out.thisPages = entries(m.vm->ThisPageStack());
+    out.frameValues = m.vm->FrameValueCount();
+    out.currentOnTop = !out.frames.empty() && m.vm->CurrentLocalPage() != nullptr &&
+                       m.vm->CurrentLocalPage() == m.vm->GetPageHeap().GetPage(out.frames.back());
     out.offset = m.vm->CodeOffset();
     out.runState = m.vm->GetRunState();
     out.pages = m.vm->GetPageHeap().CountPages();
@@ -174,7 +205,11 @@ struct SProgram {
 };
 
 // f and g have frames of plain words (the loop makes and drops them itself), p returns its own
-// frame's number, h has a string local that stays empty.
+// frame's number, h has a string local that stays empty. deep(x) calls itself x times, as does
+// wide(x) with a frame of two words; keep(x) returns its own frame of two words, which stays
+// until the caller drops it; stop(x) is
+// deep that stops the run at the bottom, over x frames (an undefined opcode, as the program's
+// last instruction), and hand(x) runs handlers there (its frame's page counted up and down).
 const char kHead[] =
     ".main main\n.global int g0\n.global int g1\n.struct S\n.member int a\n.member int b\n"
     ".function int f\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\n"
@@ -182,7 +217,28 @@ const char kHead[] =
     " CallFunc f\n Return\n"
     ".function int p\n .param int x\n PushLocalPage\n Return\n"
     ".function int h\n .param int x\n .local string s\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n Return\n"
+    ".function int deep\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n JumpIfZero dz\n PushLocalPage\n Push 0\n"
+    " Ref 1\n Push 1\n IntMinus\n CallFunc deep\n Push 1\n IntPlus\n Return\ndz:\n Push 0\n Return\n"
+    ".function int wide\n .param int x\n .local int y\n PushLocalPage\n Push 0\n Ref 1\n JumpIfZero wz\n"
+    " PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntMinus\n CallFunc wide\n Return\nwz:\n Push 0\n Return\n"
+    ".function int keep\n .param int x\n .local int y\n PushLocalPage\n PageInc\n PushLocalPage\n Return\n"
+    ".function int stop\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n JumpIfZero sz\n PushLocalPage\n Push 0\n"
+    " Ref 1\n Push 1\n IntMinus\n CallFunc stop\n Push 1\n IntPlus\n Return\nsz:\n .op 2\n Push 0\n Return\n"
+    ".function int hand\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n JumpIfZero hz\n PushLocalPage\n Push 0\n"
+    " Ref 1\n Push 1\n IntMinus\n CallFunc hand\n Push 1\n IntPlus\n Return\nhz:\n PushLocalPage\n PageInc\n"
+    " PushLocalPage\n PageDec\n Push 0\n Return\n"
     ".function void main\n .local int i\n .local int j\n .local string s\n";
+
+// The loop makes a frame only from a page of the pool whose block is big enough: wide(40), whose
+// frames the handlers make, leaves 41 such pages there.
+const std::string kPoolFirst = " Push 40\n CallFunc wide\n Pop\n";
+// Puts n such pages in the pool at once (more than the call stacks hold).
+std::string KeptFrames(int32_t n) {
+    std::string body;
+    for (int32_t i = 0; i < n; ++i) body += " Push 0\n CallFunc keep\n";
+    for (int32_t i = 0; i < n; ++i) body += " PageDec\n";
+    return body;
+}
 
 class BothForms : public ::testing::TestWithParam<SProgram> {};
 
@@ -265,6 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
                                               " PushLocalPage\n Push 1\n Ref 1\n CallFunc g\n")},
         SProgram{"calls_stepped_into", FiveTimes(" Push 1\n CallFunc g\n Push 2\n CallFunc g\n"), 40},
         SProgram{"call_without_its_argument", " CallFunc f\n"},
+        // Deeper than the frames the loop keeps to itself, to the call stacks' limit, and
+        // stopping or failing over such frames (every call stack as the handlers leave it).
+        SProgram{"calls_deeper_than_the_loop_keeps", kPoolFirst + " Push 40\n CallFunc deep\n"},
+        SProgram{"calls_until_the_call_stacks_are_full", KeptFrames(300) + " Push 300\n CallFunc deep\n"},
+        SProgram{"stop_over_few_frames", kPoolFirst + " Push 3\n CallFunc stop\n"},
+        SProgram{"stop_over_many_frames", kPoolFirst + " Push 30\n CallFunc stop\n"},
+        SProgram{"handlers_over_few_frames", kPoolFirst + " Push 3\n CallFunc hand\n Push 0\n CallFunc stop\n"},
+        SProgram{"handlers_over_many_frames", kPoolFirst + " Push 30\n CallFunc hand\n Push 2\n CallFunc stop\n"},
         SProgram{"local_call_out_of_range", " PushLocalPage\n Push 9\n Ref 1\n CallFunc f\n"},
         SProgram{"return_from_main", " Push 1\n Push 2\n CallFunc f\n Return\n"},
         // The number of a frame that has returned names no page, also while the loop still
@@ -303,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
 // 7 rec(x) = x == 0 ? 0 : gd(x - 1) + 1 calls the delegate it runs in, 8 nov(x) returns no value,
 // 9 hk fills its string local and takes one more reference to its page, 10 hn puts a number that
 // is no page in its string local, 11 under(x) = x + 1 until g0 reaches 3, then pops the words
-// under its frame (the call's argument and delegate) and returns its value over others.
+// under its frame (the call's argument and delegate) and returns its value over others, 12 hh
+// runs handlers in its frame, then returns hn(x).
 const char kCallHead[] =
     ".main main\n.global int g0\n.global DF gd\n.struct S\n.member int a\n.member int b\n"
     ".delegate int DF\n .param int x\n.function void none\n Return\n"
@@ -327,6 +392,8 @@ const char kCallHead[] =
     " Pop\n PushLocalPage\n Push 0\n Ref 1\n Return\n"
     ".function int under\n .param int x\n PushGlobalPage\n Push 0\n Ref 1\n Push 3\n IntLess\n JumpIfZero ub\n"
     " PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\nub:\n Pop\n Pop\n Push 70\n Push 80\n Push 90\n Return\n"
+    ".function int hh\n .param int x\n PushLocalPage\n PageInc\n PushLocalPage\n PageDec\n PushLocalPage\n Push 0\n"
+    " Ref 1\n CallFunc hn\n Return\n"
     ".function void main\n .local int i\n .local S o\n"
     // o = new S; o.b = 1; gd = a new delegate
     " PushLocalPage\n Push 1\n NewStruct S, -1\n Assign 1\n Pop\n"
@@ -420,7 +487,9 @@ INSTANTIATE_TEST_SUITE_P(
         // made is another page.
         SProgram{"string_local_referenced_elsewhere",
                  FiveTimes(FunctionCall("hk") + FunctionCall("h") + " NewString \"x\"\n PageDec\n")},
-        SProgram{"string_local_holding_no_page", FiveTimes(FunctionCall("hn") + FunctionCall("h"))}),
+        SProgram{"string_local_holding_no_page", FiveTimes(FunctionCall("hn") + FunctionCall("h"))},
+        // The same frame returning to a frame the handlers have seen.
+        SProgram{"string_local_holding_no_page_under_a_seen_frame", FiveTimes(FunctionCall("hh") + FunctionCall("h"))}),
     testsupport::ByName{});
 
 // Page -2 is what the loop's page cache calls an empty entry. Named by the script after a handler

@@ -2,6 +2,7 @@
 // under GCC and Clang (one indirect jump per instruction, threaded through the bodies) and a
 // portable switch. Each comes in a fast form and a careful form for when the debugger wants the
 // hold wait, the trace or single steps, so the fast form pays nothing for them.
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -227,9 +228,14 @@ struct SPageWords {
 
 // A plain frame the loop made (a call, a method call, a delegate entry) since the last handler
 // ran. Until a handler runs nothing but the loop's own instructions touches the call stacks, so
-// XReturn finds the frame as it was made: the call kind and the return offset it pushed on top,
-// one reference, and for a method the this page it pushed; only its string variables may hold
-// pages by now (the loop's string instructions), which go with it.
+// XReturn finds the frame as it was made: the call kind and the return offset on top, one
+// reference, and for a method the this page pushed; only its string variables may hold pages by
+// now (the loop's string instructions), which go with it.
+//
+// The newest such frames are not on the machine's call stacks yet (SLoopState::pushedCalls): a
+// frame that returns before anything else looks at the stacks never goes there at all, and
+// whatever looks (SYNC, a frame the loop enters without a record, a return the loop does not
+// finish itself) pushes them first, oldest first (PushPendingFrames).
 struct SInlineCall {
     CFuncPage* frame;
     CFuncPage* caller;
@@ -239,8 +245,10 @@ struct SInlineCall {
     CVarListPage* callerStruct;
     int32_t page;
     int32_t callerPage;
-    int32_t depth;  // of the local-page stack with the frame on top
+    int32_t depth;  // of the local-page stack with the frame on top, once it is there
     int32_t returnOffset;
+    int32_t base;        // the frame's base on the value stack
+    int32_t callerBase;  // the caller's
     // The loop's view of the caller's words (no handler ran since), field by field: a copy of
     // the whole structure is two overlapping moves, whose read back stalls.
     int32_t* callerWords;
@@ -280,14 +288,27 @@ struct SLoopState {
     // is this page with this number (CPageHeap::RemakeWaitingString); anything else releases it
     // first, then the frame, as the frame's clearing did. -1 when there is none.
     int32_t parkedString = -1;
-    // CPageHeap::ReleasesFinishAtOnce() as of the last handler: the loop's own releases never
-    // defer one nor run inside another, so only a handler changes it.
-    bool releasesAtOnce = false;
     static constexpr int32_t kInlineCalls = 16;
+    // How many entries of `calls` may be used: kInlineCalls, or 0 when the heap's releases do
+    // not finish at once (CPageHeap::ReleasesFinishAtOnce() as of the last handler: the loop's
+    // own releases never defer one nor run inside another, so only a handler changes it).
+    int32_t inlineLimit = 0;
     int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
+    int32_t pushedCalls = 0;  // of those, the ones on the machine's call stacks (the oldest)
     SInlineCall calls[kInlineCalls];
+    // The running frame's base on the value stack (CPellamVM::FrameBase, pending frames counted).
+    int32_t frameBase = 0;
+    // Frames that can still be entered before a call stack is full, pending frames counted; 0
+    // while the profiler runs (its calls are the handlers').
+    int32_t frameRoom = 0;
     SDelegateEnd delegateEnd;
 };
+
+// Room on the call stacks a call pushes, as SLoopState::frameRoom counts it.
+int32_t FrameRoom(const SCallStack& frames, const SCallStack& kinds, const SCallStack& returns, bool profiling) {
+    if (profiling) return 0;
+    return SCallStack::kCapacity - std::max({frames.Depth(), kinds.Depth(), returns.Depth()});
+}
 
 // The page of that number when it is of that kind (GetPageOfKind without the call).
 template <class TPage>
@@ -322,6 +343,21 @@ T* HideFromOptimizer(T* p) {
 bool IsComputedGotoAvailable() { return TAMSEL_HAVE_COMPUTED_GOTO != 0; }
 
 struct SDispatchAccess {
+    // The frames the loop entered and has not put on the call stacks yet, oldest first, as
+    // CallFunc and CallMethod would have pushed them (see SInlineCall).
+    static void PushPendingFrames(CPellamVM& vm, SLoopState* st) {
+        for (int32_t i = st->pushedCalls; i < st->inlineCalls; ++i) {
+            SInlineCall& call = st->calls[i];
+            vm.m_frameBases[vm.m_localPageStack.Depth()] = call.base;
+            *vm.m_localPageStack.top++ = call.page;
+            *vm.m_callKindStack.top++ = call.thisPage ? kCallMethod : kCallScript;
+            *vm.m_returnStack.top++ = call.returnOffset;
+            call.depth = vm.m_localPageStack.Depth();
+        }
+        vm.m_currentLocalPage = st->calls[st->inlineCalls - 1].frame;
+        st->pushedCalls = st->inlineCalls;
+    }
+
     template <int kMode, bool kCareful>
     static void LoopSwitch(CPellamVM& vm, uint16_t firstOpcode);
 #if TAMSEL_HAVE_COMPUTED_GOTO
