@@ -2,8 +2,8 @@
 // each layer's keys lie within its frames, the end frame is the last frame of a layer, sizes of
 // images and atlas sprites come back, labels find a frame, and the debug text is built. It then
 // plays: bound, stepped with time, sought, restarted, hit and refreshed, its frames staying on its
-// main timeline, its nested timelines within the player's bounds and its emitters' particles and
-// history within theirs.
+// main timeline, its nested timelines within the player's bounds, its emitters' history within
+// theirs and the particles and particle images of all its emitters together within the player's.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -42,15 +42,28 @@ void CheckTimeLine(const partsengine::CFlatTimeLineData& timeline) {
     Check(timeline.endFrame == end);
 }
 
-void CheckFrame(const partsengine::CFlatPlayer& player) {
+// Adds up the particles shown and images kept by the emitters of the tree.
+void CountParticles(const partsengine::CFlatTimeLineInstance& timeline, int64_t& shown, int64_t& kept) {
+    for (const auto& layer : timeline.GraphicLayers()) {
+        if (const auto* emitter = layer->Emitter()) {
+            Check(emitter->History().size() <= static_cast<size_t>(std::max(1, layer->Layer()->length)));
+            shown += static_cast<int64_t>(emitter->Particles().size());
+            kept += static_cast<int64_t>(emitter->Images().size());
+        }
+        if (const auto* nested = layer->NestedTimeLine()) CountParticles(*nested, shown, kept);
+    }
+}
+
+void CheckFrame(partsengine::CFlatPlayer& player) {
     const auto* root = player.Root();
     if (!root || !root->TimeLine()) return;
     Check(root->GetCurrentFrame() >= 0 && root->GetCurrentFrame() <= std::max(0, root->GetEndFrame()));
-    for (const auto& layer : root->GraphicLayers())
-        if (const auto* emitter = layer->Emitter()) {
-            Check(emitter->Particles().size() <= static_cast<size_t>(partsengine::kFlatMaxParticlesPerFrame));
-            Check(emitter->History().size() <= static_cast<size_t>(std::max(1, layer->Layer()->length)));
-        }
+    // However many emitters the file names, the player shows and keeps a bounded number.
+    int64_t shown = 0, kept = 0;
+    CountParticles(*root, shown, kept);
+    const partsengine::SFlatParticleBudget& budget = player.ParticleBudget();
+    Check(shown == budget.shown && kept == budget.pooled);
+    Check(shown <= partsengine::kFlatMaxParticles && kept <= 2 * int64_t{partsengine::kFlatMaxParticles});
 }
 
 void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
@@ -95,6 +108,7 @@ void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
     player.CollectEngineSprites(sprites);
     player.Clear();
     Check(player.LiveLayerCount() == 0);
+    Check(player.ParticleBudget().shown == 0 && player.ParticleBudget().pooled == 0);
 }
 
 }  // namespace

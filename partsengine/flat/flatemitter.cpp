@@ -168,10 +168,21 @@ std::vector<int32_t> MakeFlatSpawnCounts(int32_t total, int32_t emissionFrames) 
     return counts;
 }
 
-CFlatEmitterInstance::CFlatEmitterInstance(const CFlatLayerInstance* layer, const CFlatNamePairs* pairs)
-    : m_pairs(pairs), m_layer(layer) {}
+CFlatEmitterInstance::CFlatEmitterInstance(const CFlatLayerInstance* layer, const CFlatNamePairs* pairs,
+                                           SFlatParticleBudget* budget)
+    : m_pairs(pairs), m_layer(layer), m_budget(budget ? budget : &m_ownBudget) {}
 
-CFlatEmitterInstance::~CFlatEmitterInstance() = default;
+CFlatEmitterInstance::~CFlatEmitterInstance() { ReleaseBudget(); }
+
+void CFlatEmitterInstance::DropShown() {
+    if (m_shownPass == m_budget->pass) m_budget->shown -= m_shown;
+    m_shown = 0;
+}
+
+void CFlatEmitterInstance::ReleaseBudget() {
+    DropShown();
+    m_budget->pooled -= static_cast<int64_t>(m_images.size());
+}
 
 void CFlatEmitterInstance::Bind(FlatDataPtr flat, std::shared_ptr<const CFlatEmitterData> emitter) {
     if (!flat || !emitter) return;
@@ -194,6 +205,7 @@ void CFlatEmitterInstance::Bind(FlatDataPtr flat, std::shared_ptr<const CFlatEmi
 }
 
 void CFlatEmitterInstance::Reset() {
+    ReleaseBudget();
     m_history.clear();
     m_images.clear();
     m_usedImages = 0;
@@ -206,6 +218,16 @@ void CFlatEmitterInstance::Reset() {
 
 void CFlatEmitterInstance::HideAll() {
     for (const auto& image : m_images) image->SetVisible(false);
+    DropShown();
+    m_usedImages = 0;
+    m_particles.clear();
+    TrimImages();
+}
+
+void CFlatEmitterInstance::TrimImages() {
+    if (m_budget->pooled <= kFlatMaxParticles || m_images.size() <= m_usedImages) return;
+    m_budget->pooled -= static_cast<int64_t>(m_images.size() - m_usedImages);
+    m_images.resize(m_usedImages);
 }
 
 void CFlatEmitterInstance::Evaluate(int32_t frame, const CDrawState& layerState, bool evaluate) {
@@ -341,21 +363,24 @@ CFlatImageInstance& CFlatEmitterInstance::NextImage() {
     else
         image->Load(0, kFlatSequenceSingle, m_flat, name);
     m_images.push_back(std::move(image));
+    ++m_budget->pooled;
     ++m_usedImages;
     return *m_images.back();
 }
 
 void CFlatEmitterInstance::EvaluateParticles(int32_t frame) {
-    // The images used this frame are placed and shown, the rest hidden afterwards.
+    // The images used this frame are placed and shown, the rest hidden afterwards. The budget is
+    // what the player's other emitters leave.
     m_usedImages = 0;
     m_particles.clear();
+    DropShown();
     GetParticleAnchor(m_anchorX, m_anchorY);
     const CFlatLayerData& layer = *m_layer->Layer();
     const int64_t start = layer.startFrame;
     const int64_t lastEmission = start + int64_t{layer.length} - m_emitter->lifetime;
     const int64_t first = std::max<int64_t>(start, int64_t{frame} - m_emitter->lifetime + 1);
     const int64_t last = std::min<int64_t>(frame, lastEmission);
-    int32_t budget = kFlatMaxParticlesPerFrame;
+    int32_t budget = static_cast<int32_t>(std::max<int64_t>(0, kFlatMaxParticles - m_budget->shown));
     for (int64_t i = first; i <= last; ++i) {
         const int64_t index = i - start;
         if (index < 0 || index >= static_cast<int64_t>(m_spawnCounts.size())) continue;
@@ -364,6 +389,10 @@ void CFlatEmitterInstance::EvaluateParticles(int32_t frame) {
         if (!EmitFrame(frame, static_cast<int32_t>(i), count, budget)) break;
     }
     for (size_t i = m_usedImages; i < m_images.size(); ++i) m_images[i]->SetVisible(false);
+    m_shown = static_cast<int32_t>(m_usedImages);
+    m_shownPass = m_budget->pass;
+    m_budget->shown += m_shown;
+    TrimImages();
 }
 
 // What the particles of one emission frame share; nothing here is drawn.
@@ -452,8 +481,9 @@ int32_t CFlatEmitterInstance::TakeFromBudget(int32_t count, int32_t& budget) {
     if (n < count && !m_capTraced) {
         m_capTraced = true;
         common::TraceOutputLine(common::FormatString(
-            common::Cp932("【フラット】エミッタ【%s】の粒子が多すぎます。%d 個を超える分は表示しません").c_str(),
-            m_layer->Layer()->itemName.c_str(), kFlatMaxParticlesPerFrame));
+            common::Cp932("【フラット】エミッタ【%s】の粒子が多すぎます。フラット全体で %d 個を超える分は表示しません")
+                .c_str(),
+            m_layer->Layer()->itemName.c_str(), kFlatMaxParticles));
     }
     budget -= n;
     return n;

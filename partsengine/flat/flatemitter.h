@@ -21,8 +21,24 @@ namespace partsengine {
 
 class CFlatLayerInstance;
 
-// Particles evaluated per emitter and frame; the rest of a frame's particles are not drawn.
-inline constexpr int32_t kFlatMaxParticlesPerFrame = 65536;
+// Particles shown at once by all the emitters of one player; those beyond it are not drawn. The
+// particle images the emitters keep for reuse stay within twice that. A file naming many emitters
+// thus costs no more per frame than one naming a single large one.
+inline constexpr int32_t kFlatMaxParticles = 2048;
+
+// What the emitters of one player show and keep, counted against kFlatMaxParticles. Each pass of
+// the player over its tree starts the count of particles shown again, and the emitters take the
+// budget in the order the pass evaluates them, so a frame shows the same whatever came before it.
+struct SFlatParticleBudget {
+    int64_t shown = 0;   // particles shown by the emitters evaluated in this pass
+    int64_t pooled = 0;  // particle image instances kept
+    uint64_t pass = 0;
+
+    void StartPass() {
+        shown = 0;
+        ++pass;
+    }
+};
 
 // A draw state and the placement chain it was composed from, root first.
 struct CComposedDrawState {
@@ -55,8 +71,10 @@ std::vector<int32_t> MakeFlatSpawnCounts(int32_t total, int32_t emissionFrames);
 
 class CFlatEmitterInstance {
 public:
-    // The layer instance that owns it and the owning sprite's pairs; neither is null.
-    CFlatEmitterInstance(const CFlatLayerInstance* layer, const CFlatNamePairs* pairs);
+    // The layer instance that owns it and the owning sprite's pairs; neither is null. The budget
+    // is the player's, shared by its emitters; null gives the emitter one of its own.
+    CFlatEmitterInstance(const CFlatLayerInstance* layer, const CFlatNamePairs* pairs,
+                         SFlatParticleBudget* budget = nullptr);
     ~CFlatEmitterInstance();
     CFlatEmitterInstance(const CFlatEmitterInstance&) = delete;
     CFlatEmitterInstance& operator=(const CFlatEmitterInstance&) = delete;
@@ -94,6 +112,8 @@ private:
     // The birth entry brought up to the current placement where the inherit modes ask.
     CComposedDrawState FollowUpdate(const CComposedDrawState& birth) const;
     void EvaluateParticles(int32_t frame);
+    // Images beyond those shown are dropped while the player keeps more than its budget.
+    void TrimImages();
     // Particles of one emission frame; false once the frame's particle budget is spent.
     bool EmitFrame(int32_t frame, int32_t emissionFrame, int32_t count, int32_t& budget);
     // The steps of EmitFrame (flatemitter.cpp says the order of the draws).
@@ -121,6 +141,10 @@ private:
     uint32_t DrawRaw();
     math3d::S3D FindTargetPixel();
     CFlatImageInstance& NextImage();
+    // Takes the particles shown out of the pass's count, when they were counted in it.
+    void DropShown();
+    // Gives back what the emitter counts against the budget.
+    void ReleaseBudget();
 
     int32_t m_dataVersion = 0;
     FlatDataPtr m_flat;
@@ -134,6 +158,10 @@ private:
     CComposedDrawState m_current;
     CRandManager m_rand;
     const CFlatLayerInstance* m_layer;
+    SFlatParticleBudget m_ownBudget;
+    SFlatParticleBudget* m_budget;
+    int32_t m_shown = 0;  // counted in m_budget->shown while m_shownPass is its pass
+    uint64_t m_shownPass = 0;
     bool m_textureSuspend = false;
     bool m_capTraced = false;
     bool m_follows = false;

@@ -118,15 +118,17 @@ int64_t CFlatPlayer::SeekDistance() const {
 //   backwards advances one frame.
 void CFlatPlayer::Step() {
     if (!m_root || !m_flat) return;
+    m_particles.StartPass();
     const int32_t due = DueFrames();
     if (m_seekPending && m_pendingSeekFrames >= 1) {
         // A root about to show its current frame again needs one advance more to move on.
         const int64_t firstFrame = m_root->IsFirstFrame() ? 1 : 0;
         const int64_t distance = SeekDistance();
         int64_t silent = std::max<int64_t>(0, distance + firstFrame - 1);
-        if (silent > kFlatMaxStepFrames) {
-            m_root->SkipTo(m_root->GetCurrentFrame() + distance - kFlatMaxStepFrames - 1);
-            silent = kFlatMaxStepFrames;
+        const int64_t most = MaxStepFrames();
+        if (silent > most) {
+            m_root->SkipTo(m_root->GetCurrentFrame() + distance - most - 1);
+            silent = most;
         }
         for (int64_t i = 0; i < silent; ++i) {
             CFlatVisitedFrames visited;
@@ -143,7 +145,7 @@ void CFlatPlayer::Step() {
     } else if (m_paused || due == m_steppedFrames) {
         m_root->ApplyCurrent(m_drawState);
     } else {
-        const int64_t catchUp = std::min<int64_t>(int64_t{due} - 1 - m_steppedFrames, kFlatMaxStepFrames);
+        const int64_t catchUp = std::min<int64_t>(int64_t{due} - 1 - m_steppedFrames, MaxStepFrames());
         for (int64_t i = 0; i < catchUp; ++i) m_root->AdvanceOne(true, m_drawState, false);
         m_root->AdvanceOne(true, m_drawState, true);
     }
@@ -152,12 +154,17 @@ void CFlatPlayer::Step() {
     m_steppedFrames = due;
 }
 
+int64_t CFlatPlayer::MaxStepFrames() const {
+    return std::clamp<int64_t>(kFlatMaxStepLayerFrames / std::max(1, m_liveLayers), 1, kFlatMaxStepFrames);
+}
+
 void CFlatPlayer::QueueDraw() {
     if (m_root) m_root->QueueDraw();
 }
 
 bool CFlatPlayer::HitTest(int32_t x, int32_t y, bool pixelTest) {
     if (!m_root) return false;
+    m_particles.StartPass();
     m_root->ApplyCurrent(m_drawState);
     return m_root->HitTest(x, y, pixelTest);
 }
@@ -183,12 +190,14 @@ bool CFlatPlayer::Seek(int32_t frame) {
 
 void CFlatPlayer::FastForward() {
     if (!m_root) return;
+    m_particles.StartPass();
     const auto& main = m_flat->GetMainTimeLine();
     const int64_t last = int64_t{main ? main->endFrame : -1} - 1;
     int64_t i = m_steppedFrames;
-    if (last - i > kFlatMaxStepFrames) {
+    const int64_t most = MaxStepFrames();
+    if (last - i > most) {
         // Only the last frames are walked; the root starts where they begin.
-        const int64_t skip = last - i - kFlatMaxStepFrames;
+        const int64_t skip = last - i - most;
         m_root->SkipTo(m_root->GetCurrentFrame() + skip - (m_root->IsFirstFrame() ? 1 : 0));
         i += skip;
     }

@@ -25,6 +25,10 @@ class CLLParts;
 // The most frames one step advances: a longer wait is dropped beyond it, and a forward seek (or
 // a fast-forward) further than that replays only its last frames.
 inline constexpr int32_t kFlatMaxStepFrames = 65536;
+// The most layer updates those frames may take (frames walked times layer instances held): a flat
+// holding many layers walks fewer frames per step, so a long wait over a wide tree of nested
+// timelines cannot stall a step.
+inline constexpr int64_t kFlatMaxStepLayerFrames = int64_t{1} << 21;
 
 class CFlatPlayer {
 public:
@@ -103,6 +107,8 @@ public:
     bool IsTextureSuspended() const { return m_textureSuspend; }
     // Layer instances of the whole tree (bounded by kFlatMaxLayerInstances for nested ones).
     int32_t& LiveLayerCount() { return m_liveLayers; }
+    // What the emitters of the whole tree show and keep (bounded by kFlatMaxParticles).
+    SFlatParticleBudget& ParticleBudget() { return m_particles; }
 
 private:
     // The frames stepped before the last seek plus trunc(elapsed / frame time); 0 for a flat of 0
@@ -110,6 +116,8 @@ private:
     int32_t DueFrames() const;
     // Frames a seek must walk: to the target, or to the end when it lies beyond.
     int64_t SeekDistance() const;
+    // The most frames one step, seek or fast-forward walks for the layers held now.
+    int64_t MaxStepFrames() const;
 
     FlatDataPtr m_flat;
     const CFlatNamePairs* m_pairs;
@@ -128,6 +136,7 @@ private:
     CLLParts* m_owner;
     bool m_textureSuspend = false;
     int32_t m_liveLayers = 0;
+    SFlatParticleBudget m_particles;
     std::vector<STransformEntry> m_chain;  // reused by ApplyDrawState
 };
 

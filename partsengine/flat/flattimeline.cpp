@@ -108,7 +108,8 @@ void CFlatLayerInstance::MakeNestedTimeLine() {
 }
 
 void CFlatLayerInstance::MakeEmitter() {
-    m_emitter = std::make_unique<CFlatEmitterInstance>(this, m_pairs);
+    m_emitter =
+        std::make_unique<CFlatEmitterInstance>(this, m_pairs, m_timeline ? m_timeline->ParticleBudget() : nullptr);
     if (m_textureSuspend) m_emitter->SuspendTextures();
     m_emitter->Bind(m_flat, m_flat->GetEmitter(m_layer->itemName));
 }
@@ -297,12 +298,22 @@ CFlatTimeLineInstance::CFlatTimeLineInstance(CFlatPlayer* rootPlayer, CFlatLayer
 
 CFlatTimeLineInstance::~CFlatTimeLineInstance() { Reset(); }
 
-int32_t* CFlatTimeLineInstance::LiveLayerCount() const {
+CFlatPlayer* CFlatTimeLineInstance::TreePlayer() const {
     for (const CFlatTimeLineInstance* t = this; t;) {
-        if (t->m_rootPlayer) return &t->m_rootPlayer->LiveLayerCount();
+        if (t->m_rootPlayer) return t->m_rootPlayer;
         t = t->m_parentLayer ? t->m_parentLayer->Owner() : nullptr;
     }
     return nullptr;
+}
+
+int32_t* CFlatTimeLineInstance::LiveLayerCount() const {
+    CFlatPlayer* player = TreePlayer();
+    return player ? &player->LiveLayerCount() : nullptr;
+}
+
+SFlatParticleBudget* CFlatTimeLineInstance::ParticleBudget() const {
+    CFlatPlayer* player = TreePlayer();
+    return player ? &player->ParticleBudget() : nullptr;
 }
 
 bool CFlatTimeLineInstance::Init(FlatDataPtr flat, std::shared_ptr<CFlatTimeLineData> timeline) {

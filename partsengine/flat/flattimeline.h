@@ -27,7 +27,8 @@ class CFlatTimeLineInstance;
 // or through others, is never made at all).
 inline constexpr int32_t kFlatMaxNesting = 32;
 // Layer instances one player may hold at once; a nested timeline that would pass it is not made.
-inline constexpr int32_t kFlatMaxLayerInstances = 65536;
+// Every pass over the tree visits each of them, so this bounds what one frame costs.
+inline constexpr int32_t kFlatMaxLayerInstances = 4096;
 
 // The frames one advance or apply has evaluated, so that jump keys forming a cycle end it.
 class CFlatVisitedFrames {
@@ -182,9 +183,13 @@ public:
     const std::vector<std::unique_ptr<CFlatLayerInstance>>& GraphicLayers() const { return m_graphicLayers; }
     const std::vector<std::unique_ptr<CFlatScriptLayerInstance>>& ScriptLayers() const { return m_scriptLayers; }
     const std::vector<std::unique_ptr<CFlatSoundLayerInstance>>& SoundLayers() const { return m_soundLayers; }
+    // The particle budget of the whole tree (the player's); null without a player.
+    SFlatParticleBudget* ParticleBudget() const;
 
 private:
     void BuildInstances();
+    // The player at the root of the tree, found from any timeline in it; null without one.
+    CFlatPlayer* TreePlayer() const;
     // The counter of layer instances of the whole tree (the player's); null without a player.
     int32_t* LiveLayerCount() const;
 

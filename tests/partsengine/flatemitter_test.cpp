@@ -372,8 +372,54 @@ TEST_F(FlatEmitter, NoLifetimeOrAHugeTotalNeitherHangsNorGrowsWithoutBound) {
     PlayEmitter(Basic(std::numeric_limits<int32_t>::max(), 1), 15, 0, 3, 3);
     ShowFrame(1);
     EXPECT_EQ(Emitter()->SpawnCounts().size(), 3u);
-    EXPECT_EQ(Live().size(), static_cast<size_t>(partsengine::kFlatMaxParticlesPerFrame));
+    EXPECT_EQ(Live().size(), static_cast<size_t>(partsengine::kFlatMaxParticles));
     EXPECT_TRUE(Traced(flattest::J("【フラット】エミッタ【spark】の粒子が多すぎます")));
+}
+
+// Many emitters in one flat share one budget: what the player shows at once, and the particle
+// images its emitters keep, do not grow with the number of emitters. Each frame the emitters take
+// the budget in the order they are evaluated, whatever they showed before. The first one
+// evaluated shows 1,000 particles per live emission frame over frames 0..9, the second one 3,000
+// over 0..11; as the first dies down the second takes what it leaves.
+TEST_F(FlatEmitter, EmittersShareOnePlayersBudget) {
+    constexpr int64_t kCap = partsengine::kFlatMaxParticles;
+    SFlatBuild b;
+    b.header.version = 15;
+    b.header.fps = 30;
+    b.items.push_back(Image("p.png"));
+    // Lifetime 5: a layer of length L has L - 4 emission frames.
+    b.items.push_back(flatpack::EmitterItem("late", Basic(3000 * 8, 5), 15));
+    b.items.push_back(flatpack::EmitterItem("early", Basic(1000 * 6, 5), 15));
+    // Layers are evaluated from the last one up.
+    b.main.layers = {Keyed("L", "late", 0, 12), Keyed("E", "early", 0, 10), SoundLayer("clock", "", 0, 14, {})};
+    Play(b);
+    const auto count = [&](size_t layer, bool images) -> int64_t {
+        const CFlatEmitterInstance* e = Layer(layer).Emitter();
+        if (!e) return 0;
+        return static_cast<int64_t>(images ? e->Images().size() : e->Particles().size());
+    };
+    Frame(0);
+    for (int32_t f = 0; f <= 12; ++f) {
+        if (f > 0) Frames(1);
+        ASSERT_EQ(Current(), f);
+        // Alive at f: emission frames f - 4 .. f among the layer's own.
+        const auto alive = [&](int64_t perFrame, int64_t emissions) {
+            const int64_t first = std::max<int64_t>(0, f - 4), last = std::min<int64_t>(f, emissions - 1);
+            return last < first ? 0 : perFrame * (last - first + 1);
+        };
+        const int64_t early = f < 10 ? std::min(kCap, alive(1000, 6)) : 0;
+        const int64_t late = f < 12 ? std::min(kCap - early, alive(3000, 8)) : 0;
+        EXPECT_EQ(count(1, false), early) << "frame " << f;
+        EXPECT_EQ(count(0, false), late) << "frame " << f;
+        const int64_t kept = count(0, true) + count(1, true);
+        EXPECT_EQ(player->ParticleBudget().shown, early + late) << "frame " << f;
+        EXPECT_EQ(player->ParticleBudget().pooled, kept) << "frame " << f;
+        EXPECT_LE(kept, 2 * kCap) << "frame " << f;
+        if (f == 9) EXPECT_LE(kept, kCap + early) << "the first emitter kept images it no longer shows";
+    }
+    player->Clear();
+    EXPECT_EQ(player->ParticleBudget().shown, 0);
+    EXPECT_EQ(player->ParticleBudget().pooled, 0);
 }
 
 TEST_F(FlatEmitter, AtZeroFramesPerSecondEveryParticleStaysFinite) {

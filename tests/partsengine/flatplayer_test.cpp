@@ -100,6 +100,24 @@ TEST_F(FlatPlayer, AStepCatchesUpAtMostItsBoundOfFrames) {
     sounds.played.clear();
     Frame(24 * 60 * 60 * 1000);
     EXPECT_EQ(sounds.played.size(), static_cast<size_t>(kFlatMaxStepFrames) + 1);
+
+    // The same loop beside a wide tree of nested timelines (eight of eight of eight of an image,
+    // keyed in every frame): the frames one step walks shrink as the layers it updates grow.
+    for (const auto& [name, inner] : {std::pair{"t1", "t2"}, {"t2", "t3"}, {"t3", "leaf.png"}}) {
+        flatpack::STimeline t;
+        for (int i = 0; i < 8; ++i) t.layers.push_back(Keyed("L" + std::to_string(i), inner, 0, 5));
+        b.items.push_back(flatpack::TimelineItem(name, t, 15));
+    }
+    b.items.push_back(Image("leaf.png"));
+    b.main.layers.push_back(Keyed("W", "t1", 0, 5));
+    player->Clear();
+    Play(b);
+    Frame(0);
+    const int32_t live = player->LiveLayerCount();
+    ASSERT_GE(live, 8 + 64 + 512);
+    sounds.played.clear();
+    Frame(24 * 60 * 60 * 1000);
+    EXPECT_EQ(sounds.played.size(), static_cast<size_t>(partsengine::kFlatMaxStepLayerFrames / live) + 1);
 }
 
 TEST_F(FlatPlayer, SeeksWalkForwardAndJumpBackward) {
