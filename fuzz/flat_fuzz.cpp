@@ -108,7 +108,8 @@ void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
     player.CollectEngineSprites(sprites);
     player.Clear();
     Check(player.LiveLayerCount() == 0);
-    Check(player.ParticleBudget().shown == 0 && player.ParticleBudget().pooled == 0);
+    const partsengine::SFlatParticleBudget& left = player.ParticleBudget();
+    Check(left.shown == 0 && left.pooled == 0 && left.emitters == 0);
 }
 
 }  // namespace

@@ -182,6 +182,8 @@ void CFlatEmitterInstance::DropShown() {
 void CFlatEmitterInstance::ReleaseBudget() {
     DropShown();
     m_budget->pooled -= static_cast<int64_t>(m_images.size());
+    if (m_bound) --m_budget->emitters;
+    m_bound = false;
 }
 
 void CFlatEmitterInstance::Bind(FlatDataPtr flat, std::shared_ptr<const CFlatEmitterData> emitter) {
@@ -189,6 +191,8 @@ void CFlatEmitterInstance::Bind(FlatDataPtr flat, std::shared_ptr<const CFlatEmi
     Reset();
     m_flat = std::move(flat);
     m_emitter = std::move(emitter);
+    m_bound = true;
+    ++m_budget->emitters;
     // One generator for each emission frame that can be alive at once.
     m_rand.SetCapacity(m_emitter->lifetime);
     m_dataVersion = m_flat->GetDataVersion();
@@ -252,9 +256,11 @@ void CFlatEmitterInstance::RecordHistory(const CDrawState& state, bool repeat) {
         return;
     }
     if (repeat && !m_history.empty()) m_history.pop_back();
-    // No particle is older than the layer is long: entries beyond it would never be read.
-    const size_t keep =
-        static_cast<size_t>(std::max<int64_t>(1, std::min<int64_t>(e.lifetime, m_layer->Layer()->length)));
+    // No particle is older than the layer is long: entries beyond it would never be read. Older
+    // particles than the player's share allows are placed from the oldest entry kept.
+    const int64_t share = kFlatMaxHistoryEntries / std::max<int64_t>(1, m_budget->emitters);
+    const size_t keep = static_cast<size_t>(
+        std::max<int64_t>(1, std::min({int64_t{e.lifetime}, int64_t{m_layer->Layer()->length}, share})));
     while (m_history.size() >= keep) m_history.pop_front();
     if (e.historyMode == 2) {
         m_history.push_back({state, {}});

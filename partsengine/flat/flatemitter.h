@@ -24,14 +24,20 @@ class CFlatLayerInstance;
 // Particles shown at once by all the emitters of one player; those beyond it are not drawn. The
 // particle images the emitters keep for reuse stay within twice that. A file naming many emitters
 // thus costs no more per frame than one naming a single large one.
-inline constexpr int32_t kFlatMaxParticles = 2048;
+inline constexpr int32_t kFlatMaxParticles = 1024;
+
+// Placement history entries the emitters of one player keep between them: each keeps at most
+// this over the number of emitters the player has bound (and at least one), so a file repeating a
+// long-lived emitter through nested timelines cannot make memory grow with the time it plays.
+inline constexpr int64_t kFlatMaxHistoryEntries = int64_t{1} << 16;
 
 // What the emitters of one player show and keep, counted against kFlatMaxParticles. Each pass of
 // the player over its tree starts the count of particles shown again, and the emitters take the
 // budget in the order the pass evaluates them, so a frame shows the same whatever came before it.
 struct SFlatParticleBudget {
-    int64_t shown = 0;   // particles shown by the emitters evaluated in this pass
-    int64_t pooled = 0;  // particle image instances kept
+    int64_t shown = 0;     // particles shown by the emitters evaluated in this pass
+    int64_t pooled = 0;    // particle image instances kept
+    int64_t emitters = 0;  // emitters bound, sharing kFlatMaxHistoryEntries
     uint64_t pass = 0;
 
     void StartPass() {
@@ -162,6 +168,7 @@ private:
     SFlatParticleBudget* m_budget;
     int32_t m_shown = 0;  // counted in m_budget->shown while m_shownPass is its pass
     uint64_t m_shownPass = 0;
+    bool m_bound = false;  // counted in m_budget->emitters
     bool m_textureSuspend = false;
     bool m_capTraced = false;
     bool m_follows = false;

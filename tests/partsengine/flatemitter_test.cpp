@@ -379,8 +379,8 @@ TEST_F(FlatEmitter, NoLifetimeOrAHugeTotalNeitherHangsNorGrowsWithoutBound) {
 // Many emitters in one flat share one budget: what the player shows at once, and the particle
 // images its emitters keep, do not grow with the number of emitters. Each frame the emitters take
 // the budget in the order they are evaluated, whatever they showed before. The first one
-// evaluated shows 1,000 particles per live emission frame over frames 0..9, the second one 3,000
-// over 0..11; as the first dies down the second takes what it leaves.
+// evaluated shows a quarter of the budget per live emission frame over frames 0..9, the second
+// three quarters over 0..11; as the first dies down the second takes what it leaves.
 TEST_F(FlatEmitter, EmittersShareOnePlayersBudget) {
     constexpr int64_t kCap = partsengine::kFlatMaxParticles;
     SFlatBuild b;
@@ -388,8 +388,9 @@ TEST_F(FlatEmitter, EmittersShareOnePlayersBudget) {
     b.header.fps = 30;
     b.items.push_back(Image("p.png"));
     // Lifetime 5: a layer of length L has L - 4 emission frames.
-    b.items.push_back(flatpack::EmitterItem("late", Basic(3000 * 8, 5), 15));
-    b.items.push_back(flatpack::EmitterItem("early", Basic(1000 * 6, 5), 15));
+    constexpr int32_t kEarly = partsengine::kFlatMaxParticles / 4, kLate = 3 * kEarly;
+    b.items.push_back(flatpack::EmitterItem("late", Basic(kLate * 8, 5), 15));
+    b.items.push_back(flatpack::EmitterItem("early", Basic(kEarly * 6, 5), 15));
     // Layers are evaluated from the last one up.
     b.main.layers = {Keyed("L", "late", 0, 12), Keyed("E", "early", 0, 10), SoundLayer("clock", "", 0, 14, {})};
     Play(b);
@@ -407,8 +408,8 @@ TEST_F(FlatEmitter, EmittersShareOnePlayersBudget) {
             const int64_t first = std::max<int64_t>(0, f - 4), last = std::min<int64_t>(f, emissions - 1);
             return last < first ? 0 : perFrame * (last - first + 1);
         };
-        const int64_t early = f < 10 ? std::min(kCap, alive(1000, 6)) : 0;
-        const int64_t late = f < 12 ? std::min(kCap - early, alive(3000, 8)) : 0;
+        const int64_t early = f < 10 ? std::min(kCap, alive(kEarly, 6)) : 0;
+        const int64_t late = f < 12 ? std::min(kCap - early, alive(kLate, 8)) : 0;
         EXPECT_EQ(count(1, false), early) << "frame " << f;
         EXPECT_EQ(count(0, false), late) << "frame " << f;
         const int64_t kept = count(0, true) + count(1, true);
@@ -420,6 +421,48 @@ TEST_F(FlatEmitter, EmittersShareOnePlayersBudget) {
     player->Clear();
     EXPECT_EQ(player->ParticleBudget().shown, 0);
     EXPECT_EQ(player->ParticleBudget().pooled, 0);
+}
+
+// The placement history is shared out too: a long-lived emitter repeated through nested
+// timelines keeps a player's share of it, so memory does not grow with the time the flat plays.
+TEST_F(FlatEmitter, EmittersShareOnePlayersHistory) {
+    constexpr int32_t kFrames = 300;
+    const auto history = [&](const SFlatBuild& b) {
+        Play(b);
+        Frame(0);
+        Frame(kFrames * 34);
+        EXPECT_EQ(Current(), kFrames - 1);
+        std::vector<size_t> sizes;
+        std::vector<const partsengine::CFlatTimeLineInstance*> open{player->Root()};
+        while (!open.empty()) {
+            const auto* t = open.back();
+            open.pop_back();
+            for (const auto& layer : t->GraphicLayers()) {
+                if (const auto* e = layer->Emitter()) sizes.push_back(e->History().size());
+                if (const auto* nested = layer->NestedTimeLine()) open.push_back(nested);
+            }
+        }
+        player->Clear();
+        EXPECT_EQ(player->ParticleBudget().emitters, 0);
+        return sizes;
+    };
+    SFlatBuild b;
+    b.header.version = 15;
+    b.header.fps = 30;
+    b.items.push_back(Image("p.png"));
+    b.items.push_back(flatpack::EmitterItem("fx", Basic(0, 1000), 15));
+    b.main.layers = {Keyed("E", "fx", 0, kFrames)};
+    // Alone, an emitter keeps as many entries as its layer is long.
+    EXPECT_EQ(history(b), std::vector<size_t>{kFrames});
+    // 256 of it share the player's entries.
+    for (const auto& [name, inner] : {std::pair{"t1", "t2"}, {"t2", "fx"}}) {
+        flatpack::STimeline t;
+        for (int i = 0; i < 16; ++i) t.layers.push_back(Keyed("L" + std::to_string(i), inner, 0, kFrames));
+        b.items.push_back(flatpack::TimelineItem(name, t, 15));
+    }
+    b.main.layers = {Keyed("W", "t1", 0, kFrames)};
+    const std::vector<size_t> shared = history(b);
+    EXPECT_EQ(shared, std::vector<size_t>(256, static_cast<size_t>(partsengine::kFlatMaxHistoryEntries / 256)));
 }
 
 TEST_F(FlatEmitter, AtZeroFramesPerSecondEveryParticleStaysFinite) {
