@@ -71,6 +71,29 @@ TEST_F(ConstructionStepsTest, AFailingStepStopsTheDrawingButNotTheWalk) {
     EXPECT_EQ(At(skipped.surface.Get(), 3, 3), (Rgba{9, 8, 7, 255}));
 }
 
+// A surface is no larger than a decoded picture may be: a size a save image or a script names
+// (a panel laid out at 11585 x 11585 asked for half a gigabyte) fails its step, traced.
+TEST_F(ConstructionStepsTest, ASurfaceLargerThanAPictureIsRefused) {
+    const struct {
+        int32_t w, h;
+        bool made;
+    } cases[] = {{11585, 11585, false}, {16385, 1, false}, {1, 16385, false},
+                 {5793, 5792, false},   {16384, 1, true},  {5792, 5792, true}};
+    for (const bool alpha : {true, false}) {
+        for (const auto& c : cases) {
+            const size_t before = StepTraces().size();
+            auto run = Run({Create(c.w, c.h, alpha)});
+            EXPECT_EQ(run.surface.IsValid(), c.made) << c.w << " x " << c.h << " alpha " << alpha;
+            EXPECT_EQ(run.failed, !c.made) << c.w << " x " << c.h;
+            if (c.made) continue;
+            ASSERT_EQ(StepTraces().size(), before + 1);
+            const std::string what = alpha ? "サーフェイス" : "ピクセルのみサーフェイス";
+            EXPECT_EQ(StepTraces().back(), common::Cp932("【構築手順】" + what + "の作成に失敗しました。幅：" +
+                                                         std::to_string(c.w) + " 高さ：" + std::to_string(c.h) + "\n"));
+        }
+    }
+}
+
 TEST_F(ConstructionStepsTest, WholeFlagCoversTheSurfaceAndIsPrinted) {
     auto run = Run({Create(8, 6), Fill(50, 50, 1, 1, 1, 2, 3, true)});
     ASSERT_TRUE(run.surface.IsValid());

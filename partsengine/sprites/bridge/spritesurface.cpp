@@ -13,6 +13,7 @@
 #endif
 
 #include "cg/cgmanager/cgmanager.h"
+#include "cg/decodecg/decodecg.h"
 #include "cg/graph/forwardsurface.h"
 #include "cg/textsurface/textsurfacemanager.h"
 #include "foundation/common/codepage.h"
@@ -277,7 +278,7 @@ bool CSpriteSurface::HasAlpha() const {
 }
 
 bool CSpriteSurface::CreateSurface(int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a) {
-    if (w < 1 || h < 1 || !m_factory.IsValid()) return false;
+    if (!decodecg::IsDecodableSize(w, h) || !m_factory.IsValid()) return false;
     common::CInterfacePtr<ISurface> s(m_factory->CreateSurface(w, h, 32));
     if (!s.IsValid()) return false;
     // The factory's surfaces come zeroed: an all-zero fill (a blended shape's scratch surface)
@@ -289,7 +290,7 @@ bool CSpriteSurface::CreateSurface(int32_t w, int32_t h, int32_t r, int32_t g, i
 }
 
 bool CSpriteSurface::CreatePixelOnlySurface(int32_t w, int32_t h) {
-    if (w < 1 || h < 1 || !m_factory.IsValid()) return false;
+    if (!decodecg::IsDecodableSize(w, h) || !m_factory.IsValid()) return false;
     common::CInterfacePtr<ISurface> s(m_factory->CreateColourSurface(w, h, 32));
     if (!s.IsValid()) return false;
     Attach(s.Get());
@@ -298,7 +299,7 @@ bool CSpriteSurface::CreatePixelOnlySurface(int32_t w, int32_t h) {
 
 common::CInterfacePtr<ISurface> CSpriteSurface::CreateCompatibleSurface(ISurface* source, int32_t w, int32_t h) const {
     common::CInterfacePtr<ISurface> out;
-    if (!source || !m_factory.IsValid()) return out;
+    if (!source || !m_factory.IsValid() || !decodecg::IsDecodableSize(w, h)) return out;
     const bool colour = source->HasColour(), alpha = source->HasAlpha();
     if (colour && alpha)
         out.Attach(m_factory->CreateSurface(w, h, source->GetBitsPerPixel()));

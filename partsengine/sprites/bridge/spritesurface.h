@@ -77,12 +77,16 @@ public:
     // A surface whose width or height is 0 or less; false without sprite or surface.
     bool IsEngineSurfaceEmpty() const;
     bool HasAlpha() const;
-    // False for a size below 1; a w x h surface with colour and alpha filled with (r, g, b, a).
+    // These make no surface larger than a decoder makes a picture (decodecg::IsDecodableSize):
+    // the device takes no bigger texture, and a size a save image or a script names cannot swell
+    // memory.
+    // False for a size below 1 or above that; a w x h surface with colour and alpha filled with
+    // (r, g, b, a).
     bool CreateSurface(int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
-    // False for a size below 1; a blank colour-only w x h surface.
+    // False for a size below 1 or above that; a blank colour-only w x h surface.
     bool CreatePixelOnlySurface(int32_t w, int32_t h);
     // A blank w x h surface of the source's kind (colour and alpha, colour only, alpha only); empty
-    // when the source has neither.
+    // when the source has neither or the size is out of bounds.
     common::CInterfacePtr<ISurface> CreateCompatibleSurface(ISurface* source, int32_t w, int32_t h) const;
     common::CInterfacePtr<ISurface> CreateSurfaceLike(ISurface* source) const;
     // A blank surface like the source with all of its pixels, attached.
