@@ -8,6 +8,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "partsengine/construction/raster/coverage.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partsregistry.h"
@@ -70,10 +71,8 @@ float ViewExtent(int axis) {
     return ToViewCoordinateF(static_cast<float>(axis == 0 ? info.viewWidth : info.viewHeight));
 }
 
-int32_t CeilToInt(double v) {
-    return static_cast<int32_t>(
-        std::clamp(std::ceil(v), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
-}
+// Saturating, NaN giving 0: sizes and wrap sizes come from records and scripts.
+int32_t CeilToInt(double v) { return TruncToInt(std::ceil(v)); }
 
 }  // namespace
 
@@ -182,8 +181,7 @@ bool CGUILayoutBoxView::ReadEX(int32_t, int32_t activityVersion, const common::C
 int32_t CGUILayoutBoxView::GetWrapLimit() const {
     float limit = m_model.GetWrapSize();
     if (m_model.IsWrapSizeRate()) limit *= ViewExtent(m_model.GetLayoutType() == kLayoutHorizontal ? 0 : 1);
-    return static_cast<int32_t>(
-        std::clamp(static_cast<double>(limit), static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+    return TruncToInt(static_cast<double>(limit));
 }
 
 void CGUILayoutBoxView::Update(int32_t, CDrawState* state, int32_t widthChange, int32_t heightChange) {

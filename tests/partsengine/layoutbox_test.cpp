@@ -2,6 +2,8 @@
 // it reports, the alignment in force, and its record and activity lines.
 #include "partsengine/widgets/layoutbox.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "exfile/exloader.h"
@@ -188,6 +190,27 @@ TEST_F(LayoutBoxTest, SizeChangeGrowsTheWrapSize) {
     Box(1)->Update(16, &state, info.viewWidth / 4, 0);
     EXPECT_FLOAT_EQ(m.GetWrapSize(),
                     0.5f + static_cast<float>(info.viewWidth / 4) / static_cast<float>(info.viewWidth));
+}
+
+// A record's wrap size may be anything a float holds: the limit saturates, and not a number
+// gives 0.
+TEST_F(LayoutBoxTest, WrapLimitsSaturate) {
+    CGUILayoutBoxModel& m = Box(1)->GetModel();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float size;
+        int32_t limit;
+    } cases[] = {{std::numeric_limits<float>::quiet_NaN(), 0},
+                 {inf, INT32_MAX},
+                 {-inf, INT32_MIN},
+                 {1e20f, INT32_MAX},
+                 {-7.9f, -7}};
+    for (const auto& c : cases) {
+        m.SetWrap(true, c.size);
+        EXPECT_EQ(Box(1)->GetWrapLimit(), c.limit) << c.size;
+        CDrawState state;
+        Box(1)->Update(16, &state, 0, 0);
+    }
 }
 
 TEST(LayoutBoxModelTest, AlignmentInForce) {

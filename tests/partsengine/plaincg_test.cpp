@@ -116,6 +116,19 @@ TEST_F(PlainCGTest, WhiteBaseClampsInTheFillsAndSmallPicturesHaveNoBevel) {
     EXPECT_EQ(Steps(EPlainLook::kNormal, 8, 8).size(), 7u);
 }
 
+// A record may give any int32 colour: the face's offsets (+10 and -10 for the gradient)
+// saturate instead of overflowing.
+TEST_F(PlainCGTest, ExtremeColoursSaturate) {
+    const auto low = Steps(EPlainLook::kNormal, 20, 10, INT32_MIN);
+    ASSERT_FALSE(low.empty());
+    EXPECT_EQ(low[0].colour1.r, INT32_MIN + 10);
+    EXPECT_EQ(low[0].colour2.r, INT32_MIN);
+    const auto high = Steps(EPlainLook::kNormal, 20, 10, INT32_MAX);
+    ASSERT_FALSE(high.empty());
+    EXPECT_EQ(high[0].colour1.r, INT32_MAX);
+    EXPECT_EQ(high[0].colour2.r, INT32_MAX - 10);
+}
+
 TEST_F(PlainCGTest, BuiltNormalFaceShowsClampedGradientAndBevel) {
     CGUIPlainCG plain(EPlainLook::kNormal, 255, 255, 255);
     auto sprite = m_part->EnsureSpriteKindAndGet(kKindConstruction, kStateNormal);
