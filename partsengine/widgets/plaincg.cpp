@@ -1,10 +1,9 @@
 #include "partsengine/widgets/plaincg.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 
 #include "cg/cgmanager/cgmanager.h"
+#include "foundation/common/saturate.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/constructionsprite.h"
@@ -140,9 +139,7 @@ void CGUIPlainCG::AddSteps(CConstructionSprite& sprite, int32_t width, int32_t h
 
     const SRgb c{m_r, m_g, m_b};
     // Saturating: a record's colour may be any int32, and the fills clamp to 0..255 anyway.
-    const auto add = [](int32_t v, int32_t d) {
-        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
-    };
+    const auto add = [](int32_t v, int32_t d) { return common::SaturateInt32(int64_t{v} + d); };
     const auto plus = [&](int32_t d) { return SRgb{add(c.r, d), add(c.g, d), add(c.b, d)}; };
     CLookWriter out(sprite, width, height);
     switch (face) {
