@@ -650,13 +650,15 @@ INSTANTIATE_TEST_SUITE_P(
                        -1,
                        1,
                        false,
-                       {"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add"}},
+                       {"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add\n引数の数が一致しません\n"
+                        "渡された数 = 1, 宣言された数 = 2"}},
         SNativeFailure{"too_many_arguments",
                        kAdd,
                        -1,
                        3,
                        false,
-                       {"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add"}},
+                       {"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add\n引数の数が一致しません\n"
+                        "渡された数 = 3, 宣言された数 = 2"}},
         SNativeFailure{"method_on_a_page_that_is_no_struct",
                        kAdd,
                        -2,
@@ -675,7 +677,9 @@ TEST(Calls, AnInvalidArgumentValueFailsTheRun) {
     vm.RunMethod(result, kAdd, -1, args);
     EXPECT_FALSE(result.IsValid());
     EXPECT_EQ(n.m.dialog.messages,
-              std::vector<std::string>{"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add"});
+              std::vector<std::string>{
+                  "【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add\n第2引数の型が一致しま"
+                  "せん\n引数名 = b\n渡された型 = -1, 宣言された型 = 10"});
     EXPECT_EQ(SStackDepths(vm), before);
     EXPECT_EQ(vm.GetPageHeap().CountPages(), n.pagesBefore);
 }

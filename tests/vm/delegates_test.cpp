@@ -275,7 +275,8 @@ TEST(DelegateCall, EntriesThatCannotRunAreSkippedAndThePreviousResultStaysAlive)
     const std::vector<std::string> expected = {
         "【 CallDelegate 】命令\n関数情報の取得に失敗しました\n関数番号 = 999",
         "【 CallDelegate 】命令\nメソッドの呼び出しに失敗しました\n関数名 = e2",
-        "【 CallDelegate 】命令\n関数の呼び出しに失敗しました\n関数名 = e3",
+        "【 CallDelegate 】命令\n関数の呼び出しに失敗しました\n関数名 = e3\n引数の数が一致しません\n渡された数 = 1, "
+        "宣言された数 = 0",
     };
     EXPECT_EQ(run.dialog.messages, expected);
     EXPECT_EQ(Global(run, kTrace), 12);
@@ -631,6 +632,58 @@ TEST(DelegateLeaks, ObjectValuesPassedFromNativeCodeAreReleasedOnce) {
     }
     EXPECT_EQ(run.Heap().CountPages(), start);
     EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages.front();
+}
+
+// A script can put any function into a delegate (the Delegate library takes any function value).
+// An entry whose parameters do not take the kinds the delegate type passes is refused before its
+// words are bound, naming the function and the parameter; one that takes them runs. Either way the
+// struct passed by reference keeps its count.
+TEST(DelegateCall, AnEntryOfOtherParameterKindsIsRefusedBeforeBinding) {
+    const struct {
+        const char* delegateType;
+        const char* parameters;  // the entry's
+        const char* argument;    // pushes the call's argument words
+        std::string message;     // empty: the entry runs and gives 7
+    } cases[] = {
+        {"DR", ".param ref S s\n", "PushGlobalPage\nPush 1\nRef 1\n", ""},
+        {"DR", ".param S s\n", "PushGlobalPage\nPush 1\nRef 1\n",
+         "【 CallDelegate 】命令\n関数の呼び出しに失敗しました\n関数名 = e\n第1引数の型が一致しません\n引数名 = s\n"
+         "渡された型 = 21, 宣言された型 = 13"},
+        {"DV", ".param int n\n", "Push 5\n", ""},
+        {"DV", ".param bool n\n", "Push 5\n", ""},
+        {"DV", ".param string n\n", "Push 5\n",
+         "【 CallDelegate 】命令\n関数の呼び出しに失敗しました\n関数名 = e\n第1引数の型が一致しません\n引数名 = n\n"
+         "渡された型 = 10, 宣言された型 = 12"},
+        {"DV", ".param ref int n\n.param void n.index\n", "Push 5\n",
+         "【 CallDelegate 】命令\n関数の呼び出しに失敗しました\n関数名 = e\n引数の数が一致しません\n渡された数 = 1, "
+         "宣言された数 = 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.delegateType) + " " + c.parameters);
+        const std::string decls = std::string(".struct S\n .member int x\n.global DR g\n.global S obj\n") +
+                                  ".delegate int DR\n.param ref S s\n.delegate int DV\n.param int n\n" +
+                                  ".function void none\nReturn\n.function int e\n" + c.parameters + "Push 7\nReturn\n";
+        const std::string body =
+            "PushGlobalPage\nPush 0\nRef 1\nPush -1\nPush 1\nNewDelegateFromMethod\nDelegatePlus\n"
+            "Pop\n" +
+            CallG(c.delegateType, c.argument);
+        CScriptRun run;
+        ASSERT_TRUE(run.Load(scriptrun::MainScript(body, "", decls)));
+        CPageHeap& heap = run.Heap();
+        const int32_t g = heap.NewDelegatePage();
+        const int32_t obj = heap.NewStructPage(0, false);
+        ASSERT_TRUE(heap.WritePageWord(heap.GetGlobalPageNumber(), 0, g));
+        ASSERT_TRUE(heap.WritePageWord(heap.GetGlobalPageNumber(), 1, obj));
+        run.Run();
+        if (c.message.empty()) {
+            EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages.front();
+            EXPECT_EQ(run.Stack(), std::vector<int32_t>{7});
+        } else {
+            EXPECT_EQ(run.dialog.messages, std::vector<std::string>{c.message});
+        }
+        EXPECT_EQ(run.RefCount(obj), 1);
+        EXPECT_NE(heap.GetStructPage(obj), nullptr);
+    }
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 // page (the local page itself starts with its own single reference); pushing a this page counts
 // one on the struct page. Popping gives back exactly these.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "vm/exec/argumentkinds.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
 #include "vm/hllvalue.h"
@@ -247,6 +249,12 @@ CHLLArg& CPellamVM::RunSubroutine(CHLLArg& result, const SFunctionInfo* function
     if (m_runState == kRunning) m_continue = 1;
     if (!m_continue || m_runState == kStopped) return result;
     if (!FunctionStartsInCode(*function, kName)) return result;
+    // Native code's values must bind as the function declares them, before anything is built.
+    if (const std::optional<SArgumentMismatch> mismatch = FindArgumentMismatch(*function, args)) {
+        NamedError(kName,
+                   WithName("引数の設定に失敗しました\n関数名 = ", *function) + DescribeMismatch(*function, *mismatch));
+        return result;
+    }
 
     const bool method = structPage >= 0;
     const SEntryState state = TakeEntryState(*this);

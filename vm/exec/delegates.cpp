@@ -10,12 +10,14 @@
 // owner of the delegate cannot make its number name another page while the call still runs.
 // The hold is the heap's call hold: resume images leave it out, so they carry the script's own
 // counts, and a call resumed from an image (which holds nothing) gives nothing back at its end.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/api/objtype.h"
+#include "vm/exec/argumentkinds.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
 #include "vm/pages/delegatepage.h"
@@ -391,7 +393,11 @@ void CallDelegate(CPellamVM& vm) {
         }
         const SFunctionInfo* info = vm.GetCodeModelRef().GetFunction(function);
         const bool objectMissing = object != -1 && !vm.GetPageHeap().GetPageOfKind(object, kPageStruct);
-        const bool runnable = info && info->parameterWords == n && !objectMissing;
+        // The entry may be any function a script set: its parameters must bind the words as the
+        // delegate type passes them.
+        const std::optional<SArgumentMismatch> mismatch =
+            info ? FindParameterMismatch(*info, *delegateType) : std::nullopt;
+        const bool runnable = info && info->parameterWords == n && !objectMissing && !mismatch;
         if (!runnable || !vm.FunctionStartsInCode(*info, kName)) {
             // A function of another parameter shape would bind the words into the wrong slots; a
             // method needs its struct page; a start outside the code was reported by the check.
@@ -399,8 +405,8 @@ void CallDelegate(CPellamVM& vm) {
             if (!info)
                 ReportNamed(vm, kName, delegates::kNoFunction, function);
             else if (!runnable)
-                vm.NamedError(kName,
-                              common::Cp932(objectMissing ? kMethodCallFailed : kFunctionCallFailed) + info->name);
+                vm.NamedError(kName, common::Cp932(objectMissing ? kMethodCallFailed : kFunctionCallFailed) +
+                                         info->name + (mismatch ? DescribeMismatch(*info, *mismatch) : ""));
             vm.PushValueWords(previous);
             vm.ReleaseArgumentWords(*delegateType, words.Data());
             return;
