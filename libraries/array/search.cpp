@@ -1,9 +1,13 @@
 // The Array library's functions that look at element values: finds, counts, removals by value or
 // condition, sorts, binary searches, comparisons, duplicates, minimum and maximum. Each works
 // with a decision made once per call, either by element type or by a script function argument.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,32 +26,79 @@ bool IsIntCode(int32_t code) { return code == 10 || code == 92; }
 
 // The by-type decisions: int-like, float and string elements. The message for another type is
 // shown once per call, at the first decision the call needs.
+//
+// A decision by script function watches what the function does to the array (and to the second
+// array of a pair): the call works on the elements there when it began, less those it erased
+// itself. Once a function call leaves another count behind (the script appended, erased, freed or
+// resized), or the machine has stopped, the decision asks nothing more and every later answer is
+// the constant false or 0; the answer that came with the change is not used either, as the element
+// it judged may have moved. The functions below then end with what they had decided before.
 class CDecision {
+public:
+    // The script changed the array's length, or the machine stopped: nothing more is asked.
+    bool Stopped() const { return m_stopped; }
+    // The number of elements the call works on: the count at its start, less its own erasures.
+    int32_t Count() const { return m_count; }
+    // The call's own erase of element i. An element's release may run script code (a struct's
+    // destructor): false, and the decision stops, when the array is then not one element shorter.
+    bool Erase(int32_t i) {
+        if (m_stopped || !m_a.Erase(i)) return false;
+        --m_count;
+        Watch();
+        return !m_stopped;
+    }
+
 protected:
-    CDecision(IVMArray& a, const CHLLArg* function) : m_a(a), m_function(function), m_code(a.GetElementCode()) {}
+    CDecision(IVMArray& a, const CHLLArg* function, IVMArray* other = nullptr)
+        : m_a(a),
+          m_function(function),
+          m_code(a.GetElementCode()),
+          m_count(a.GetCount()),
+          m_other(other),
+          m_otherCount(other ? other->GetCount() : 0) {}
     // The constant answer's message, once.
     void Unsupported(const char* message) {
         if (m_warned) return;
         m_warned = true;
         ShowError(message, m_code);
     }
-    // f(element i[, element j]) through the nested interpreter.
+    // f(element i[, element j]) through the nested interpreter; the empty record once stopped.
     CHLLArg Call(int32_t i) {
+        if (m_stopped) return CHLLArg();
         std::vector<CHLLValue> values(1);
         ElementValue(values[0], m_a, i);
-        return m_function->CallFunction(values);
+        return Answer(m_function->CallFunction(values));
     }
     CHLLArg Call(IVMArray& first, int32_t i, IVMArray& second, int32_t j) {
+        if (m_stopped) return CHLLArg();
         std::vector<CHLLValue> values(2);
         ElementValue(values[0], first, i);
         ElementValue(values[1], second, j);
-        return m_function->CallFunction(values);
+        return Answer(m_function->CallFunction(values));
     }
 
     IVMArray& m_a;
     const CHLLArg* m_function;
     const int32_t m_code;
     bool m_warned = false;
+
+private:
+    void Watch() {
+        if (m_a.GetCount() != m_count || (m_other && m_other->GetCount() != m_otherCount)) m_stopped = true;
+    }
+    // A function value whose run gave no result failed (reported, the machine stopped) or ended the
+    // game: the call asks nothing more. An argument that is no function answers the empty record
+    // every time, read as false or 0 like any answer.
+    CHLLArg Answer(CHLLArg answer) {
+        if (m_function->GetTypeCode() == vormelvm::kTypeFunction && !answer.IsValid()) m_stopped = true;
+        Watch();
+        return m_stopped ? CHLLArg() : std::move(answer);
+    }
+
+    int32_t m_count;
+    IVMArray* m_other;
+    int32_t m_otherCount;
+    bool m_stopped = false;
 };
 
 // less (i, j), for sorts, minimum and maximum.
@@ -56,8 +107,8 @@ public:
     COrder(IVMArray& a, const CHLLArg* function) : CDecision(a, function) {
         // Int and float elements are one word each and lie in one block that no by-type
         // operation moves (swaps exchange words in place): read them directly.
-        m_count = a.GetCount();
-        if (!function && m_count > 0) {
+        m_elements = a.GetCount();
+        if (!function && m_elements > 0) {
             if (m_code == 10 || m_code == 47 || m_code == 92)
                 m_ints = a.GetIntAddress(0);
             else if (m_code == 11)
@@ -66,16 +117,11 @@ public:
     }
 
     bool operator()(int32_t i, int32_t j) {
-        if (m_function) {
-            // The comparator is script code and may resize the array it orders: from then on the
-            // indices the sort holds mean nothing, so it compares no more and the sort ends.
-            if (m_stopped) return false;
-            const bool answer = Call(m_a, i, m_a, j).ToBool();
-            m_stopped = m_a.GetCount() != m_count;
-            return answer && !m_stopped;
-        }
-        const bool inside = static_cast<uint32_t>(i) < static_cast<uint32_t>(m_count) &&
-                            static_cast<uint32_t>(j) < static_cast<uint32_t>(m_count);
+        // A comparator that resizes the array it orders leaves indices that mean nothing: the
+        // decision stops and the sort ends where it is.
+        if (m_function) return Call(m_a, i, m_a, j).ToBool();
+        const bool inside = static_cast<uint32_t>(i) < static_cast<uint32_t>(m_elements) &&
+                            static_cast<uint32_t>(j) < static_cast<uint32_t>(m_elements);
         if (m_ints && inside) return m_ints[i] < m_ints[j];
         if (m_floats && inside) return m_floats[i] < m_floats[j];
         switch (m_code) {
@@ -89,12 +135,8 @@ public:
         }
     }
 
-    // The comparator changed the array's length: the sort stops where it is.
-    bool Stopped() const { return m_stopped; }
-
 private:
-    int32_t m_count = 0;
-    bool m_stopped = false;
+    int32_t m_elements = 0;
     const int32_t* m_ints = nullptr;
     const float* m_floats = nullptr;
 };
@@ -182,7 +224,7 @@ private:
 class CPair : public CDecision {
 public:
     CPair(IVMArray& a, IVMArray& b, const CHLLArg* function, const char* message = kCannotCompare)
-        : CDecision(a, function), m_b(b), m_message(message) {}
+        : CDecision(a, function, &b), m_b(b), m_message(message) {}
 
     static bool Supports(int32_t code) { return IsIntCode(code) || code == 11 || code == 12 || code == 47; }
 
@@ -205,56 +247,78 @@ private:
 
 // ---- finds
 
-// A predicate is script code and may shrink the array: an index it no longer has is never read.
+// First and last index in a range whose element matches; -1 when none, or when the predicate
+// changed the array (the decision stopped).
 template <class Match>
-int32_t FindForward(IVMArray& a, Match& match, int32_t start, int32_t end) {
-    if (end > a.GetCount()) end = a.GetCount();
+int32_t FindForward(Match& match, int32_t start, int32_t end) {
+    if (end > match.Count()) end = match.Count();
     if (start < 0) start = 0;
-    for (int32_t i = start; i < end && i < a.GetCount(); ++i)
-        if (match(i)) return i;
+    for (int32_t i = start; i < end; ++i) {
+        const bool hit = match(i);
+        if (match.Stopped()) return -1;
+        if (hit) return i;
+    }
     return -1;
 }
 
 template <class Match>
-int32_t FindBackward(IVMArray& a, Match& match, int32_t first, int32_t last) {
-    if (last >= a.GetCount()) last = a.GetCount() - 1;
+int32_t FindBackward(Match& match, int32_t first, int32_t last) {
+    if (last >= match.Count()) last = match.Count() - 1;
     if (first < 0) first = 0;
-    for (int32_t i = last; i >= first; --i)
-        if (i < a.GetCount() && match(i)) return i;
+    for (int32_t i = last; i >= first; --i) {
+        const bool hit = match(i);
+        if (match.Stopped()) return -1;
+        if (hit) return i;
+    }
     return -1;
 }
 
-// ---- removals
+// ---- removals and counts
 
-bool RemoveAllIf(IVMArray& a, CMatch& match) {
-    int32_t i = FindForward(a, match, 0, a.GetCount());
+// The erases made before the predicate changed the array stay; nothing more is erased.
+bool RemoveAllIf(CMatch& match) {
+    int32_t i = FindForward(match, 0, match.Count());
     if (i < 0) return false;
     for (;;) {
-        a.Erase(i);
-        if (a.GetCount() == 0) break;
+        if (!match.Erase(i) || match.Count() == 0) break;
         // The elements after the erased one have moved down to i.
-        i = FindForward(a, match, i, a.GetCount());
+        i = FindForward(match, i, match.Count());
         if (i < 0) break;
     }
     return true;
 }
 
-void KeepIf(IVMArray& a, CMatch& match) {
-    for (int32_t i = 0; i < a.GetCount(); ++i) {
-        int32_t n = FindForward(a, match, i, a.GetCount());
-        if (n < 0) n = a.GetCount();
-        for (int32_t k = i; k < n; ++k) a.Erase(i);
+void KeepIf(CMatch& match) {
+    for (int32_t i = 0; i < match.Count(); ++i) {
+        int32_t n = FindForward(match, i, match.Count());
+        if (match.Stopped()) return;
+        if (n < 0) n = match.Count();
+        for (int32_t k = i; k < n; ++k)
+            if (!match.Erase(i)) return;
     }
 }
 
-int32_t CountIf(IVMArray& a, CMatch& match) {
-    int32_t found = -1, count = 0;
-    while (a.GetCount() != 0) {
-        found = FindForward(a, match, found + 1, a.GetCount());
-        if (found < 0) break;
-        ++count;
+// The elements that satisfied the predicate before it changed the array.
+int32_t CountIf(CMatch& match) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < match.Count(); ++i) {
+        const bool hit = match(i);
+        if (match.Stopped()) break;
+        if (hit) ++count;
     }
     return count;
+}
+
+// The indexes of the satisfying elements; none when the predicate changed the array, as the
+// indexes found before then may name other elements.
+std::vector<int32_t> SelectIf(CMatch& match) {
+    std::vector<int32_t> indices;
+    for (int32_t i = 0; i < match.Count(); ++i) {
+        const bool hit = match(i);
+        if (match.Stopped()) return {};
+        if (hit) indices.push_back(i);
+    }
+    return indices;
 }
 
 bool RemoveEachOf(IVMArray& a, IVMArray& b) {
@@ -275,53 +339,73 @@ bool RemoveEachOf(IVMArray& a, IVMArray& b) {
     return removed;
 }
 
+// Keeps the listed elements (ascending indexes) in their order and drops the rest: the kept ones
+// are swapped forward, past the dropped ones, and the dropped ones then cut off the end in one
+// resize. Linear, where erasing each dropped element would move every element after it.
+void KeepOnly(IVMArray& a, const std::vector<int32_t>& kept) {
+    int32_t to = 0;
+    for (const int32_t from : kept) {
+        if (from != to) a.Swap(to, from);
+        ++to;
+    }
+    if (to < a.GetCount()) a.Resize(to);
+}
+
+// The first element of each value stays, in order: one pass over a set of the values seen.
+template <class Value, class Read>
+std::vector<int32_t> FirstOfEachValue(int32_t count, Read read) {
+    std::unordered_set<Value> seen;
+    std::vector<int32_t> kept;
+    for (int32_t i = 0; i < count; ++i)
+        if (std::optional<Value> v = read(i); !v || seen.insert(*v).second) kept.push_back(i);
+    return kept;
+}
+
 void RemoveDuplicates(IVMArray& a) {
     const int32_t code = a.GetElementCode();
     if (!CPair::Supports(code)) {
         ShowError(kCannotCompare, code);
         return;
     }
-    // The values are read once; list and array then shrink together.
-    struct SValue {
-        int32_t i = 0;
-        float f = 0.0f;
-        std::string text;
-        bool operator==(const SValue&) const = default;
-    };
-    std::vector<SValue> values(static_cast<size_t>(a.GetCount()));
-    for (int32_t k = 0; k < a.GetCount(); ++k) {
-        SValue& v = values[static_cast<size_t>(k)];
-        if (IsIntCode(code))
-            v.i = ReadInt(a, k);
-        else if (code == 11)
-            v.f = ReadFloat(a, k);  // floats compare with =: NaNs all stay
-        else if (code == 12)
-            v.text = ReadText(a, k);
-        else
-            v.i = ReadBool(a, k) ? 1 : 0;
+    const int32_t count = a.GetCount();
+    std::vector<int32_t> kept;
+    if (IsIntCode(code) || code == 47) {
+        kept = FirstOfEachValue<int32_t>(count, [&](int32_t i) -> std::optional<int32_t> {
+            return code == 47 ? (ReadBool(a, i) ? 1 : 0) : ReadInt(a, i);
+        });
+    } else if (code == 11) {
+        // Floats compare with =: a NaN equals nothing (each stays), and 0 equals -0.
+        kept = FirstOfEachValue<float>(count, [&](int32_t i) -> std::optional<float> {
+            const float f = ReadFloat(a, i);
+            if (std::isnan(f)) return std::nullopt;
+            return f == 0.0f ? 0.0f : f;
+        });
+    } else {
+        // The texts stay put while nothing runs: the views into them hold for the pass.
+        kept = FirstOfEachValue<std::string_view>(
+            count, [&](int32_t i) -> std::optional<std::string_view> { return std::string_view(ReadText(a, i)); });
     }
-    for (size_t first = 0; first < values.size(); ++first) {
-        for (size_t i = first + 1; i < values.size();) {
-            if (values[i] == values[first]) {
-                values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
-                a.Erase(static_cast<int32_t>(i));
-            } else {
-                ++i;
-            }
-        }
-    }
+    KeepOnly(a, kept);
 }
 
+// For each element in order: a later element for which e(element, later) holds is a duplicate.
+// The decisions are all made first (the same function calls as erasing each duplicate when found:
+// every element that stays is compared with each later one not yet found a duplicate), then the
+// duplicates go at once. Calls are bounded by the kept elements times the count, as an equality
+// function allows nothing better; the removal itself is linear. A function that changes the array
+// leaves it as the script made it.
 void RemoveDuplicatesBy(IVMArray& a, const CHLLArg& equal) {
     CPair pair(a, a, &equal);
-    for (int32_t first = 0; first < a.GetCount(); ++first) {
-        for (int32_t i = first + 1; i < a.GetCount();) {
-            if (pair(first, i))
-                a.Erase(i);
-            else
-                ++i;
+    std::vector<int32_t> kept;
+    for (int32_t i = 0; i < pair.Count(); ++i) {
+        bool duplicate = false;
+        for (size_t k = 0; k < kept.size() && !duplicate; ++k) {
+            duplicate = pair(kept[k], i);
+            if (pair.Stopped()) return;
         }
+        if (!duplicate) kept.push_back(i);
     }
+    KeepOnly(a, kept);
 }
 
 // ---- sorts
@@ -374,15 +458,15 @@ void QuickSort(IVMArray& a, COrder& less, int32_t lo, int32_t end) {
 
 // ---- binary searches
 
-// A key function is script code and may resize the array: the search then ends where it is
-// (found nothing), as the halves it kept no longer hold.
+// A key function that resizes the array ends the search where it is: the halves it kept no longer
+// hold. A bound then gives the position it had narrowed to, within the array as it is now; the
+// exact search finds nothing.
 int32_t LowerBound(IVMArray& a, CThreeWay& compare, bool upper) {
-    const int32_t count = a.GetCount();
-    int32_t lo = 0, hi = count;
+    int32_t lo = 0, hi = compare.Count();
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         const int32_t c = compare(mid);
-        if (a.GetCount() != count) break;
+        if (compare.Stopped()) return std::min(lo, a.GetCount());
         if (upper ? c <= 0 : c < 0)
             lo = mid + 1;
         else
@@ -391,13 +475,12 @@ int32_t LowerBound(IVMArray& a, CThreeWay& compare, bool upper) {
     return lo;
 }
 
-int32_t BinarySearch(IVMArray& a, CThreeWay& compare) {
-    const int32_t count = a.GetCount();
-    int32_t lo = 0, hi = count;
+int32_t BinarySearch(CThreeWay& compare) {
+    int32_t lo = 0, hi = compare.Count();
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         const int32_t c = compare(mid);
-        if (a.GetCount() != count) return -1;
+        if (compare.Stopped()) return -1;
         if (c == 0) return mid;
         if (c < 0)
             lo = mid + 1;
@@ -409,20 +492,24 @@ int32_t BinarySearch(IVMArray& a, CThreeWay& compare) {
 
 // ---- comparisons, minimum and maximum
 
+// Arrays that an equality function changed are unequal.
 bool EqualsArray(IVMArray& a, IVMArray& b, const CHLLArg* equal) {
     if (a.GetCount() != b.GetCount()) return false;
     CPair pair(a, b, equal);
-    for (int32_t i = 0; i < a.GetCount(); ++i) {
-        // The equality function may resize either array.
-        if (a.GetCount() != b.GetCount() || !pair(i, i)) return false;
+    for (int32_t i = 0; i < pair.Count(); ++i) {
+        const bool same = pair(i, i);
+        if (pair.Stopped() || !same) return false;
     }
     return true;
 }
 
-int32_t BestIndex(IVMArray& a, COrder& less, bool maximum) {
+// -1 (the empty reference) when the comparator changed the array.
+int32_t BestIndex(COrder& less, bool maximum) {
     int32_t best = 0;
-    for (int32_t i = 1; i < a.GetCount(); ++i) {
-        if (less(i, best) != maximum) best = i;
+    for (int32_t i = 1; i < less.Count(); ++i) {
+        const bool before = less(i, best);
+        if (less.Stopped()) return -1;
+        if (before != maximum) best = i;
     }
     return best;
 }
@@ -436,7 +523,8 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     switch (function) {
     case kEraseFirstIf: {
         CMatch match(a, nullptr, &c.Arg(1));
-        result.InitBool(a.Erase(FindForward(a, match, 0, count)));
+        const int32_t found = FindForward(match, 0, match.Count());
+        result.InitBool(found >= 0 && match.Erase(found));
         return true;
     }
     case kRemoveEachOf: {
@@ -447,30 +535,31 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     }
     case kRemoveAllIf: {
         CMatch match(a, nullptr, &c.Arg(1));
-        result.InitBool(RemoveAllIf(a, match));
+        result.InitBool(RemoveAllIf(match));
         return true;
     }
     case kKeepIf: {
         CMatch match(a, nullptr, &c.Arg(1));
-        KeepIf(a, match);
+        KeepIf(match);
         c.ResultSelf();
         return true;
     }
     case kCountIf: {
         CMatch match(a, nullptr, &c.Arg(1));
-        result.InitInt(CountIf(a, match));
+        result.InitInt(CountIf(match));
         return true;
     }
     case kAllSatisfy: {
         CMatch match(a, nullptr, &c.Arg(1));
-        const int32_t matched = CountIf(a, match);  // before the count: the predicate may change it
-        result.InitBool(matched == a.GetCount());
+        // Every element asked and none changed the array.
+        const int32_t matched = CountIf(match);
+        result.InitBool(!match.Stopped() && matched == match.Count());
         return true;
     }
     case kAnySatisfies:
     case kAnySatisfiesB: {
         CMatch match(a, nullptr, &c.Arg(1));
-        result.InitBool(FindForward(a, match, 0, count) >= 0);
+        result.InitBool(FindForward(match, 0, count) >= 0);
         return true;
     }
     case kSortByFunction:
@@ -499,7 +588,7 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     case kIndexOfValue:
     case kContainsValue: {
         CMatch match(a, &c.Arg(1), nullptr);
-        const int32_t found = FindForward(a, match, 0, count);
+        const int32_t found = FindForward(match, 0, count);
         if (function == kContainsValue)
             result.InitBool(found >= 0);
         else
@@ -508,37 +597,37 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     }
     case kLastIndexOfValue: {
         CMatch match(a, &c.Arg(1), nullptr);
-        result.InitInt(FindBackward(a, match, 0, count));
+        result.InitInt(FindBackward(match, 0, count));
         return true;
     }
     case kIndexOfValueIn: {
         CMatch match(a, &c.Arg(3), nullptr);
-        result.InitInt(FindForward(a, match, c.Int(1), c.Int(2)));
+        result.InitInt(FindForward(match, c.Int(1), c.Int(2)));
         return true;
     }
     case kLastIndexOfValueIn: {
         CMatch match(a, &c.Arg(3), nullptr);
-        result.InitInt(FindBackward(a, match, c.Int(1), c.Int(2)));
+        result.InitInt(FindBackward(match, c.Int(1), c.Int(2)));
         return true;
     }
     case kIndexOfIf: {
         CMatch match(a, nullptr, &c.Arg(1));
-        result.InitInt(FindForward(a, match, 0, count));
+        result.InitInt(FindForward(match, 0, count));
         return true;
     }
     case kLastIndexOfIf: {
         CMatch match(a, nullptr, &c.Arg(1));
-        result.InitInt(FindBackward(a, match, 0, count));
+        result.InitInt(FindBackward(match, 0, count));
         return true;
     }
     case kIndexOfIfIn: {
         CMatch match(a, nullptr, &c.Arg(3));
-        result.InitInt(FindForward(a, match, c.Int(1), c.Int(2)));
+        result.InitInt(FindForward(match, c.Int(1), c.Int(2)));
         return true;
     }
     case kLastIndexOfIfIn: {
         CMatch match(a, nullptr, &c.Arg(3));
-        result.InitInt(FindBackward(a, match, c.Int(1), c.Int(2)));
+        result.InitInt(FindBackward(match, c.Int(1), c.Int(2)));
         return true;
     }
     case kLowerBoundValue:
@@ -550,17 +639,14 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
         const bool byKey = function == kLowerBoundBy || function == kUpperBoundBy || function == kBinarySearchBy;
         CThreeWay compare(a, byKey ? nullptr : &c.Arg(1), byKey ? &c.Arg(1) : nullptr);
         if (function == kBinarySearchValue || function == kBinarySearchBy)
-            result.InitInt(BinarySearch(a, compare));
+            result.InitInt(BinarySearch(compare));
         else
             result.InitInt(LowerBound(a, compare, function == kUpperBoundValue || function == kUpperBoundBy));
         return true;
     }
     case kSelectIf: {
         CMatch match(a, nullptr, &c.Arg(1));
-        std::vector<int32_t> indices;
-        for (int32_t i = 0; i < count; ++i)
-            if (match(i)) indices.push_back(i);
-        result.InitArraySelection(a.GetPageNumber(), indices);
+        result.InitArraySelection(a.GetPageNumber(), SelectIf(match));
         return true;
     }
     case kRemoveDuplicates:
@@ -574,13 +660,13 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     case kRefFirstIf:
     case kRefFirstIfB: {
         CMatch match(a, nullptr, &c.Arg(1));
-        ElementRef(result, a, FindForward(a, match, 0, count));
+        ElementRef(result, a, FindForward(match, 0, count));
         return true;
     }
     case kRefLastIf:
     case kRefLastIfB: {
         CMatch match(a, nullptr, &c.Arg(1));
-        ElementRef(result, a, FindBackward(a, match, 0, count));
+        ElementRef(result, a, FindBackward(match, 0, count));
         return true;
     }
     case kRefMin:
@@ -595,7 +681,7 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
             function == kRefMinBy || function == kRefMinByB || function == kRefMaxBy || function == kRefMaxByB;
         const bool maximum = function >= kRefMax;
         COrder less(a, byFunction ? &c.Arg(1) : nullptr);
-        ElementRef(result, a, BestIndex(a, less, maximum));
+        ElementRef(result, a, BestIndex(less, maximum));
         return true;
     }
     default: return false;

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -654,29 +656,97 @@ TEST_F(ArrayLibTest, WritingAValueOfAnUncopyableTypeIsReported) {
 
 // ---- through the library call instruction
 
-// The declaration a script makes: every function in its place, the four used here typed.
+// The declaration a script makes: every function in its place, those used here typed.
 std::string ArrayLibraryDeclaration() {
+    const std::string self = "ref array<int> a";
+    const std::string f = self + ", type(95) f";
+    const std::map<uint32_t, std::string> typed = {
+        {kPushBackValue, "void PushBack(" + self + ", int v)"},
+        {kPopBackValue, "void PopBack(" + self + ")"},
+        {kCountElements, "int Count(" + self + ")"},
+        {kFreeAll, "void Free(" + self + ")"},
+        {kSortByFunction, "ref array<int> SortBy(" + f + ")"},
+        {kQuickSortByFunction, "ref array<int> QuickSortBy(" + f + ")"},
+        {kBinarySearchValue, "int BinarySearch(" + self + ", int v)"},
+        {kEqualsArrayBy, "bool EqualsArrayBy(" + self + ", ref array<int> b, type(95) f)"},
+        {kEraseFirstIf, "bool EraseFirstIf(" + f + ")"},
+        {kRemoveAllIf, "bool RemoveAllIf(" + f + ")"},
+        {kKeepIf, "ref array<int> KeepIf(" + f + ")"},
+        {kCountIf, "int CountIf(" + f + ")"},
+        {kAllSatisfy, "bool AllSatisfy(" + f + ")"},
+        {kAnySatisfies, "bool AnySatisfies(" + f + ")"},
+        {kAnySatisfiesB, "bool AnySatisfiesB(" + f + ")"},
+        {kIndexOfIf, "int IndexOfIf(" + f + ")"},
+        {kLastIndexOfIf, "int LastIndexOfIf(" + f + ")"},
+        {kIndexOfIfIn, "int IndexOfIfIn(" + self + ", int s, int e, type(95) f)"},
+        {kLastIndexOfIfIn, "int LastIndexOfIfIn(" + self + ", int s, int e, type(95) f)"},
+        {kLowerBoundBy, "int LowerBoundBy(" + f + ")"},
+        {kUpperBoundBy, "int UpperBoundBy(" + f + ")"},
+        {kBinarySearchBy, "int BinarySearchBy(" + f + ")"},
+        {kSelectIf, "array<int> SelectIf(" + f + ")"},
+        {kRemoveDuplicates, "void RemoveDuplicates(" + self + ")"},
+        {kRemoveDuplicatesBy, "void RemoveDuplicatesBy(" + f + ")"},
+        {kRefFirstIf, "ref int RefFirstIf(" + f + ")"},
+        {kRefFirstIfB, "ref int RefFirstIfB(" + f + ")"},
+        {kRefLastIf, "ref int RefLastIf(" + f + ")"},
+        {kRefLastIfB, "ref int RefLastIfB(" + f + ")"},
+        {kRefMinBy, "ref int RefMinBy(" + f + ")"},
+        {kRefMinByB, "ref int RefMinByB(" + f + ")"},
+        {kRefMaxBy, "ref int RefMaxBy(" + f + ")"},
+        {kRefMaxByB, "ref int RefMaxByB(" + f + ")"},
+    };
     std::string text = ".library system\n.library Array\n";
-    for (uint32_t f = 0; f < kFunctionCount; ++f) {
-        switch (f) {
-        case kPushBackValue: text += "    .hllfunc void PushBack(ref array<int> a, int v)\n"; break;
-        case kCountElements: text += "    .hllfunc int Count(ref array<int> a)\n"; break;
-        case kFreeAll: text += "    .hllfunc void Free(ref array<int> a)\n"; break;
-        case kSortByFunction: text += "    .hllfunc ref array<int> SortBy(ref array<int> a, type(95) f)\n"; break;
-        case kQuickSortByFunction:
-            text += "    .hllfunc ref array<int> QuickSortBy(ref array<int> a, type(95) f)\n";
-            break;
-        case kBinarySearchValue: text += "    .hllfunc int BinarySearch(ref array<int> a, int v)\n"; break;
-        case kBinarySearchBy: text += "    .hllfunc int BinarySearchBy(ref array<int> a, type(95) f)\n"; break;
-        case kEqualsArrayBy:
-            text += "    .hllfunc bool EqualsArrayBy(ref array<int> a, ref array<int> b, type(95) f)\n";
-            break;
-        case kIndexOfIf: text += "    .hllfunc int IndexOfIf(ref array<int> a, type(95) f)\n"; break;
-        case kLastIndexOfIf: text += "    .hllfunc int LastIndexOfIf(ref array<int> a, type(95) f)\n"; break;
-        default: text += "    .hllfunc void Unused" + std::to_string(f) + "(ref array<int> a)\n"; break;
-        }
+    for (uint32_t n = 0; n < kFunctionCount; ++n) {
+        const auto it = typed.find(n);
+        text += "    .hllfunc " +
+                (it != typed.end() ? it->second : "void Unused" + std::to_string(n) + "(" + self + ")") + "\n";
     }
     return text;
+}
+
+// Runs `body` as the main function of a script of `decls` and the Array library, on a machine of
+// its own with the library bound; `setup` makes the globals' pages first, `check` looks afterwards.
+void RunArrayScript(const std::string& decls, const std::string& body,
+                    const std::function<void(scriptrun::CScriptRun&)>& setup,
+                    const std::function<void(scriptrun::CScriptRun&)>& check) {
+    ASSERT_TRUE(RegisterArrayLibrary());
+    struct SInstalled {
+        explicit SInstalled(vormelvm::CPellamVM& vm) { vormelvm::SetVM(&vm); }
+        ~SInstalled() {
+            vormelvm::SetVM(nullptr);
+            hllbinder::ResetBuiltinDispatchers();
+        }
+    };
+    scriptrun::CScriptRun run;
+    vmtest::SValueHeapGuard guard(run.Vm());
+    const SInstalled installed(run.Vm());
+    ASSERT_TRUE(run.Load(scriptrun::MainScript(body, "", decls + ArrayLibraryDeclaration())));
+    ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().GetCodeModelRef().GetHllLibraries()));
+    setup(run);
+    run.Run();
+    check(run);
+}
+
+// Global `index` of the script gets a new array of `element` holding `count` fresh elements (its
+// slot holding the one reference); the page.
+int32_t NewGlobalArray(scriptrun::CScriptRun& run, int32_t index, const CObjType& element, int32_t count) {
+    const int32_t page = run.Heap().NewArrayPage(element);
+    EXPECT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), index, page));
+    if (count > 0) EXPECT_TRUE(run.Heap().GetArrayPage(page)->Alloc(count));
+    return page;
+}
+
+int32_t GlobalWord(scriptrun::CScriptRun& run, int32_t index) {
+    int32_t word = -12345;
+    run.Heap().ReadPageWord(run.Heap().GetGlobalPageNumber(), index, word);
+    return word;
+}
+
+std::vector<int32_t> IntsOfPage(scriptrun::CScriptRun& run, int32_t page) {
+    std::vector<int32_t> values;
+    vormelvm::IVMArray* array = run.Heap().GetArrayPage(page);
+    for (int32_t i = 0; array && i < array->GetCount(); ++i) values.push_back(*array->GetIntAddress(i));
+    return values;
 }
 
 TEST(ArrayLibraryScript, AScriptFillsSortsAndSearchesItsArray) {
@@ -801,6 +871,203 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsItsCall) {
         vormelvm::SetVM(nullptr);
     }
     hllbinder::ResetBuiltinDispatchers();
+}
+
+// Every call that takes a script function keeps one rule when the function changes the array: it
+// asks about the elements there when it began and no index that is gone, and after the call that
+// changed the length it asks nothing more. Here the function changes xs ([5, 9, 1, 3]) from its
+// second call on: it is called exactly twice, no index outside the array is read, the script goes
+// on, and the call's answer is the one it had before the change. A replaced array is not changed:
+// the call goes on with the page it holds.
+TEST(ArrayLibraryScript, EveryFunctionTakingCallStopsAskingOnceTheArrayChanged) {
+    enum EShape { kPredicate, kKey, kLess, kEqual };
+    struct SCall {
+        const char* name;
+        EShape shape;
+        const char* before = "";  // arguments between the array and the function
+    };
+    const SCall calls[] = {
+        {"EraseFirstIf", kPredicate},
+        {"RemoveAllIf", kPredicate},
+        {"KeepIf", kPredicate},
+        {"CountIf", kPredicate},
+        {"AllSatisfy", kPredicate},
+        {"AnySatisfies", kPredicate},
+        {"AnySatisfiesB", kPredicate},
+        {"IndexOfIf", kPredicate},
+        {"LastIndexOfIf", kPredicate},
+        {"IndexOfIfIn", kPredicate, "    Push 0\n    Push 4\n"},
+        {"LastIndexOfIfIn", kPredicate, "    Push 0\n    Push 3\n"},
+        {"SelectIf", kPredicate},
+        {"RefFirstIf", kPredicate},
+        {"RefFirstIfB", kPredicate},
+        {"RefLastIf", kPredicate},
+        {"RefLastIfB", kPredicate},
+        {"LowerBoundBy", kKey},
+        {"UpperBoundBy", kKey},
+        {"BinarySearchBy", kKey},
+        {"SortBy", kLess},
+        {"QuickSortBy", kLess},
+        {"RefMinBy", kLess},
+        {"RefMinByB", kLess},
+        {"RefMaxBy", kLess},
+        {"RefMaxByB", kLess},
+        {"EqualsArrayBy", kEqual},
+        {"RemoveDuplicatesBy", kEqual},
+    };
+    const std::string xs = "    PushGlobalPage\n    Push 0\n    Ref 1\n";
+    const std::string ys = "    PushGlobalPage\n    Push 1\n    Ref 1\n";
+    const struct {
+        const char* name;
+        std::string code;
+        std::vector<int32_t> left;  // xs afterwards; empty for a replaced array (a new one of one 0)
+    } changes[] = {
+        {"shrink", xs + "    CallHll Array, PopBack, 0\n", {5, 9, 1}},
+        {"free", xs + "    CallHll Array, Free, 0\n", {}},
+        // Appends up to the 16th call, so that a call that follows the growth still ends.
+        {"grow",
+         "    PushGlobalPage\n    Push 2\n    Ref 1\n    Push 16\n    IntLess\n    JumpIfZero answer\n" + xs +
+             "    Push 7\n    CallHll Array, PushBack, 0\n",
+         {5, 9, 1, 3, 7}},
+        {"replace", "    PushGlobalPage\n    Push 0\n    Push 1\n    ArrayAlloc 1\n    Pop\n", {0}},
+    };
+    const std::string arg = "    PushLocalPage\n    Push 0\n    Ref 1\n";
+    const std::string arg2 = "    PushLocalPage\n    Push 1\n    Ref 1\n";
+    for (const SCall& call : calls) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(std::string(call.name) + " " + change.name);
+            const bool pair = call.shape == kLess || call.shape == kEqual;
+            // calls += 1; from the second call on, the change; then the answer: v == 1, v - 3, a < b
+            // or a == b.
+            std::string function = std::string(call.shape == kKey ? ".function int F\n" : ".function bool F\n") +
+                                   "    .param int a\n" + (pair ? "    .param int b\n" : "") +
+                                   "    PushGlobalPage\n    Push 2\n    VariableInc\n"
+                                   "    PushGlobalPage\n    Push 2\n    Ref 1\n    Push 2\n    IntLess\n"
+                                   "    JumpIfNotZero answer\n" +
+                                   change.code + "answer:\n" + arg;
+            switch (call.shape) {
+            case kPredicate: function += "    Push 1\n    IntEqualTo\n"; break;
+            case kKey: function += "    Push 3\n    IntMinus\n"; break;
+            case kLess: function += arg2 + "    IntLess\n"; break;
+            case kEqual: function += arg2 + "    IntEqualTo\n"; break;
+            }
+            const std::string decls =
+                ".global array<int> xs\n.global array<int> ys\n.global int calls\n" + function + "    Return\n";
+            std::string body;
+            for (int v : {5, 9, 1, 3}) {
+                for (const std::string& to : {xs, ys})
+                    body += to + "    Push " + std::to_string(v) + "\n    CallHll Array, PushBack, 0\n";
+            }
+            body += xs + (std::string_view(call.name) == "EqualsArrayBy" ? ys : "") + call.before +
+                    "    Push -1\n    Push 0\n    CallHll Array, " + call.name + ", 0\n";
+            arrayfixture::CNoticeCapture notices;
+            int32_t original = -1;
+            RunArrayScript(
+                decls, body,
+                [&](scriptrun::CScriptRun& run) {
+                    original = NewGlobalArray(run, 0, CObjType(vormelvm::kTypeInt), 0);
+                    NewGlobalArray(run, 1, CObjType(vormelvm::kTypeInt), 0);
+                },
+                [&](scriptrun::CScriptRun& run) {
+                    EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+                    EXPECT_TRUE(run.Vm().GetContinue());
+                    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+                    EXPECT_EQ(IntsOfPage(run, GlobalWord(run, 0)), change.left);
+                    if (std::string_view(change.name) == "replace") {
+                        EXPECT_GE(GlobalWord(run, 2), 2);
+                        return;
+                    }
+                    EXPECT_EQ(GlobalWord(run, 2), 2);
+                    // What the call had decided before the change: nothing found, counted, erased
+                    // or moved; a bound stays within the array as it is now.
+                    const std::string_view name = call.name;
+                    const std::vector<int32_t> stack = run.Stack();
+                    const auto left = static_cast<int32_t>(change.left.size());
+                    if (name == "KeepIf" || name == "SortBy" || name == "QuickSortBy") {
+                        EXPECT_EQ(stack, std::vector<int32_t>{original});
+                    } else if (name.starts_with("Ref")) {
+                        EXPECT_EQ(stack, (std::vector<int32_t>{-1, 0}));
+                    } else if (name == "SelectIf") {
+                        ASSERT_EQ(stack.size(), 1u);
+                        EXPECT_EQ(IntsOfPage(run, stack[0]), std::vector<int32_t>{});
+                    } else if (name == "RemoveDuplicatesBy") {
+                        EXPECT_EQ(stack, std::vector<int32_t>{});
+                    } else if (name == "LowerBoundBy" || name == "UpperBoundBy") {
+                        EXPECT_EQ(stack, std::vector<int32_t>{std::min(3, left)});
+                    } else if (name.find("Index") != std::string_view::npos || name == "BinarySearchBy") {
+                        EXPECT_EQ(stack, std::vector<int32_t>{-1});
+                    } else {
+                        EXPECT_EQ(stack, std::vector<int32_t>{0});
+                    }
+                });
+        }
+    }
+}
+
+// A function the library runs on each element receives it as the array's element kind: an int, a
+// float, a copy of a string, a reference to a struct. A function declared with parameters of
+// other kinds (a struct value for the reference, a string for an int, a reference for a value, a
+// wrong count) is refused before anything is bound, naming the function and the parameter; the
+// library call then asks nothing more. Each element's page keeps its one reference either way, and
+// the call leaves no page behind.
+TEST(ArrayLibraryScript, AFunctionDeclaredForOtherKindsThanTheElementsIsRefused) {
+    const struct {
+        int32_t global;  // 0 ints, 1 structs, 2 strings, 3 floats
+        const char* parameters;
+        std::string message;  // after the function's name; empty: the function runs for each element
+    } cases[] = {
+        {0, ".param int v\n", ""},
+        {0, ".param bool v\n", ""},
+        {0, ".param string v\n", "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 10, 宣言された型 = 12"},
+        {0, ".param float v\n", "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 10, 宣言された型 = 11"},
+        {0, ".param ref int v\n.param void v.index\n",
+         "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 10, 宣言された型 = 18"},
+        {0, ".param int v\n.param int w\n", "\n引数の数が一致しません\n渡された数 = 1, 宣言された数 = 2"},
+        {1, ".param ref S v\n", ""},
+        {1, ".param S v\n", "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 21, 宣言された型 = 13"},
+        {1, ".param int v\n", "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 21, 宣言された型 = 10"},
+        {2, ".param string v\n", ""},
+        {2, ".param ref string v\n", "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 12, 宣言された型 = 20"},
+        {2, ".param int v\n", "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 12, 宣言された型 = 10"},
+        {3, ".param float v\n", ""},
+        {3, ".param int v\n", "\n第1引数の型が一致しません\n引数名 = v\n渡された型 = 11, 宣言された型 = 10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.global) + " " + c.parameters);
+        const std::string decls =
+            ".struct S\n    .member int x\n.global array<int> ints\n.global array<S> structs\n"
+            ".global array<string> texts\n.global array<float> floats\n.function bool F\n" +
+            std::string(c.parameters) + "    Push 1\n    Return\n";
+        const std::string body = "    PushGlobalPage\n    Push " + std::to_string(c.global) +
+                                 "\n    Ref 1\n    Push -1\n    Push 0\n    CallHll Array, CountIf, 0\n";
+        std::vector<int32_t> elementPages;
+        int32_t pagesBefore = 0;
+        RunArrayScript(
+            decls, body,
+            [&](scriptrun::CScriptRun& run) {
+                NewGlobalArray(run, 0, CObjType(vormelvm::kTypeInt), 3);
+                const int32_t structs = NewGlobalArray(run, 1, CObjType(vormelvm::kTypeStruct, 0), 3);
+                const int32_t texts = NewGlobalArray(run, 2, CObjType(vormelvm::kTypeString), 3);
+                NewGlobalArray(run, 3, CObjType(vormelvm::kTypeFloat), 3);
+                for (const int32_t page : {structs, texts})
+                    for (int32_t i = 0; i < 3; ++i)
+                        elementPages.push_back(run.Heap().GetArrayPage(page)->GetPageWord(i));
+                pagesBefore = run.Heap().CountPages();
+            },
+            [&](scriptrun::CScriptRun& run) {
+                if (c.message.empty()) {
+                    EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+                    EXPECT_EQ(run.Stack(), std::vector<int32_t>{3});
+                } else {
+                    EXPECT_EQ(run.dialog.messages,
+                              std::vector<std::string>{"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = F" +
+                                                       c.message});
+                    EXPECT_EQ(run.Stack(), std::vector<int32_t>{0});
+                }
+                for (const int32_t page : elementPages) EXPECT_EQ(run.RefCount(page), 1) << page;
+                EXPECT_EQ(run.Heap().CountPages(), pagesBefore);
+            });
+    }
 }
 
 }  // namespace

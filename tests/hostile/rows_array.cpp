@@ -1,0 +1,97 @@
+// The Array library on arrays whose size a script chooses: each row's file is a script that runs
+// one call on a global array the row fills with a million elements, and must end with the array
+// it expects well within the hang guard.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "libraries/array/arraylib.h"
+#include "libraries/binding/binding.h"
+#include "platform/console.h"
+#include "tests/hostile/hostile.h"
+#include "tests/vm/support/scriptrun.h"
+#include "vm/hllvalue.h"
+#include "vm/pages/arraypage.h"
+#include "vm/pages/pageheap.h"
+
+namespace hostile {
+namespace {
+
+constexpr int32_t kMillion = 1'000'000;
+
+// Global 0 is xs, an array<int>; function 0 is Same(a, b): a == b. The library is declared with
+// every function in its place (it is called by number), the two used here typed.
+Bytes Script(const std::string& call) {
+    std::string decls =
+        ".global array<int> xs\n"
+        ".function bool Same\n    .param int a\n    .param int b\n"
+        "    PushLocalPage\n    Push 0\n    Ref 1\n    PushLocalPage\n    Push 1\n    Ref 1\n    IntEqualTo\n"
+        "    Return\n"
+        ".library system\n.library Array\n";
+    for (uint32_t f = 0; f < arraylib::kFunctionCount; ++f) {
+        if (f == arraylib::kRemoveDuplicates)
+            decls += "    .hllfunc void RemoveDuplicates(ref array<int> a)\n";
+        else if (f == arraylib::kRemoveDuplicatesBy)
+            decls += "    .hllfunc void RemoveDuplicatesBy(ref array<int> a, type(95) f)\n";
+        else
+            decls += "    .hllfunc void Unused" + std::to_string(f) + "(ref array<int> a)\n";
+    }
+    const std::string text = scriptrun::MainScript("    PushGlobalPage\n    Push 0\n    Ref 1\n" + call, "", decls);
+    return Bytes(text.begin(), text.end());
+}
+
+// Runs the script with xs holding `values(i)` for a million i; loaded when xs then holds `left`
+// elements and the script ran to its end without a report.
+template <class Values>
+Outcome RunOnAMillion(const Bytes& file, Values values, int32_t left) {
+    static std::string notices;
+    platform::SetConsoleCapture(&notices);
+    if (!arraylib::RegisterArrayLibrary()) return Outcome::kRefused;
+    scriptrun::CScriptRun run;
+    vormelvm::SetValueHeap(&run.Vm().GetPageHeap());
+    vormelvm::SetVM(&run.Vm());
+    Outcome outcome = Outcome::kRefused;
+    if (run.Load(std::string(file.begin(), file.end())) &&
+        hllbinder::BindLibraries(run.Vm().GetCodeModelRef().GetHllLibraries())) {
+        vormelvm::CPageHeap& heap = run.Heap();
+        const int32_t xs = heap.NewArrayPage(vormelvm::CObjType(vormelvm::kTypeInt));
+        vormelvm::CArrayPage* array = heap.GetArrayPage(xs);
+        if (array && heap.WritePageWord(heap.GetGlobalPageNumber(), 0, xs) && array->Alloc(kMillion)) {
+            for (int32_t i = 0; i < kMillion; ++i) array->SetInt(i, values(i));
+            run.Run();
+            if (run.dialog.messages.empty() && run.Vm().GetContinue() && array->GetCount() == left)
+                outcome = Outcome::kLoaded;
+        }
+    }
+    vormelvm::SetVM(nullptr);
+    vormelvm::SetValueHeap(nullptr);
+    hllbinder::ResetBuiltinDispatchers();
+    return outcome;
+}
+
+Bytes RemoveDuplicatesScript() { return Script("    CallHll Array, RemoveDuplicates, 0\n"); }
+Bytes RemoveDuplicatesByScript() {
+    return Script("    Push -1\n    Push 0\n    CallHll Array, RemoveDuplicatesBy, 0\n");
+}
+
+HOSTILE_ROWS(Row{"array/remove-duplicates-of-a-million-equal-ints", RemoveDuplicatesScript,
+                 [](const Bytes& file, const std::string&) {
+                     return RunOnAMillion(
+                         file, [](int32_t) { return 7; }, 1);
+                 },
+                 Row::Expect::kLoaded},
+             Row{"array/remove-duplicates-of-a-million-distinct-ints", RemoveDuplicatesScript,
+                 [](const Bytes& file, const std::string&) {
+                     return RunOnAMillion(
+                         file, [](int32_t i) { return i * 7; }, kMillion);
+                 },
+                 Row::Expect::kLoaded},
+             Row{"array/remove-duplicates-by-of-a-million-equal-ints", RemoveDuplicatesByScript,
+                 [](const Bytes& file, const std::string&) {
+                     return RunOnAMillion(
+                         file, [](int32_t) { return 7; }, 1);
+                 },
+                 Row::Expect::kLoaded});
+
+}  // namespace
+}  // namespace hostile
