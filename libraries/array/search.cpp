@@ -524,7 +524,7 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     case kEraseFirstIf: {
         CMatch match(a, nullptr, &c.Arg(1));
         const int32_t found = FindForward(match, 0, match.Count());
-        result.InitBool(found >= 0 && match.Erase(found));
+        result.InitBool(found >= 0 && a.Erase(found));
         return true;
     }
     case kRemoveEachOf: {
