@@ -83,6 +83,20 @@ bool ParameterSpans(const SFunctionInfo& function, int32_t word, int32_t width) 
     return true;
 }
 
+// The words a value lays out on the stack (CHLLValue::AppendWords); -1 for one that has none.
+int32_t WordsOf(const CHLLValue& value, int32_t depth = 0) {
+    if (value.type == kTypeOptional) {
+        if (!value.inner) return value.index + 1;
+        if (depth > kMaxTypeNesting) return -1;
+        const int32_t inner = WordsOf(*value.inner, depth + 1);
+        return inner < 0 ? -1 : inner + (value.inner->type != kTypeOptional ? 1 : 0);
+    }
+    if (IsImmediateType(value.type)) return 1;
+    if (IsIndexedRefType(value.type)) return 2;
+    if (IsPageHoldingType(value.type)) return 1;
+    return value.type == kTypeVoid ? 0 : -1;
+}
+
 int32_t DeclaredCodeAt(const SFunctionInfo& function, int32_t word) {
     return word >= 0 && static_cast<size_t>(word) < function.variables.size()
                ? function.variables[static_cast<size_t>(word)].type.GetCode()
@@ -101,17 +115,14 @@ SArgumentMismatch CountMismatch(const SFunctionInfo& function, int32_t passedWor
 
 std::optional<SArgumentMismatch> FindArgumentMismatch(const SFunctionInfo& function,
                                                       const std::vector<CHLLValue>& args) {
-    std::vector<int32_t> words;
-    std::vector<int32_t> spans;
-    spans.reserve(args.size());
-    for (const CHLLValue& value : args) {
-        const size_t before = words.size();
-        // A value without words of its own (void, or one that cannot be laid out) takes no
-        // parameter: it counts as a word of no kind.
-        if (value.type == kTypeVoid || !value.AppendWords(words)) words.resize(before + 1, 0);
-        spans.push_back(static_cast<int32_t>(words.size() - before));
-    }
-    const auto passedWords = static_cast<int32_t>(words.size());
+    // Every native call passes here: the words are counted, not laid out. A value without words
+    // of its own (void, or one that cannot be laid out) counts as one word of no kind.
+    const auto span = [](const CHLLValue& value) {
+        const int32_t n = value.type == kTypeVoid ? -1 : WordsOf(value);
+        return n < 1 ? 1 : n;
+    };
+    int32_t passedWords = 0;
+    for (const CHLLValue& value : args) passedWords += span(value);
     int32_t word = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         SArgumentMismatch m;
@@ -121,9 +132,9 @@ std::optional<SArgumentMismatch> FindArgumentMismatch(const SFunctionInfo& funct
         m.declared = DeclaredCodeAt(function, word);
         if (word >= function.parameterWords) return CountMismatch(function, passedWords);
         if (args[i].type == kTypeVoid || !ValueFits(args[i], function.variables[static_cast<size_t>(word)].type) ||
-            !ParameterSpans(function, word, spans[i]))
+            !ParameterSpans(function, word, span(args[i])))
             return m;
-        word += spans[i];
+        word += span(args[i]);
     }
     if (passedWords != function.parameterWords) return CountMismatch(function, passedWords);
     return std::nullopt;
