@@ -1,7 +1,8 @@
 // The script assembler's text side: include and macro expansion, then assembly. Any text must
 // either assemble or be refused with diagnostics placed on lines that exist, without running
-// away in time or memory; what assembles is read back by the loader. The input is split at NUL bytes into "m.s" (the top file) and "a.s",
-// "b.s", ... that includes can name.
+// away in time or memory; what assembles is read back by the runner's loader and must load,
+// unless the text asks for a damaged file. The input is split at NUL bytes into "m.s" (the top
+// file) and "a.s", "b.s", ... that includes can name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,16 +45,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Check(source.lines.size() == static_cast<size_t>(std::count(source.text.begin(), source.text.end(), '\n')));
-    std::vector<uint8_t> bytes;
     std::vector<okbasm::SDiagnostic> diagnostics;
-    if (!okbasm::Assemble(source.text, bytes, diagnostics)) {
+    okbasm::SProgram program;
+    if (!okbasm::ParseProgram(source.text, program, diagnostics)) {
         Check(!diagnostics.empty());
         for (const okbasm::SDiagnostic& d : diagnostics)
             Check(d.line >= 0 && static_cast<size_t>(d.line) <= source.lines.size());
         return 0;
     }
-    // The source's own directives can make a header the loader refuses; reading must still be safe.
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!okbasm::WriteProgram(program, bytes, why)) return 0;
+    // What the text declares loads in the runner: whatever the runner would refuse is refused by
+    // the assembler, with its line. Only a source that asks for a damaged envelope or raw chunks
+    // may make a file the loader refuses, and reading that must still be safe.
     vormelvm::CCodeModel model;
-    model.LoadFromMemory(bytes.data(), bytes.size(), "fuzz.okb");
+    model.SetLibraryBinding(false);
+    const bool loads = model.LoadFromMemory(bytes.data(), bytes.size(), "fuzz.okb");
+    Check(loads || okbasm::AsksForDamagedFile(program));
     return 0;
 }

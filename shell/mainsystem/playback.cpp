@@ -275,7 +275,8 @@ int CPlayback::Finish(int status, bool started) {
         if (!started) {
             platform::ConsoleWrite(m_program + ": the game did not start; " + m_options.pcmOut + " not written\n");
         } else if (!platform::files::WriteWholeFile(m_pcmOut, wav.data(), wav.size())) {
-            platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + "\n");
+            platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + ": " +
+                                   platform::files::LastWriteError() + "\n");
             if (status == kExitEnded) status = 1;
         }
     }

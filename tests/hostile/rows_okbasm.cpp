@@ -59,8 +59,34 @@ Outcome Assemble(const Bytes& file, const std::string&) {
     return bytes.empty() ? Outcome::kRefused : Outcome::kLoaded;
 }
 
+// A global whose type nests `levels` arrays around an int.
+Bytes NestedArrays(int levels) {
+    std::string text = ".global ";
+    text.reserve(16 + 7 * static_cast<size_t>(levels));
+    for (int i = 0; i < levels; ++i) text += "array<";
+    text += "int";
+    text.append(static_cast<size_t>(levels), '>');
+    text += " g\n";
+    return Bytes(text.begin(), text.end());
+}
+
+// 30,000 arrays deep in 210 KB: the type's parser used to recurse once a level, off the stack.
+Bytes TypeDeeperThanAStack() { return NestedArrays(30'000); }
+// 64 arrays around an int are 65 type records, one more than the runner reads: it used to be
+// written all the same.
+Bytes TypeOneLevelPastTheRunner() { return NestedArrays(64); }
+// A string constant, a function name and an instruction's string with a NUL inside: the file
+// ends each at the NUL, so the runner misread or refused what was written.
+Bytes NulInsideStrings() {
+    const std::string text = ".string \"left\\0right\"\n.function void \"f\\x00g\"\n    NewString \"a\\0b\"\n    Pop\n";
+    return Bytes(text.begin(), text.end());
+}
+
 HOSTILE_ROWS(Row{"okbasm/disassembly-of-repeated-chunks", ManyRepeatedChunks, Disassemble, Row::Expect::kLoaded},
-             Row{"okbasm/assembly-of-many-strings", ManyStrings, Assemble, Row::Expect::kLoaded});
+             Row{"okbasm/assembly-of-many-strings", ManyStrings, Assemble, Row::Expect::kLoaded},
+             Row{"okbasm/type-nested-deeper-than-a-stack", TypeDeeperThanAStack, Assemble, Row::Expect::kRefused},
+             Row{"okbasm/type-nested-past-the-runner", TypeOneLevelPastTheRunner, Assemble, Row::Expect::kRefused},
+             Row{"okbasm/nul-inside-strings", NulInsideStrings, Assemble, Row::Expect::kRefused});
 
 }  // namespace
 }  // namespace hostile

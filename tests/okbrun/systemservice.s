@@ -1,8 +1,8 @@
 ;; SystemService across a restart, with InstallInfo and DravinModelEngine. The first run (told
 ;; apart by WasRestarted, whose fallback would be true) stores a variable in each table, takes
 ;; close requests and restarts; the second finds the queue empty and the flag clear, the
-;; variables kept, then traces the game's name, the install kind from the ini's RegName and the
-;; models' update, and ends the game.
+;; variables kept, then traces the game's name, the start-up token (set as tamsel sets it), the
+;; install kind from the ini's RegName and the models' update, and ends the game.
 .include "../../tools/okbasm/include/macros.s"
 .main main
 .global int value
@@ -54,6 +54,8 @@ second:
     CallHll SystemService, GetSystemVariable2, 0
     TraceLine
     CallHll SystemService, GetGameName, 0
+    TraceLine
+    CallHll SystemService, GetStartupToken, 0
     TraceLine
     PushGlobalPage          ; value = InstallInfo.GetInstallKind()
     Push 0

@@ -1,10 +1,15 @@
 # Runs one command-line tool and checks its exit status and where its texts went.
 #   PROGRAM  the tool;  ARGS  its arguments, separated by |;  STATUS  the expected exit status
 #   STDOUT  a text that must appear on standard output;  STDERR  one that must appear on standard
-#   error;  QUIET_ERR  set: standard error must be empty
+#   error;  QUIET_ERR  set: standard error must be empty;  HELP_SAYS  a text that the item of
+#   STATUS in the tool's --help "Exit status:" list must hold (the status is told as it is);
+#   MUST_NOT_EXIST  a path that must not be there afterwards (removed first)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
 tamsel_test_timeout(_limit 60)
 string(REPLACE "|" ";" ARGS "${ARGS}")
+if(MUST_NOT_EXIST)
+  file(REMOVE "${MUST_NOT_EXIST}")
+endif()
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err
   TIMEOUT ${_limit})
 if(NOT "${_status}" STREQUAL "${STATUS}")
@@ -22,4 +27,25 @@ foreach(_pair "STDOUT;_out" "STDERR;_err")
 endforeach()
 if(QUIET_ERR AND NOT "${_err}" STREQUAL "")
   message(FATAL_ERROR "unexpected standard error:\n${_err}")
+endif()
+if(MUST_NOT_EXIST AND EXISTS "${MUST_NOT_EXIST}")
+  message(FATAL_ERROR "${MUST_NOT_EXIST} was written\n--- stderr\n${_err}")
+endif()
+if(HELP_SAYS)
+  execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE _help_status OUTPUT_VARIABLE _help TIMEOUT ${_limit})
+  string(FIND "${_help}" "Exit status:" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "--help gives no \"Exit status:\" list\n${_help}")
+  endif()
+  string(SUBSTRING "${_help}" ${_at} -1 _list)
+  string(REGEX REPLACE "[ \t\r\n]+" " " _list "${_list}")
+  # Items are "N what", separated by semicolons.
+  string(REGEX MATCH "[:;] ${STATUS} [^;]*" _item "${_list}")
+  if(NOT _item)
+    message(FATAL_ERROR "--help tells no exit status ${STATUS}: ${_list}")
+  endif()
+  string(FIND "${_item}" "${HELP_SAYS}" _says)
+  if(_says EQUAL -1)
+    message(FATAL_ERROR "--help tells status ${STATUS} as \"${_item}\", not as \"${HELP_SAYS}\"\n--- stderr\n${_err}")
+  endif()
 endif()

@@ -267,7 +267,76 @@ INSTANTIATE_TEST_SUITE_P(
         SErrorCase{".struct S\n.member S inner = 1\n", 2, "stores no default"},
         SErrorCase{".frobnicate 1\n", 1, "unknown directive"}, SErrorCase{"Push \"open\n", 1, "unterminated string"},
         SErrorCase{".order CODE bogus\n", 1, "unknown chunk"},
-        SErrorCase{".raw r \"XXXX\" 1\n.order CODE\n", 0, "not in .order"}));
+        SErrorCase{".raw r \"XXXX\" 1\n.order CODE\n", 0, "not in .order"},
+        // What the runner would refuse in the file is refused here, on its line.
+        SErrorCase{".global ref ref int g\n", 1, "'ref' does not apply"},
+        SErrorCase{"\n.string \"a\\0b\"\n", 2, "a NUL (\\0) inside a string constant \"a\\x00b\""},
+        SErrorCase{".function void \"f\\x00g\"\n", 1, "a NUL (\\0) inside a function name"},
+        SErrorCase{"Push 1\nNewString \"x\\0\"\n", 2, "inside a string constant"},
+        SErrorCase{".global int g second=\"s\\0\"\n", 1, "inside a second name"},
+        SErrorCase{".function void f\n.param string s = \"\\0\"\n", 2, "inside a default value"},
+        SErrorCase{".library L\n.hllfunc void f(int \"a\\0\")\n", 2, "inside an argument name"},
+        SErrorCase{".library L\n.hllfunc void many(int, int, int, int, int, int, int, int, int, int, int, int, int, "
+                   "int, int, int, int, int, int, int, int, int, int, int, int, int, int)\n",
+                   2, "at most 26 arguments in the runner (27 given)"},
+        SErrorCase{".string \"a\"\n.switch s string\n.case 0 x\n.case 1 x\nx:\n", 4,
+                   "names string constant 1 of a string table, and the file holds 1"},
+        SErrorCase{".string \"a\"\n.switch s string\n.case 0 x\nx:\n.order SWI0\n", 3,
+                   "names string constant 0 of a string table, and the file holds 0"}));
+
+// Type records nest at most kMaxTypeNesting deep in a file: so many load, one more is refused on
+// its line, and far deeper text is refused without recursing through it.
+TEST(OkbasmErrors, TypesNestNoDeeperThanTheRunnerReads) {
+    const auto arrays = [](int levels, const std::string& suffix = "") {
+        std::string text = "\n.global ";
+        for (int i = 0; i < levels; ++i) text += "array<";
+        return text + "int" + std::string(static_cast<size_t>(levels), '>') + suffix + " g\n";
+    };
+    CCodeModel model;
+    ASSERT_TRUE(Load(model, Asm(arrays(vormelvm::kMaxTypeNesting - 1))));
+    EXPECT_EQ(model.GetGlobals()[0].type.ArrayDepth(), vormelvm::kMaxTypeNesting - 2);
+    for (const std::string& text : {arrays(vormelvm::kMaxTypeNesting), arrays(vormelvm::kMaxTypeNesting - 1, "?"),
+                                    arrays(vormelvm::kMaxTypeNesting - 1, "&"), arrays(30'000)}) {
+        std::vector<uint8_t> bytes;
+        std::vector<SDiagnostic> errors;
+        EXPECT_FALSE(okbasm::Assemble(text, bytes, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].line, 2);
+        EXPECT_NE(errors[0].message.find("nests deeper than 64 levels"), std::string::npos) << errors[0].message;
+    }
+}
+
+// A file the loader refuses for a bound no line shows (here a signature past the runner's
+// length) is found by reading it back; one that asks for damage on purpose is let through.
+TEST(OkbasmErrors, WhatTheRunnerRefusesIsFoundByReadingItBack) {
+    okbasm::SProgram program;
+    program.structs.push_back({std::string(5000, 'S'), {}, -1, -1, {}});
+    okbasm::SFunction f;
+    f.name = "wide";
+    for (int i = 0; i < 250; ++i)
+        f.variables.push_back({"p" + std::to_string(i), "", CObjType(vormelvm::kTypeStruct, 0), 0, 0, 0, ""});
+    f.parameterWords = 250;
+    program.functions.push_back(f);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    ASSERT_TRUE(okbasm::WriteProgram(program, bytes, why));
+    EXPECT_FALSE(okbasm::RunnerLoads(bytes, why));
+    EXPECT_NE(why.find("the runner refuses"), std::string::npos) << why;
+    EXPECT_FALSE(okbasm::AsksForDamagedFile(program));
+
+    okbasm::SProgram plain;
+    plain.functions.push_back({});
+    ASSERT_TRUE(okbasm::WriteProgram(plain, bytes, why));
+    EXPECT_TRUE(okbasm::RunnerLoads(bytes, why));
+    EXPECT_FALSE(okbasm::AsksForDamagedFile(plain));
+    for (const char* damage : {".magic \"OK3\"\n", ".word4 1\n", ".unpacked 9\n", ".packed 9\n", ".vers 13\n",
+                               ".compress none\n", ".raw r \"ABCD\"\n"}) {
+        okbasm::SProgram p;
+        std::vector<SDiagnostic> errors;
+        ASSERT_TRUE(okbasm::ParseProgram(damage, p, errors)) << damage;
+        EXPECT_TRUE(okbasm::AsksForDamagedFile(p)) << damage;
+    }
+}
 
 TEST(OkbasmErrorsTogether, EveryBadLineIsReported) {
     std::vector<uint8_t> bytes;

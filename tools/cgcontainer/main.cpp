@@ -32,8 +32,9 @@ constexpr char kUsage[] =
     "       cgcontainer pcf PICTURE NAME OUTPUT [--margins L T R B]\n"
     "       cgcontainer ccr BASENAME X Y WIDTH HEIGHT OUTPUT [--scale SX SY] [--depth D]\n"
     "       cgcontainer --help | --version\n"
-    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
-    "  command line.\n";
+    "Exit status: 0 written; 1 an input could not be read or used (an image that does not decode,\n"
+    "  a picture and base that differ, a name cp932 cannot hold, a container that cannot be\n"
+    "  built), or the output could not be written; 2 bad command line.\n";
 
 const toolcli::CTool kTool(kProgram, kUsage);
 
@@ -88,8 +89,9 @@ int Finish(bool ok, const std::string& output, const std::vector<uint8_t>& bytes
         std::fprintf(stderr, "cgcontainer: cannot build %s\n", output.c_str());
         return 1;
     }
-    if (!WriteFile(output, bytes)) {
-        std::fprintf(stderr, "cgcontainer: cannot write %s\n", output.c_str());
+    std::string why;
+    if (!WriteFile(output, bytes, &why)) {
+        std::fprintf(stderr, "cgcontainer: %s\n", why.c_str());
         return 1;
     }
     return 0;

@@ -63,8 +63,9 @@ constexpr char kUsage[] =
     "                                     frame 10 10 100 40 8 2 255 255 255 255\n"
     "  --seed N         test-*: the generated picture's seed (default 1; the same seed gives the\n"
     "                   same picture)\n"
-    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
-    "  command line.\n";
+    "Exit status: 0 written; 1 an input could not be read or used (a recipe's error with its line,\n"
+    "  an image that does not decode, a mask of another size, a picture with neither colour nor\n"
+    "  alpha), or the output could not be written; 2 bad command line.\n";
 
 const toolcli::CTool kTool(kProgram, kUsage);
 
@@ -137,11 +138,8 @@ static int Run(int argc, char** argv) {
         output = argv[4];
     } else if (command == "draw") {
         std::vector<uint8_t> recipe;
-        if (!cgpack::ReadFile(argv[2], recipe)) {
-            std::fprintf(stderr, "cgpack: cannot read %s\n", argv[2]);
-            return 1;
-        }
         std::string error;
+        if (!cgpack::ReadFile(argv[2], recipe, &error)) return kTool.Fail(error);
         if (!cgpack::DrawRecipe(std::string(recipe.begin(), recipe.end()), image, error)) {
             std::fprintf(stderr, "cgpack: %s: %s\n", argv[2], error.c_str());
             return 1;
@@ -176,10 +174,8 @@ static int Run(int argc, char** argv) {
         std::fprintf(stderr, "cgpack: encoding failed (an image needs colour or alpha)\n");
         return 1;
     }
-    if (!WriteFile(output, file)) {
-        std::fprintf(stderr, "cgpack: cannot write %s\n", output.c_str());
-        return 1;
-    }
+    std::string why;
+    if (!WriteFile(output, file, &why)) return kTool.Fail(why);
     return 0;
 }
 

@@ -4,27 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 
 #include <png.h>
 
 #include "cg/decodecg/decodecg.h"
+#include "tools/common/toolfile.h"
 
 namespace cgpack {
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, std::string* why) {
+    return toolfile::ReadWhole(path, out, why);
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out.flush());
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data, std::string* why) {
+    return toolfile::WriteWhole(path, data, why);
 }
 
 namespace {
@@ -101,8 +95,13 @@ namespace {
 
 bool LoadImageOrThrow(const char* program, const std::string& path, Image& image) {
     std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) {
-        std::fprintf(stderr, "%s: cannot read %s\n", program, path.c_str());
+    std::string why;
+    if (!ReadFile(path, bytes, &why)) {
+        std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+        return false;
+    }
+    if (bytes.empty() || bytes.size() > INT32_MAX) {
+        std::fprintf(stderr, "%s: %s is %s\n", program, path.c_str(), bytes.empty() ? "empty" : "too large");
         return false;
     }
     // PNG through libpng itself: it reads every kind, where the runner's decoder takes only the

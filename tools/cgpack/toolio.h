@@ -9,10 +9,11 @@
 
 namespace cgpack {
 
-// The whole file; false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
-// Replaces the file with the bytes; false when they could not all be written.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
+// The whole file; false when it cannot be opened or read, with "cannot read PATH: reason" in `why`.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, std::string* why = nullptr);
+// Replaces the file with the bytes; false when they could not all be written, with
+// "cannot write PATH: reason" in `why`.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data, std::string* why = nullptr);
 
 // Decodes any image the runner reads (the decoder must have been created), a PNG through
 // LoadAnyPng. On failure says why on stderr after "PROGRAM: " and returns false.

@@ -13,6 +13,7 @@
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "tools/common/toolfile.h"
 
 namespace exbin {
 
@@ -196,12 +197,7 @@ std::vector<uint8_t> BuildImage(const std::vector<SEntry>& entries, const SImage
 
 bool WriteImage(const std::string& path, const std::vector<SEntry>& entries, const SImageOptions& options,
                 std::string* error) {
-    const std::vector<uint8_t> image = BuildImage(entries, options);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok && error) *error = "cannot write " + path;
-    return ok;
+    return toolfile::WriteWhole(path, BuildImage(entries, options), error);
 }
 
 bool ParseInt32(std::string_view text, int32_t& out, std::string& error) {

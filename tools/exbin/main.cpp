@@ -6,6 +6,7 @@
 
 #include "foundation/common/codepage.h"
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/exbin/exbin.h"
 #include "tools/exbin/fromtext.h"
 
@@ -27,7 +28,9 @@ constexpr char kUsage[] =
     "  In lists \"\\,\" is a comma inside a value and \"\\\\\" a backslash.\n"
     "Every value is range-checked; a name given twice, a second key column, a row of the wrong\n"
     "length or a repeated key is refused, as the runner would refuse the file.\n"
-    "Exit status: 0 written; 1 the file could not be written; 2 bad command line.\n";
+    "Exit status: 0 written; 1 the source could not be read or has an error (-t: the line and the\n"
+    "  reason, -c: text that cp932 cannot hold), or the file could not be written; 2 bad command\n"
+    "  line (a value, entry or row on it refused included).\n";
 
 const toolcli::CTool kTool("exbin", kUsage);
 
@@ -155,21 +158,12 @@ bool TakeOption(const std::string& option, std::string_view value, SCommandLine&
 // "-c SOURCE -o FILE": fixtures kept in UTF-8 become the cp932 text the runner reads. A character
 // cp932 lacks (or a NUL) is refused rather than written as a stand-in.
 int ConvertText(const std::string& source, const std::string& output) {
-    FILE* in = std::fopen(source.c_str(), "rb");
-    if (!in) return kTool.Fail("cannot read " + source);
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
-    const bool readAll = std::ferror(in) == 0;
-    std::fclose(in);
-    if (!readAll) return kTool.Fail("cannot read " + source);
+    std::string text, why;
+    if (!toolfile::ReadWhole(source, text, &why)) return kTool.Fail(why);
     std::string converted;
     if (text.find('\0') != std::string::npos || !common::ConvertUtf8ToSjis(converted, text))
         return kTool.Fail(source + ": not UTF-8 text that cp932 can hold");
-    FILE* out = std::fopen(output.c_str(), "wb");
-    if (!out) return kTool.Fail("cannot write " + output);
-    const bool wrote = std::fwrite(converted.data(), 1, converted.size(), out) == converted.size();
-    if (std::fclose(out) != 0 || !wrote) return kTool.Fail("cannot write " + output);
+    if (!toolfile::WriteWhole(output, converted, &why)) return kTool.Fail(why);
     return 0;
 }
 

@@ -2,11 +2,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "foundation/common/codepage.h"
+#include "tools/common/toolfile.h"
 #include "tools/flatpack/flatpack.h"
 
 namespace flatpack {
@@ -165,10 +164,8 @@ private:
 
     bool ReadFile(const std::string& name, std::vector<uint8_t>& bytes) {
         const std::string path = name.empty() || name[0] == '/' ? name : m_base + "/" + name;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return Fail("cannot read " + path);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
+        std::string why;
+        return toolfile::ReadWhole(path, bytes, &why) || Fail(why);
     }
 
     // The next line of a block; false at the end of the text (the block is not closed).

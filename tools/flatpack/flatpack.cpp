@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/wembly/zlibcodec.h"
+#include "tools/common/toolfile.h"
 
 namespace flatpack {
 
@@ -368,12 +369,7 @@ std::vector<uint8_t> WriteFlat(const SFlat& flat) {
 }
 
 bool WriteFlatFile(const std::string& path, const SFlat& flat, std::string* error) {
-    const std::vector<uint8_t> bytes = WriteFlat(flat);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok && error) *error = "cannot write " + path;
-    return ok;
+    return toolfile::WriteWhole(path, WriteFlat(flat), error);
 }
 
 }  // namespace flatpack

@@ -1,9 +1,8 @@
 // flatpack: writes a flat animation file from its text description.
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/flatpack/flatpack.h"
 
 namespace {
@@ -14,8 +13,8 @@ constexpr char kUsage[] =
     "  DESCRIPTION  UTF-8 text: headers, the main timeline, the library (images, sounds,\n"
     "               timelines, stop motions, emitters), atlases, markers and raw chunks in file\n"
     "               order (tools/flatpack/README.md); files it names are relative to its folder\n"
-    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
-    "  command line.\n";
+    "Exit status: 0 written; 1 an input could not be read, the description has an error (its\n"
+    "  line and the reason), or the output could not be written; 2 bad command line.\n";
 
 const toolcli::CTool kTool("flatpack", kUsage);
 
@@ -43,11 +42,9 @@ static int Run(int argc, char** argv) {
     }
     if (input.empty()) return kTool.BadCommandLine("no description");
     if (output.empty()) return kTool.BadCommandLine("no output file (-o)");
-    std::ifstream in(input, std::ios::binary);
-    if (!in) return kTool.Fail("cannot read " + input);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text, error;
+    if (!toolfile::ReadWhole(input, text, &error)) return kTool.Fail(error);
     flatpack::SFlat flat;
-    std::string error;
     if (!flatpack::ParseDescription(text, FolderOf(input), flat, &error)) return kTool.Fail(input + ": " + error);
     if (!flatpack::WriteFlatFile(output, flat, &error)) return kTool.Fail(error);
     return 0;

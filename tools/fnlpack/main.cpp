@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/fnlpack/fnlpack.h"
 
 namespace {
@@ -20,7 +21,9 @@ const std::string& UsageText() {
             "Writes the demo glyph pack (Font.fnl), whole or with one kind of damage.\n"
             "  KIND:";
         for (fnlpack::EDamage d : fnlpack::kAllDamage) t += std::string(" ") + fnlpack::DamageName(d);
-        return t + "\nExit status: 0 written; 1 not written; 2 bad command line.\n";
+        return t +
+               "\nExit status: 0 written; 1 the pack could not be built, or damaged in that way, or\n"
+               "  the output could not be written; 2 bad command line.\n";
     }();
     return text;
 }
@@ -31,14 +34,6 @@ const toolcli::CTool& Tool() {
 }
 
 int Usage() { return Tool().BadCommandLine("expected: demo OUTPUT [--damage KIND]"); }
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
-}
 
 }  // namespace
 
@@ -68,10 +63,7 @@ static int Run(int argc, char** argv) {
             return 1;
         }
     }
-    if (!WriteFile(argv[2], bytes)) {
-        std::fprintf(stderr, "fnlpack: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    if (!toolfile::WriteWhole(argv[2], bytes, &error)) return Tool().Fail(error);
     return 0;
 }
 

@@ -2,12 +2,11 @@
 //   layercheck --root DIR [--table FILE] [--links FILE] [--only layers|os]
 // Exit 0 when everything follows the table, 1 on violations, 2 on a bad command line or table.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/layercheck/layercheck.h"
 
 namespace {
@@ -18,19 +17,19 @@ constexpr char kUsage[] =
     "  --table  the Markdown file holding the layer table (default DIR/docs/architecture.md)\n"
     "  --links  what CMake linked, one line per target (tamsel_x dep;dep...)\n"
     "  --only   layers: includes and links only; os: OS calls only\n"
-    "Exit status: 0 everything follows the table; 1 violations; 2 bad command line or table.\n";
+    "Exit status: 0 everything follows the table; 1 violations; 2 bad command line, or a table or\n"
+    "  links file that cannot be read or has an error.\n";
 
 const toolcli::CTool kTool("layercheck", kUsage);
 
 int Usage(const char* why) { return kTool.BadCommandLine(why); }
 
+// The whole file; false after saying why.
 bool Read(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+    std::string why;
+    if (toolfile::ReadWhole(path, out, &why)) return true;
+    std::fprintf(stderr, "layercheck: %s\n", why.c_str());
+    return false;
 }
 
 }  // namespace
@@ -57,10 +56,7 @@ static int Run(int argc, char** argv) {
     if (!only.empty() && only != "layers" && only != "os") return Usage("--only takes layers or os");
     if (tablePath.empty()) tablePath = root + "/docs/architecture.md";
     std::string markdown;
-    if (!Read(tablePath, markdown)) {
-        std::fprintf(stderr, "layercheck: cannot read %s\n", tablePath.c_str());
-        return 2;
-    }
+    if (!Read(tablePath, markdown)) return 2;
     layercheck::STable table;
     std::vector<std::string> errors;
     if (!layercheck::ParseTable(markdown, table, errors)) {
@@ -73,10 +69,7 @@ static int Run(int argc, char** argv) {
         for (const std::string& p : layercheck::CheckOsCalls(root, table)) problems.push_back(p);
     if (!linksPath.empty() && only != "os") {
         std::string links;
-        if (!Read(linksPath, links)) {
-            std::fprintf(stderr, "layercheck: cannot read %s\n", linksPath.c_str());
-            return 2;
-        }
+        if (!Read(linksPath, links)) return 2;
         for (const std::string& p : layercheck::CheckLinks(links, table)) problems.push_back(p);
     }
     for (const std::string& p : problems) std::printf("%s\n", p.c_str());

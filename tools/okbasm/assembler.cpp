@@ -15,6 +15,7 @@
 #include "tools/okbasm/okbasm.h"
 #include "tools/okbasm/operands.h"
 #include "tools/okbasm/text.h"
+#include "vm/codemodel.h"
 #include "vm/opcodes.h"
 
 namespace okbasm {
@@ -229,6 +230,14 @@ uint32_t WordOf(const SToken& t) {
 
 bool IsNameToken(const SToken& t) { return t.type == ETok::Ident || t.type == ETok::String; }
 
+// The file ends every name and string constant at a NUL: one inside would cut the text there and
+// shift every field after it, so the runner would misread or refuse the file.
+const std::string& WithoutNul(const std::string& text, const std::string& what) {
+    if (text.find('\0') != std::string::npos)
+        Fail("a NUL (\\0) inside " + what + " " + text::Quote(text) + ": the file ends it at the first NUL");
+    return text;
+}
+
 // ---- types as written
 
 struct STypeExpr {
@@ -237,6 +246,7 @@ struct STypeExpr {
     int32_t number = -1;
     std::string name;
     std::vector<STypeExpr> subs;
+    int32_t levels = 1;  // type records from this one down to its deepest sub-type
 };
 
 // A deferred resolution step, run after all lines are read.
@@ -283,6 +293,7 @@ private:
     const SToken& TakeNameToken(const char* what) {
         const SToken& t = Next();
         if (!IsNameToken(t)) Fail(std::string("expected ") + what + ", found " + Describe(t));
+        WithoutNul(t.text, what);
         return t;
     }
     std::string TakeName(const char* what) { return TakeNameToken(what).text; }
@@ -294,7 +305,10 @@ private:
     std::map<std::string, SToken> TakeOptions(std::initializer_list<const char*> allowed,
                                               std::initializer_list<const char*> bare = {});
 
-    STypeExpr ParseType();
+    // `depth`: the type records above this one. A file's types nest at most kMaxTypeNesting
+    // records deep (the runner refuses deeper ones), and the text is refused at that depth,
+    // before its recursion could go on.
+    STypeExpr ParseType(int32_t depth = 0);
     CObjType ResolveType(const STypeExpr& e);
 
     void Line(std::string_view line);
@@ -360,6 +374,7 @@ private:
     };
     std::map<std::string, SLabel> m_labels;
     std::map<std::string, size_t> m_switchNames;
+    std::vector<std::vector<int32_t>> m_caseLines;  // per switch table, the line of each case
     std::map<std::string, size_t> m_rawNames;
     std::vector<SDeferred> m_typeSteps;
     std::vector<SDeferred> m_deferred;
@@ -373,6 +388,10 @@ private:
     };
     std::vector<std::pair<size_t, SDebugSource>> m_debugSources;
     void FinishDebugInfo();
+    // What the runner's loader refuses in a file whose layout is sound: a library function of
+    // more arguments than it passes, a case of a string table naming a string constant that is
+    // not there.
+    void CheckRunnerBounds();
 };
 
 std::map<std::string, SToken> CAssembler::TakeOptions(std::initializer_list<const char*> allowed,
@@ -400,12 +419,21 @@ std::map<std::string, SToken> CAssembler::TakeOptions(std::initializer_list<cons
     return opts;
 }
 
-STypeExpr CAssembler::ParseType() {
+STypeExpr CAssembler::ParseType(int32_t depth) {
+    const auto tooDeep = [] {
+        Fail("the type nests deeper than " + std::to_string(vormelvm::kMaxTypeNesting) +
+             " levels, the most the runner reads");
+    };
+    if (depth >= vormelvm::kMaxTypeNesting) tooDeep();
     const SToken& t = Next();
     STypeExpr e;
     if (t.type == ETok::Ident && t.text == "ref") {
+        // "ref" folds into the record of what follows; a second one never applies.
+        if (!AtEnd() && Peek().type == ETok::Ident && Peek().text == "ref")
+            Fail("'ref' does not apply to this type (use type(...))");
         e.kind = STypeExpr::Ref;
-        e.subs.push_back(ParseType());
+        e.subs.push_back(ParseType(depth));
+        e.levels = e.subs[0].levels;
         return e;
     }
     if (t.type == ETok::String) {
@@ -423,7 +451,8 @@ STypeExpr CAssembler::ParseType() {
     } else if (t.text == "array") {
         ExpectPunct('<');
         e.kind = STypeExpr::Array;
-        e.subs.push_back(ParseType());
+        e.subs.push_back(ParseType(depth + 1));
+        e.levels = 1 + e.subs[0].levels;
         ExpectPunct('>');
     } else if (t.text == "type" && PeekPunct('(')) {
         ExpectPunct('(');
@@ -435,7 +464,8 @@ STypeExpr CAssembler::ParseType() {
                 ExpectPunct('[');
                 if (!TakePunct(']')) {
                     do {
-                        e.subs.push_back(ParseType());
+                        e.subs.push_back(ParseType(depth + 1));
+                        e.levels = std::max(e.levels, 1 + e.subs.back().levels);
                     } while (TakePunct(','));
                     ExpectPunct(']');
                 }
@@ -449,8 +479,11 @@ STypeExpr CAssembler::ParseType() {
         e.name = t.text;
     }
     while (PeekPunct('&') || PeekPunct('?')) {
+        // Each wraps what came before in one more record.
+        if (depth + e.levels >= vormelvm::kMaxTypeNesting) tooDeep();
         STypeExpr wrap;
         wrap.kind = Next().punct == '&' ? STypeExpr::GenericRef : STypeExpr::Optional;
+        wrap.levels = e.levels + 1;
         wrap.subs.push_back(std::move(e));
         e = std::move(wrap);
     }
@@ -544,6 +577,7 @@ int32_t CAssembler::FunctionRef(const SToken& t, bool allowNone) {
 }
 
 uint32_t CAssembler::StringIndex(const std::string& s) {
+    WithoutNul(s, "a string constant");
     int32_t i = FirstInList(m_stringIndex, m_prog.strings, s);
     if (i < 0) {
         i = static_cast<int32_t>(m_prog.strings.size());
@@ -674,7 +708,7 @@ void CAssembler::Variable(EOwner owner, size_t index, bool isParam) {
     }
     if (second) {
         if (!IsNameToken(*second)) Fail("second= needs a name");
-        v.secondName = second->text;
+        v.secondName = WithoutNul(second->text, "a second name");
     }
     if (hasDefault) v.hasDefault = WordOf(*hasDefault);
     std::vector<SVariable>& vars = Vars(owner, index);
@@ -709,7 +743,7 @@ void CAssembler::Variable(EOwner owner, size_t index, bool isParam) {
             break;
         case vormelvm::kTypeString:
             if (t.type != ETok::String) Fail("a string default needs a string literal");
-            var.defaultString = t.text;
+            var.defaultString = WithoutNul(t.text, "a default value");
             break;
         default: Fail("this type stores no default value (use hasdefault=N)");
         }
@@ -738,7 +772,7 @@ void ParseTypedValue(int32_t code, const SToken& t, int32_t& intValue, uint32_t&
     case vormelvm::kTypeFloat: floatBits = t.type == ETok::Number ? ParseFloatBits(t.text) : WordOf(t); break;
     case vormelvm::kTypeString:
         if (t.type != ETok::String) Fail("a string value needs a string literal");
-        text = t.text;
+        text = WithoutNul(t.text, "a string value");
         break;
     default: Fail("this type has no value of its own");
     }
@@ -817,6 +851,37 @@ void CAssembler::FinishDebugInfo() {
     }
 }
 
+void CAssembler::CheckRunnerBounds() {
+    // With .order, only the tables it lists are in the file.
+    const auto written = [this](EChunk kind) {
+        if (!m_prog.explicitOrder) return true;
+        return std::find(m_prog.order.begin(), m_prog.order.end(), SChunkItem{kind, -1}) != m_prog.order.end();
+    };
+    if (written(EChunk::Library)) {
+        for (const SHllLibrary& library : m_prog.libraries) {
+            for (const SHllFunction& f : library.functions) {
+                if (f.arguments.size() <= static_cast<size_t>(vormelvm::kMaxHllArguments)) continue;
+                m_errors.push_back(
+                    {f.line, "a library function takes at most " + std::to_string(vormelvm::kMaxHllArguments) +
+                                 " arguments in the runner (" + std::to_string(f.arguments.size()) + " given)"});
+            }
+        }
+    }
+    if (!written(EChunk::Switch)) return;
+    const size_t strings = written(EChunk::String) ? m_prog.strings.size() : 0;
+    for (size_t si = 0; si < m_prog.switches.size(); ++si) {
+        const SSwitch& table = m_prog.switches[si];
+        if (table.caseType != vormelvm::SSwitchTable::kStringCases) continue;
+        for (size_t ci = 0; ci < table.cases.size(); ++ci) {
+            const int32_t value = table.cases[ci].first;
+            if (value >= 0 && static_cast<size_t>(value) < strings) continue;
+            m_errors.push_back({m_caseLines[si][ci], "the case names string constant " + std::to_string(value) +
+                                                         " of a string table, and the file holds " +
+                                                         std::to_string(strings) + " (numbered from 0)"});
+        }
+    }
+}
+
 void CAssembler::Instruction(const std::string& mnemonic) {
     const vormelvm::SOpcodeInfo* info = vormelvm::FindOpcodeByName(mnemonic);
     if (!info) Fail("unknown mnemonic '" + mnemonic + "'");
@@ -869,7 +934,7 @@ void CAssembler::Directive(const std::string& d) {
     } else if (d == ".string") {
         const SToken& t = Next();
         if (t.type != ETok::String) Fail("expected a string literal");
-        m_prog.strings.push_back(t.text);
+        m_prog.strings.push_back(WithoutNul(t.text, "a string constant"));
     } else if (d == ".message") {
         const SToken& t = Next();
         if (t.type != ETok::String) Fail("expected a string literal");
@@ -887,7 +952,7 @@ void CAssembler::Directive(const std::string& d) {
         auto opts = TakeOptions({"second", "group"});
         if (opts.count("second")) {
             if (!IsNameToken(opts["second"])) Fail("second= needs a name");
-            g.secondName = opts["second"].text;
+            g.secondName = WithoutNul(opts["second"].text, "a second name");
         }
         const size_t gi = m_prog.globals.size();
         m_prog.globals.push_back(std::move(g));
@@ -992,7 +1057,7 @@ void CAssembler::Directive(const std::string& d) {
             do {
                 argTypes.push_back(ParseType());
                 SHllArgument a;
-                if (!AtEnd() && IsNameToken(Peek())) a.name = Next().text;
+                if (!AtEnd() && IsNameToken(Peek())) a.name = WithoutNul(Next().text, "an argument name");
                 f.arguments.push_back(std::move(a));
             } while (TakePunct(','));
             ExpectPunct(')');
@@ -1021,6 +1086,7 @@ void CAssembler::Directive(const std::string& d) {
         auto opts = TakeOptions({"default"});
         const size_t si = m_prog.switches.size();
         m_prog.switches.push_back(std::move(s));
+        m_caseLines.emplace_back();
         m_switchNames[name] = si;
         if (opts.count("default")) {
             SToken t = opts["default"];
@@ -1040,6 +1106,7 @@ void CAssembler::Directive(const std::string& d) {
         const size_t si = m_contextIndex;
         const size_t ci = m_prog.switches[si].cases.size();
         m_prog.switches[si].cases.emplace_back(0, 0);
+        m_caseLines[si].push_back(m_line);
         Defer([this, si, ci, value, target] {
             auto& c = m_prog.switches[si].cases[ci];
             c.first = static_cast<int32_t>(value.type == ETok::String ? StringIndex(value.text) : WordOf(value));
@@ -1160,6 +1227,9 @@ bool CAssembler::Run(std::string_view source, SProgram& out, std::vector<SDiagno
             }
         }
     }
+    // What the runner refuses in a well-formed file, unless the text asks for a damaged one (for
+    // tests of the loader). Cases whose own steps failed hold no value yet.
+    if (m_errors.empty() && !AsksForDamagedFile(m_prog)) CheckRunnerBounds();
     if (m_prog.explicitOrder) {
         for (size_t i = 0; i < m_prog.rawChunks.size(); ++i) {
             bool used = false;

@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/okbasm/declarations.h"
 #include "tools/okbasm/okbasm.h"
 
@@ -39,23 +37,14 @@ constexpr char kUsage[] =
     "  --debug-version N   its layout version, 3 to 7 (default 7)\n"
     "--declarations DIR writes the declaration include of every built-in library with one\n"
     "(DIR/<library>.s, as in tools/okbasm/include) from the runner's function tables.\n"
-    "Exit status: 0 done; 1 the input could not be read, assembled or written; 2 bad command line.\n";
+    "Every file is read back with the runner's own reader before it is written; one the runner\n"
+    "would refuse is not written, unless the source asks for a damaged file on purpose (.magic,\n"
+    ".word4, .unpacked, .packed, .vers other than 14, .compress none, .raw, or their options).\n"
+    "Exit status: 0 done; 1 the input could not be read or assembled (each error with its line),\n"
+    "  the file made would not load in the runner, a declaration differs with --strict, (-d) the\n"
+    "  file does not load, or a file could not be written; 2 bad command line.\n";
 
 const toolcli::CTool kTool("okbasm", kUsage);
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-}
 
 bool ParseNumber(const char* s, uint32_t& v) {
     char* end = nullptr;
@@ -158,7 +147,8 @@ static int Run(int argc, char** argv) {
             if (table->fileStem.empty()) continue;
             const std::string path = declarations + "/" + std::string(table->fileStem) + ".s";
             const std::string text = okbasm::PrintDeclaration(*table);
-            if (!WriteFile(path, text.data(), text.size())) return kTool.Fail("cannot write " + path);
+            std::string why;
+            if (!toolfile::WriteWhole(path, text, &why)) return kTool.Fail(why);
         }
         return 0;
     }
@@ -169,9 +159,8 @@ static int Run(int argc, char** argv) {
 
     if (disassemble) {
         std::vector<uint8_t> in;
-        if (!ReadFile(input, in)) {
-            return kTool.Fail("cannot read " + input);
-        }
+        std::string why;
+        if (!toolfile::ReadWhole(input, in, &why)) return kTool.Fail(why);
         std::string text, error;
         if (!okbasm::Disassemble(in.data(), in.size(), text, error, input)) {
             return kTool.Fail(input + ": " + error);
@@ -180,19 +169,14 @@ static int Run(int argc, char** argv) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             return 0;
         }
-        if (!WriteFile(output, text.data(), text.size())) {
-            return kTool.Fail("cannot write " + output);
-        }
+        if (!toolfile::WriteWhole(output, text, &why)) return kTool.Fail(why);
         return 0;
     }
 
     okbasm::SExpandedSource source;
     std::string includeError;
     const okbasm::FileReader reader = [](const std::string& path, std::string& text) {
-        std::vector<uint8_t> bytes;
-        if (!ReadFile(path, bytes)) return false;
-        text.assign(bytes.begin(), bytes.end());
-        return true;
+        return toolfile::ReadWhole(path, text);
     };
     if (!okbasm::ExpandIncludes(input, reader, source, includeError)) {
         std::fprintf(stderr, "%s\n", includeError.c_str());
@@ -213,7 +197,8 @@ static int Run(int argc, char** argv) {
     if (strict && !differences.empty()) return 1;
     okbasm::ApplyOptions(program, options);
     std::string why;
-    if (!okbasm::WriteProgram(program, bytes, why)) {
+    if (!okbasm::WriteProgram(program, bytes, why) ||
+        (!okbasm::AsksForDamagedFile(program) && !okbasm::RunnerLoads(bytes, why))) {
         std::fputs(okbasm::FormatDiagnostics({{0, why}}, source).c_str(), stderr);
         return 1;
     }
@@ -225,6 +210,10 @@ static int Run(int argc, char** argv) {
             return 1;
         }
         debugBytes = okbasm::PackDebugFile(version, body);
+        if (!okbasm::RunnerLoadsDebugFile(debugBytes, why)) {
+            std::fputs(okbasm::FormatDiagnostics({{0, why}}, source).c_str(), stderr);
+            return 1;
+        }
     }
     if (!depfile.empty()) {
         // Make syntax: spaces in names are escaped.
@@ -239,18 +228,10 @@ static int Run(int argc, char** argv) {
         std::string deps = escape(output) + ":";
         for (const std::string& file : source.files) deps += " " + escape(file);
         deps += "\n";
-        if (!WriteFile(depfile, deps.data(), deps.size())) {
-            return kTool.Fail("cannot write " + depfile);
-        }
+        if (!toolfile::WriteWhole(depfile, deps, &why)) return kTool.Fail(why);
     }
-    if (!WriteFile(output, bytes.data(), bytes.size())) {
-        std::remove(output.c_str());
-        return kTool.Fail("cannot write " + output);
-    }
-    if (!debugFile.empty() && !WriteFile(debugFile, debugBytes.data(), debugBytes.size())) {
-        std::remove(debugFile.c_str());
-        return kTool.Fail("cannot write " + debugFile);
-    }
+    if (!toolfile::WriteWhole(output, bytes, &why)) return kTool.Fail(why);
+    if (!debugFile.empty() && !toolfile::WriteWhole(debugFile, debugBytes, &why)) return kTool.Fail(why);
     return 0;
 }
 

@@ -136,4 +136,15 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
 // Applies the option overrides to a parsed program.
 void ApplyOptions(SProgram& program, const SAssembleOptions& options);
 
+// ---- Reading back what is written, as the runner reads it
+// True when the program asks on purpose for a file the runner may refuse (tests of its loader):
+// another magic or header word, header sizes of its own, another format version, a body left
+// unpacked, or raw chunks.
+bool AsksForDamagedFile(const SProgram& program);
+// Loads the file with the runner's loader (libraries left unbound); false with the reason when
+// the runner would refuse it.
+bool RunnerLoads(const std::vector<uint8_t>& file, std::string& why);
+// The same for a debug-information file, with the runner's reader of it.
+bool RunnerLoadsDebugFile(const std::vector<uint8_t>& file, std::string& why);
+
 }  // namespace okbasm

@@ -5,7 +5,8 @@
 //
 // Exit statuses (also in --help):
 //   0  the script ended the game (system EndGame)
-//   2  bad command line
+//   2  bad command line (also an --events file that cannot be read or has an error, a --save-dir
+//      that is a file)
 //   3  the start failed (ini, components, the script's load: missing or refused file, unbound
 //      library, VM init)
 //   4  an engine failed to start
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/shellapi/guids.h"
@@ -67,7 +69,8 @@ void Usage() {
     text +=
         "When the script ends the game, the persistent stores (CommonSystemData.sav and\n"
         "  <prefix>MsgSkip.msk) are written to the save folder; a restart does not write them.\n"
-        "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
+        "Exit status: 0 the script ended the game (system EndGame); 2 bad command line (an --events\n"
+        "  file that cannot be read or has an error, a --save-dir that is a file, included);\n"
         "  3 the start failed (the script could not be loaded); 4 an engine failed to start;\n"
         "  5 a fatal VM error stopped the script (also the main function returning); 6 --max-frames\n"
         "  or --timeout ended a game that was still running; 9 an exception nothing caught (running\n"
@@ -126,6 +129,8 @@ int Run(int argc, char** argv) {
     }
     platform::SetBackend(platform::ChooseBackend(true));
     mainsystem::InstallFatalExit();
+    // As tamsel's entry does before anything else runs: the script reads it back.
+    mainsystem::SetStartupToken(formatconst::kStartupToken);
     mainsystem::CPlayback playback("okbrun", options.playback);
     if (!playback.Prepare()) return mainsystem::kExitUsage;
     mainsystem::SetConsoleMode(true);

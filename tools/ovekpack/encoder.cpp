@@ -15,6 +15,7 @@
 #include "movie/picture.h"
 #include "movie/picturedecoder.h"
 #include "movie/prediction.h"
+#include "tools/common/toolfile.h"
 #include "tools/ovekpack/ovekpack.h"
 
 namespace ovekpack {
@@ -114,17 +115,15 @@ SSource MakeSource(const SEncodeOptions& o, int32_t number) {
     return s;
 }
 
-bool WriteRawSource(const SEncodeOptions& o, const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+bool WriteRawSource(const SEncodeOptions& o, const std::string& path, std::string* why) {
+    toolfile::CWriter out(path);
     bool ok = true;
     for (int32_t n = 0; n < o.pictures && ok; ++n) {
         const SSource s = MakeSource(o, n);
-        ok = std::fwrite(s.y.data(), 1, s.y.size(), f) == s.y.size() &&
-             std::fwrite(s.cb.data(), 1, s.cb.size(), f) == s.cb.size() &&
-             std::fwrite(s.cr.data(), 1, s.cr.size(), f) == s.cr.size();
+        ok = out.Write(s.y.data(), s.y.size()) && out.Write(s.cb.data(), s.cb.size()) &&
+             out.Write(s.cr.data(), s.cr.size());
     }
-    return std::fclose(f) == 0 && ok;
+    return out.Finish(why);
 }
 
 namespace {

@@ -32,7 +32,11 @@ const char kUsage[] =
     "  --raw-source FILE      also writes the source pictures as raw planar 4:2:0\n"
     "\n"
     "  -h, --help             this text\n"
-    "  --version              the program's version (as the only argument)\n";
+    "  --version              the program's version (as the only argument)\n"
+    "\n"
+    "Exit status: 0 written; 1 an input could not be read, the description has an error (its line\n"
+    "  and the reason), or an output could not be written; 2 bad command line (encode options the\n"
+    "  encoder refuses included).\n";
 
 bool Number(const char* text, int32_t& value) {
     char* end = nullptr;
@@ -94,9 +98,9 @@ static int Run(int argc, char** argv) {
         }
         if (out.empty()) return tool.BadCommandLine("no -o OUT.ovk");
         std::vector<uint8_t> sound;
-        if (!soundPath.empty() && !ovekpack::ReadFile(soundPath, sound)) return tool.Fail("cannot read " + soundPath);
+        if (!soundPath.empty() && !ovekpack::ReadFile(soundPath, sound, &error)) return tool.Fail(error);
         if (!ovekpack::Encode(o, sound, movie, error)) return tool.BadCommandLine(error);
-        if (!rawPath.empty() && !ovekpack::WriteRawSource(o, rawPath)) return tool.Fail("cannot write " + rawPath);
+        if (!rawPath.empty() && !ovekpack::WriteRawSource(o, rawPath, &error)) return tool.Fail(error);
     } else {
         const std::string description = argv[1];
         for (int i = 2; i < argc; ++i) {
@@ -107,11 +111,11 @@ static int Run(int argc, char** argv) {
         }
         if (out.empty()) return tool.BadCommandLine("no -o OUT.ovk");
         std::vector<uint8_t> text;
-        if (!ovekpack::ReadFile(description, text)) return tool.Fail("cannot read " + description);
+        if (!ovekpack::ReadFile(description, text, &error)) return tool.Fail(error);
         if (!ovekpack::ParseDescription(std::string(text.begin(), text.end()), Folder(description), movie, error))
             return tool.Fail(description + ": " + error);
     }
-    if (!ovekpack::WriteFile(out, ovekpack::WriteMovie(movie))) return tool.Fail("cannot write " + out);
+    if (!ovekpack::WriteFile(out, ovekpack::WriteMovie(movie), &error)) return tool.Fail(error);
     return 0;
 }
 

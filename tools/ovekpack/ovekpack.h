@@ -165,9 +165,9 @@ uint32_t PictureTime(const SEncodeOptions& options, int32_t number);
 bool Encode(const SEncodeOptions& options, const std::vector<uint8_t>& sound, SMovieFile& movie, std::string& error);
 
 // The source pictures as raw planar 4:2:0 (what other encoders read).
-bool WriteRawSource(const SEncodeOptions& options, const std::string& path);
+bool WriteRawSource(const SEncodeOptions& options, const std::string& path, std::string* why = nullptr);
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why = nullptr);
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* why = nullptr);
 
 }  // namespace ovekpack

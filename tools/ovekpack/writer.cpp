@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
 
+#include "tools/common/toolfile.h"
 #include "tools/ovekpack/ovekpack.h"
 
 namespace ovekpack {
@@ -454,17 +454,12 @@ std::vector<uint8_t> WriteMovie(const SMovieFile& m) {
     return out;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
+    return toolfile::WriteWhole(path, bytes, why);
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* why) {
+    return toolfile::ReadWhole(path, bytes, why);
 }
 
 // ---- the text form ----------------------------------------------------------------------------------
@@ -575,7 +570,8 @@ private:
         if (c == "sound") {
             if (l.words.size() != 2) return Bad("sound FILE");
             const std::string path = l.words[1][0] == '/' ? l.words[1] : m_base + "/" + l.words[1];
-            if (!ReadFile(path, m_movie.sound)) return Bad("cannot read " + path);
+            std::string why;
+            if (!ReadFile(path, m_movie.sound, &why)) return Bad(why);
             m_movie.hasSound = true;
             return true;
         }

@@ -2,12 +2,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/plovpack/plovmodel.h"
 #include "tools/plovpack/plovpack.h"
 
@@ -37,23 +36,23 @@ constexpr char kUsage[] =
     "  bone  a bone file from DESC: bon; magic \"TEXT\"; version N; bonecount N; groupcount N;\n"
     "        cut N; bone ENABLED [MINX MINY MINZ MAXX MAXY MAXZ DAMPING MASS FACTOR];\n"
     "        group KIND CX CY CZ QX QY QZ RADIUS BONE [MEMBER]...; membercount N (the last group's)\n"
-    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
+    "Exit status: 0 written; 1 an input could not be read or used (a description's error with its\n"
+    "  line, an input too large for a ZLB entry), or the output could not be written; 2 bad\n"
     "  command line.\n";
 
 const toolcli::CTool kTool("plovpack", kUsage);
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+// The file's bytes, or the reason it could not be read, said as the tool's failure.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, int& status) {
+    std::string why;
+    if (toolfile::ReadWhole(path, bytes, &why)) return true;
+    status = kTool.Fail(why);
+    return false;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+int WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string why;
+    return toolfile::WriteWhole(path, bytes, &why) ? 0 : kTool.Fail(why);
 }
 
 bool ParseSize(const std::string& text, int64_t& out) {
@@ -76,23 +75,22 @@ int Zlb(int argc, char** argv) {
         if (!ParseSize(argv[++i], field)) return kTool.BadCommandLine(arg + " takes a size of 0 to 4294967295");
     }
     std::vector<uint8_t> plain;
-    if (!ReadFile(argv[2], plain)) return kTool.Fail(std::string("cannot read ") + argv[2]);
+    int status = 0;
+    if (!ReadFile(argv[2], plain, status)) return status;
     if (plain.size() > 0x7FFFFFFFu) return kTool.Fail(std::string(argv[2]) + " is too large for a ZLB entry");
-    if (!WriteFile(argv[3], plovpack::BuildZlb(plain, options)))
-        return kTool.Fail(std::string("cannot write ") + argv[3]);
-    return 0;
+    return WriteFile(argv[3], plovpack::BuildZlb(plain, options));
 }
 
 int Litp(int argc, char** argv) {
     if (argc != 4) return kTool.BadCommandLine("litp takes VALUES OUT");
     std::vector<uint8_t> text;
-    if (!ReadFile(argv[2], text)) return kTool.Fail(std::string("cannot read ") + argv[2]);
+    int status = 0;
+    if (!ReadFile(argv[2], text, status)) return status;
     plovpack::LitpValues values{};
     std::string error;
     if (!plovpack::ParseLitpValues(std::string(text.begin(), text.end()), values, error))
         return kTool.Fail(std::string(argv[2]) + ": " + error);
-    if (!WriteFile(argv[3], plovpack::BuildLitp(values))) return kTool.Fail(std::string("cannot write ") + argv[3]);
-    return 0;
+    return WriteFile(argv[3], plovpack::BuildLitp(values));
 }
 
 template <class File>
@@ -100,13 +98,13 @@ int Model(int argc, char** argv, const char* command, bool (*parse)(const std::s
           std::vector<uint8_t> (*build)(const File&)) {
     if (argc != 4) return kTool.BadCommandLine(std::string(command) + " takes DESC OUT");
     std::vector<uint8_t> text;
-    if (!ReadFile(argv[2], text)) return kTool.Fail(std::string("cannot read ") + argv[2]);
+    int status = 0;
+    if (!ReadFile(argv[2], text, status)) return status;
     File file;
     std::string error;
     if (!parse(std::string(text.begin(), text.end()), file, error))
         return kTool.Fail(std::string(argv[2]) + ": " + error);
-    if (!WriteFile(argv[3], build(file))) return kTool.Fail(std::string("cannot write ") + argv[3]);
-    return 0;
+    return WriteFile(argv[3], build(file));
 }
 
 }  // namespace

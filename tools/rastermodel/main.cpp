@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 
 namespace {
 
@@ -902,16 +903,18 @@ static int Run(int argc, char** argv) {
                                      "       rastermodel --help | --version\n"
                                      "Draws every shape of the golden file with the independent model of the\n"
                                      "shape rasteriser and compares.\n"
-                                     "Exit status: 0 every shape matches; 1 a shape differs; 2 bad command line\n"
-                                     "  or golden file.\n");
+                                     "Exit status: 0 every shape matches; 1 a shape differs, or the file holds\n"
+                                     "  no shape; 2 bad command line, or a golden file that cannot be read or\n"
+                                     "  has an error (its line and the reason).\n");
     int status = 0;
     if (tool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc != 2) {
         return tool.BadCommandLine("expected one golden file");
     }
+    errno = 0;
     std::ifstream in(argv[1]);
     if (!in) {
-        std::cerr << "cannot read " << argv[1] << "\n";
+        std::fprintf(stderr, "rastermodel: %s\n", toolfile::CannotRead(argv[1], errno).c_str());
         return 2;
     }
     // A golden file that does not read is told with its line; exit status 2, as its usage says.

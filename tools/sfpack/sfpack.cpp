@@ -1,8 +1,6 @@
 #include "tools/sfpack/sfpack.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 #include "adv/advengine/functionsyntax.h"
@@ -12,6 +10,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/processwide.h"
 #include "platform/files.h"
+#include "tools/common/toolfile.h"
 
 namespace sfpack {
 namespace {
@@ -99,12 +98,8 @@ bool CompileText(const std::string& cp932, const std::string& label, std::vector
 }
 
 bool CompileFile(const std::string& path, std::vector<zpkpack::SEntry>& entries, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string utf8;
+    if (!toolfile::ReadWhole(path, utf8, &error)) return false;
     if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.erase(0, 3);
     if (utf8.find('\0') != std::string::npos) {
         error = path + ": holds a NUL byte";

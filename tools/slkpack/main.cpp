@@ -9,6 +9,7 @@
 
 #include "graphengine/device/softdevice.h"
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/slkpack/slkpack.h"
 
 namespace {
@@ -25,8 +26,8 @@ constexpr char kUsage[] =
     "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n"
     "  --raw                   write the one entry's bytes as they are, without an archive\n"
     "       slkpack --help | --version\n"
-    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
-    "  command line.\n";
+    "Exit status: 0 written; 1 an input could not be read, the archive could not be built (past\n"
+    "  its size), or the output could not be written; 2 bad command line.\n";
 
 const toolcli::CTool kTool("slkpack", kUsage);
 
@@ -34,25 +35,6 @@ const toolcli::CTool kTool("slkpack", kUsage);
 constexpr long kMaxRangeKeys = 65536;
 
 int Usage() { return kTool.BadCommandLine("bad or incomplete arguments"); }
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buffer[65536];
-    size_t n;
-    out.clear();
-    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out.insert(out.end(), buffer, buffer + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t n) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, n, f) == n;
-    return std::fclose(f) == 0 && ok;
-}
 
 bool ParseInt(const std::string& text, long* value) {
     if (text.empty()) return false;
@@ -102,10 +84,8 @@ static int Run(int argc, char** argv) {
             cppName = value;
         } else if (arg == "--file" && eq != std::string::npos && ParseInt(value.substr(0, eq), &a)) {
             slkpack::SEntry e{static_cast<int32_t>(a), {}, method};
-            if (!ReadFile(value.substr(eq + 1), e.data)) {
-                std::fprintf(stderr, "slkpack: cannot read %s\n", value.substr(eq + 1).c_str());
-                return 1;
-            }
+            std::string why;
+            if (!toolfile::ReadWhole(value.substr(eq + 1), e.data, &why)) return kTool.Fail(why);
             entries.push_back(e);
         } else if (arg == "--program" && eq != std::string::npos && ParseInt(value.substr(0, eq), &a) &&
                    ParseInt(value.substr(eq + 1), &b)) {
@@ -140,18 +120,14 @@ static int Run(int argc, char** argv) {
     }
     bool ok;
     if (cppName.empty()) {
-        ok = WriteFile(output, archive.data(), archive.size());
+        ok = toolfile::WriteWhole(output, archive, &error);
     } else {
         const size_t sep = cppName.rfind("::");
         if (sep == std::string::npos) return Usage();
         const std::string source = slkpack::ToCppSource(archive, cppName.substr(0, sep), cppName.substr(sep + 2));
-        ok = WriteFile(output, source.data(), source.size());
+        ok = toolfile::WriteWhole(output, source, &error);
     }
-    if (!ok) {
-        std::fprintf(stderr, "slkpack: cannot write %s\n", output.c_str());
-        return 1;
-    }
-    return 0;
+    return ok ? 0 : kTool.Fail(error);
 }
 
 int main(int argc, char** argv) {

@@ -12,39 +12,34 @@
 //       captures no hand-made list describes (filtered sound); its golden is that line.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/common/toolfile.h"
 #include "tools/soundcheck/capture.h"
 #include "tools/soundcheck/utf8ex.h"
 
 namespace {
 
+// The file's bytes; false after saying why on standard error.
 bool ReadFile(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
+    std::string why;
+    if (toolfile::ReadWhole(path, out, &why)) return true;
+    std::fprintf(stderr, "soundcheck: %s\n", why.c_str());
+    return false;
 }
 
 int Ex(const char* source, const char* output) {
     std::string utf8, error;
     std::vector<uint8_t> image;
-    if (!ReadFile(source, utf8)) {
-        std::fprintf(stderr, "soundcheck: cannot read %s\n", source);
-        return 1;
-    }
+    if (!ReadFile(source, utf8)) return 1;
     if (!soundcheck::EXImageFromUtf8(utf8, image, error)) {
         std::fprintf(stderr, "soundcheck: %s: %s\n", source, error.c_str());
         return 1;
     }
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out) {
-        std::fprintf(stderr, "soundcheck: cannot write %s\n", output);
+    if (!toolfile::WriteWhole(output, image, &error)) {
+        std::fprintf(stderr, "soundcheck: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -58,10 +53,7 @@ uint32_t U32(const std::string& b, size_t at) {
 
 int Compare(const char* wavPath, const char* goldenPath) {
     std::string wav, golden, error;
-    if (!ReadFile(wavPath, wav) || !ReadFile(goldenPath, golden)) {
-        std::fprintf(stderr, "soundcheck: cannot read the capture or the golden list\n");
-        return 1;
-    }
+    if (!ReadFile(wavPath, wav) || !ReadFile(goldenPath, golden)) return 1;
     if (!soundcheck::CompareCapture(wav, golden, wavPath, goldenPath, error)) {
         std::fprintf(stderr, "soundcheck: %s\n", error.c_str());
         return 1;
@@ -71,8 +63,8 @@ int Compare(const char* wavPath, const char* goldenPath) {
 
 int Hash(const char* wavPath) {
     std::string wav;
-    if (!ReadFile(wavPath, wav) || wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 ||
-        U32(wav, 40) != wav.size() - 44) {
+    if (!ReadFile(wavPath, wav)) return 1;
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || U32(wav, 40) != wav.size() - 44) {
         std::fprintf(stderr, "soundcheck: %s is not a capture\n", wavPath);
         return 1;
     }
@@ -91,7 +83,9 @@ constexpr char kUsage[] =
     "       soundcheck compare CAPTURE.wav GOLDEN.txt  a capture against its golden levels\n"
     "       soundcheck hash CAPTURE.wav             frames and FNV-1a of the samples\n"
     "       soundcheck --help | --version\n"
-    "Exit status: 0 done (compare: the capture matches); 1 failed; 2 bad command line.\n";
+    "Exit status: 0 done (compare: the capture matches); 1 an input could not be read or used (an\n"
+    "  EX text's error, a file that is no capture), the capture differs from its golden list, or\n"
+    "  the output could not be written; 2 bad command line.\n";
 
 const toolcli::CTool kTool("soundcheck", kUsage);
 

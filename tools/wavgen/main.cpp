@@ -128,9 +128,7 @@ static int Run(int argc, char** argv) {
     if (bytes.empty()) {
         return kTool.Fail("the encoder refused this format");
     }
-    if (!wavgen::WriteFile(out, bytes)) {
-        return kTool.Fail("cannot write " + out);
-    }
+    if (!wavgen::WriteFile(out, bytes, &why)) return kTool.Fail(why);
     return 0;
 }
 

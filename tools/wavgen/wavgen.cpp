@@ -7,6 +7,8 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include "tools/common/toolfile.h"
+
 namespace wavgen {
 namespace {
 
@@ -276,12 +278,8 @@ std::vector<uint8_t> MakeOgg(const SPcm& pcm) {
     return out;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
+    return toolfile::WriteWhole(path, bytes, why);
 }
 
 }  // namespace wavgen

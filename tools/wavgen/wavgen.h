@@ -68,7 +68,7 @@ std::vector<uint8_t> MakeWav(const SPcm& pcm, std::optional<std::pair<uint32_t, 
 // is the same on every run. Empty when the encoder refuses the format.
 std::vector<uint8_t> MakeOgg(const SPcm& pcm);
 
-// Writes the bytes; false when the file cannot be written.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes the bytes; false when the file cannot be written, with "cannot write PATH: reason" in `why`.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why = nullptr);
 
 }  // namespace wavgen

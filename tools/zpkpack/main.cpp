@@ -18,8 +18,9 @@ constexpr char kUsage[] =
     "  LISTFILE    lines of \"name<TAB>file\" or \"file\", files relative to the list\n"
     "  --contents  prints each entry of the archive as \"name<TAB>size\", names in UTF-8, and\n"
     "              each entry whose data cannot be read (a cut archive) on standard error\n"
-    "Exit status: 0 done; 1 an input could not be read, the archive not written, or (--contents)\n"
-    "  an entry is damaged; 2 bad command line.\n";
+    "Exit status: 0 done; 1 an input could not be read, the archive could not be built (past\n"
+    "  4 GiB) or written, or (--contents) the archive does not read or an entry is damaged; 2 bad\n"
+    "  command line.\n";
 
 const toolcli::CTool kTool("zpkpack", kUsage);
 

@@ -13,6 +13,7 @@
 #include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "platform/files.h"
+#include "tools/common/toolfile.h"
 
 namespace zpkpack {
 
@@ -148,11 +149,7 @@ bool WriteArchive(const std::string& path, const std::vector<SEntry>& entries, c
                   std::string* error) {
     std::vector<uint8_t> bytes;
     if (!BuildArchive(entries, options, bytes, error)) return false;
-    std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
-    outFile.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    outFile.close();
-    if (!outFile) return SetError(error, "cannot write " + path);
-    return true;
+    return toolfile::WriteWhole(path, bytes, error);
 }
 
 bool CollectFolder(const std::string& folder, std::vector<SEntry>& entries, std::string* error) {
@@ -165,7 +162,7 @@ bool CollectFolder(const std::string& folder, std::vector<SEntry>& entries, std:
         std::replace(rel.begin(), rel.end(), '/', '\\');
         SEntry entry;
         entry.name = common::Cp932(rel);
-        if (!ReadFile(it->path(), entry.data)) return SetError(error, "cannot read " + it->path().string());
+        if (!toolfile::ReadWhole(it->path().string(), entry.data, error)) return false;
         found.push_back(std::move(entry));
     }
     if (ec) return SetError(error, "cannot list " + folder + ": " + ec.message());
@@ -175,8 +172,9 @@ bool CollectFolder(const std::string& folder, std::vector<SEntry>& entries, std:
 }
 
 bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std::string* error) {
-    std::ifstream in(listFile, std::ios::binary);
-    if (!in) return SetError(error, "cannot read " + listFile);
+    std::string text;
+    if (!toolfile::ReadWhole(listFile, text, error)) return false;
+    std::istringstream in(text);
     const fs::path base = fs::path(listFile).parent_path();
     std::string line;
     int lineNo = 0;
