@@ -1,5 +1,5 @@
 // WAV opening and reading of hostile files: the chunk walk from memory and from a file, then
-// reads and seeks over what loaded.
+// reads and seeks over what loaded; the trace's account of bytes that are no sound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     fenno::CWaveFormat format;
     fenno::DetectSoundDataType(data, static_cast<uint32_t>(size));
+    fenno::DescribeUnloadableSound(data, static_cast<uint32_t>(size));
     {
         common::CInterfacePtr<ISoundData> wav(new fenno::CSoundDataWav);
         if (wav->LoadMemory(data, static_cast<uint32_t>(size))) soundfuzz::Exercise(wav.Get());

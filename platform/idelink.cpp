@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <sys/socket.h>
@@ -22,10 +23,7 @@ bool g_tried = false;      // a connection was tried for g_ide (made or refused:
 std::unique_ptr<CToolLink> g_link;
 std::optional<uint32_t> g_peerUidForTests;
 
-void Say(const char* what) {
-    std::fprintf(stderr, "tamsel: the IDE link is not available: %s\n", what);
-    std::fflush(stderr);
-}
+void Say(const std::string& what) { ErrorWrite("tamsel: the IDE link is not available: " + what + "\n"); }
 
 // Under g_lock.
 CToolLink* Link(std::uintptr_t ide) {
@@ -46,7 +44,11 @@ CToolLink* Link(std::uintptr_t ide) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path)) {
-        Say("the socket path is too long");
+        // Named with the folders it comes from: a long $TAMSEL_HOME or $XDG_RUNTIME_DIR is the
+        // usual cause, and a shorter one the cure.
+        Say("its socket path " + path + " has " + std::to_string(path.size()) + " bytes, more than the " +
+            std::to_string(sizeof(address.sun_path) - 1) +
+            " a Unix socket name may have (the runtime folder comes from $TAMSEL_HOME, else $XDG_RUNTIME_DIR)");
         return nullptr;
     }
     std::copy(path.begin(), path.end(), address.sun_path);

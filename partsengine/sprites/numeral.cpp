@@ -291,31 +291,23 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in
     std::vector<int32_t> widths(static_cast<size_t>(count));
     for (int32_t& w : widths)
         if (!in.ReadInt32(w)) return false;
-    int32_t value = 0, spacing = 0, fontType = 0, fontSize = 0, digitCount = 0;
-    int32_t colour[3] = {}, edgeColour[3] = {};  // blue, green, red
-    float weight = 0.0f, edge = 0.0f;
+    int32_t value = 0, spacing = 0, digitCount = 0;
+    textsurface::CTextSurfaceProperty font;
     uint8_t comma = 0, fullWidth = 0, zeroPadding = 0;
     common::CRect area;
-    if (!in.ReadInt32(value) || !in.ReadByte(comma) || !in.ReadInt32(spacing) || !in.ReadInt32(fontType) ||
-        !in.ReadInt32(fontSize) || !in.ReadInt32(colour[0]) || !in.ReadInt32(colour[1]) || !in.ReadInt32(colour[2]) ||
-        !in.ReadFloat(weight) || !in.ReadFloat(edge) || !in.ReadInt32(edgeColour[0]) || !in.ReadInt32(edgeColour[1]) ||
-        !in.ReadInt32(edgeColour[2]) || !in.ReadByte(fullWidth) || !in.ReadInt32(digitCount) ||
-        !in.ReadByte(zeroPadding) || !ReadArea(in, area))
+    if (!in.ReadInt32(value) || !in.ReadByte(comma) || !in.ReadInt32(spacing) || !ReadTextStyle(in, font) ||
+        !in.ReadByte(fullWidth) || !in.ReadInt32(digitCount) || !in.ReadByte(zeroPadding) || !ReadArea(in, area))
         return false;
     SetSurfaceArea(area.position.x, area.position.y, area.size.width, area.size.height);
-    switch (displayType) {
-    case kDisplayCG: SetCG(name); break;
-    case kDisplayStrip: SetCGWithWidths(name, widths); break;
-    case kDisplayFont: {
-        textsurface::CTextSurfaceProperty font;
-        font.ConstructFromValues(fontType, fontSize, colour[2], colour[1], colour[0], weight, edge, edgeColour[2],
-                                 edgeColour[1], edgeColour[0]);
-        SetFont(font);
-        SetFullWidth(fullWidth == 1);
-        break;
-    }
-    default: return false;
-    }
+    if (displayType < kDisplayCG || displayType > kDisplayFont) return false;
+    // Every glyph source the record holds comes back, not only the one its display type draws
+    // with: a later change of display type finds the widths, the name and the font as saved.
+    m_name = std::move(name);
+    m_widths = std::move(widths);
+    m_widths.resize(kGlyphCount, 0);
+    m_font = font;
+    m_fullWidth = fullWidth == 1;
+    m_displayType = static_cast<uint8_t>(displayType);
     SetValue(value);
     SetCommaDisplay(comma == 1);
     SetSpacing(spacing);

@@ -9,8 +9,11 @@
 #include "foundation/common/format.h"
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/usernotice.h"
+#include "platform/console.h"
+#include "platform/cp932.h"
 
 namespace startup {
 namespace {
@@ -246,7 +249,9 @@ CIniFile::CIniFile() {
             m_readTooLarge = true;
             return false;
         }
-        return filesystem::ReadWholeFile(path, bytes, formatconst::kIniLoadByteLimit);
+        if (filesystem::ReadWholeFile(path, bytes, formatconst::kIniLoadByteLimit)) return true;
+        m_readFailure = (filesystem::FileExists(path) ? "cannot read: " : "not found: ") + filesystem::ShownPath(path);
+        return false;
     };
     m_source.exists = [](const std::string& name) { return filesystem::FileExists(name); };
 }
@@ -281,14 +286,24 @@ bool CIniFile::LoadNested(const std::string& fileName, int32_t depth) {
         return usernotice::Error(common::FormatString(common::Cp932("【 %s 】解析エラー"), fileName));
     std::vector<uint8_t> data;
     m_readTooLarge = false;
+    m_readFailure.clear();
     const bool read = m_source.read(fileName, data);
     if (read) m_bytesRead += data.size();
     if (m_readTooLarge || m_bytesRead > formatconst::kIniLoadByteLimit)
         return usernotice::Error(common::FormatString(common::Cp932("【 %s 】の読み込みに失敗しました"), fileName) +
                                  "\n" + fileName + ": more than the " + std::to_string(formatconst::kIniLoadByteLimit) +
                                  " bytes a start-up ini may hold with its includes");
-    if (!read)
+    if (!read) {
+        // The notice names the file as the ini gives it; where it was looked for goes to standard
+        // error and the trace, so that a misspelt or misplaced file is found.
+        if (!m_readFailure.empty()) {
+            common::TraceOutputLine(m_readFailure);
+            std::string utf8;
+            if (!platform::cp932::ToUtf8(m_readFailure, utf8)) utf8 = m_readFailure;
+            platform::ErrorWrite("tamsel: " + utf8 + "\n");
+        }
         return usernotice::Error(common::FormatString(common::Cp932("【 %s 】の読み込みに失敗しました"), fileName));
+    }
     ++m_filesRead;
     m_loading.push_back(key);
     const bool parsed = CParser(*this, fileName, data, depth).Parse();

@@ -82,6 +82,7 @@ private:
     uint64_t m_bytesRead = 0;            // the same
     int32_t m_unknownKeys = 0;           // the same
     bool m_readTooLarge = false;         // the default source's last read met a file past the bound
+    std::string m_readFailure;           // the default source's last failed read: why, and the path
 
     int32_t m_iniFileVersion = 1;
     int32_t m_viewWidth = 1280;

@@ -7,6 +7,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/thread/thread.h"
 #include "sound/data/waveformat.h"
+#include "sound/output/directsound.h"
 
 namespace fenno {
 
@@ -53,12 +54,25 @@ bool CSoundChannel::LoadData(const void* data, uint32_t size, const std::string&
     m_buffer->Stop();
     m_buffer->Unload();
     m_name.clear();
+    m_loadFailure.clear();
     common::CInterfacePtr<IWaveFormat> format(new CWaveFormat);
     common::CInterfacePtr<ISoundData> sound = CreateSoundDataFromMemory(data, size, format.Get());
-    if (!sound.IsValid()) return false;
+    if (!sound.IsValid()) {
+        m_loadFailure = DescribeUnloadableSound(data, size);
+        return false;
+    }
+    const bool ogg = DetectSoundDataType(data, size) == kSoundDataOgg;
     sound = WrapWithFilter(std::move(sound), format.Get(), filterName);
     if (!sound.IsValid()) return false;
-    if (!m_buffer->SetData(sound.Get(), format.Get())) return false;
+    if (!m_buffer->SetData(sound.Get(), format.Get())) {
+        if (!IsPlayableFormat(format.Get()))
+            m_loadFailure = std::string(ogg ? "Ogg Vorbis" : "WAV") + " of " + DescribeWaveFormat(format.Get());
+        else if (sound->GetSize() == 0)
+            m_loadFailure = "no samples";
+        else
+            m_loadFailure = "the sound buffer could not take it";
+        return false;
+    }
     m_group = DefaultGroup(m_kind);
     m_buffer->SetLoopCount(m_kind == kChannelWhole ? 1 : 0);
     return true;

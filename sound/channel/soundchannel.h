@@ -40,6 +40,8 @@ public:
 
     bool LoadData(const void* data, uint32_t size, const std::string& filterName);
     bool LoadMemoryImage(const std::string& name, IMemory* image, const std::string& filterName);
+    // Why the last load failed, in words for the trace; empty after a load that succeeded.
+    const std::string& GetLoadFailure() const { return m_loadFailure; }
     // Target clamped to 0..1; duration <= 0 sets it at once. Types below 0 are linear without a
     // word, types above 7 linear after a trace line.
     bool StartFade(float target, int32_t durationMs, bool stopAtEnd, int32_t type);
@@ -74,6 +76,7 @@ private:
     int32_t m_group = 0;
     float m_volume = 1.0f;
     std::string m_name;
+    std::string m_loadFailure;
     bool m_stopAtEnd = false;
     int32_t m_duration = 0;
     float m_target = 0.0f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
@@ -44,5 +45,11 @@ int DetectSoundDataType(const void* bytes, uint32_t size);
 // The data of the detected kind, loaded from a copy of the bytes, its format written into
 // `format`; empty for an unknown kind, a null format or a failed load.
 common::CInterfacePtr<ISoundData> CreateSoundDataFromMemory(const void* bytes, uint32_t size, IWaveFormat* format);
+
+// Why bytes that CreateSoundDataFromMemory refused are no sound, in words for the trace: the kind
+// their first bytes show and, for a WAV, the format its "fmt " chunk names.
+std::string DescribeUnloadableSound(const void* bytes, uint32_t size);
+// "format tag 3, 32 bits, 2 channels, 44100 Hz".
+std::string DescribeWaveFormat(IWaveFormat* format);
 
 }  // namespace fenno

@@ -114,12 +114,6 @@ bool ParseGroupNumber(const std::string& text, int32_t& group) {
     return true;
 }
 
-bool IsDebugMode() {
-    IMainSystem* mainSystem = mainsystem::GetMainSystem();
-    auto* debug = mainSystem ? static_cast<IDebugMode*>(mainSystem->QueryInterface(&iid::IDebugMode)) : nullptr;
-    return debug && debug->IsDebugMode();
-}
-
 bool OpenSoundArchive(IZPKFactory* factory, const std::string& path, std::vector<std::string>* missing) {
     if (!filesystem::FileExists(path)) {
         // Games without voices (or any sound) ship no such file: a player is told only when a
@@ -135,6 +129,12 @@ bool OpenSoundArchive(IZPKFactory* factory, const std::string& path, std::vector
 }
 
 }  // namespace
+
+bool IsDebugMode() {
+    IMainSystem* mainSystem = mainsystem::GetMainSystem();
+    auto* debug = mainSystem ? static_cast<IDebugMode*>(mainSystem->QueryInterface(&iid::IDebugMode)) : nullptr;
+    return debug && debug->IsDebugMode();
+}
 
 void ReadLoopPointsFromMemory(const uint8_t* bytes, size_t size, int32_t& loopStart, int32_t& loopEnd) {
     loopStart = loopEnd = 0;

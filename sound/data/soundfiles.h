@@ -17,6 +17,9 @@
 
 namespace fenno {
 
+// The main system runs the game in debug mode.
+bool IsDebugMode();
+
 // Loop points in sample frames; -1 for none.
 struct SSoundInfo {
     int32_t loopStart = -1;

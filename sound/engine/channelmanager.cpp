@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/common/trace.h"
+#include "foundation/shellapi/processwide.h"
 #include "sound/output/directsound.h"
 #include "sound/volume/volume.h"
 
@@ -266,6 +268,14 @@ bool CSoundChannelManager::Init(ISoundBufferFactory* factory, ITimer* timer) {
     return true;
 }
 
+void CSoundChannelManager::TellUnplayable(const std::string& name, const std::string& why) {
+    if (why.empty() || !m_toldUnplayable.insert(name).second) return;
+    const std::string text = "sound: \"" + name + "\" cannot be played: " + why + " (" + kPlayableSounds + ")";
+    common::TraceOutputLine(text);
+    // The trace reaches the console in console mode already.
+    if (IsDebugMode() && !mainsystem::IsConsoleMode()) common::SendToConsole(text);
+}
+
 void CSoundChannelManager::ApplyVolume(CSoundChannel* channel) {
     const float volume = m_changer ? m_changer->ComputeChannelVolume(channel) : 1.0f;
     channel->StartFade(volume, 0, false, -1);
@@ -281,7 +291,11 @@ bool CSoundChannelManager::LoadChannelByName(CSoundChannel* channel, const std::
                                              const std::string& filterName) {
     if (!channel) return false;
     common::CInterfacePtr<IMemory> bytes = m_files.LoadSoundData(name);
-    if (!bytes.IsValid() || !channel->LoadMemoryImage(name, bytes.Get(), filterName)) return false;
+    if (!bytes.IsValid()) return false;
+    if (!channel->LoadMemoryImage(name, bytes.Get(), filterName)) {
+        TellUnplayable(name, channel->GetLoadFailure());
+        return false;
+    }
     const int32_t group = m_files.GetSoundGroup(name);
     channel->SetGroup(group < 0 ? CSoundChannel::DefaultGroup(channel->GetKind()) : group);
     const int32_t start = m_files.GetSoundLoopStart(name);

@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -179,6 +180,8 @@ public:
 private:
     // The computed volume at once (duration 0, no stop, linear).
     void ApplyVolume(CSoundChannel* channel);
+    // A sound whose bytes were found but cannot be played: its name and why, once per name.
+    void TellUnplayable(const std::string& name, const std::string& why);
 
     CSoundFiles m_files;
     CSoundChannelPool m_pool;
@@ -186,6 +189,7 @@ private:
     CMultiChannelSetTable m_sets{&m_pool};
     CVolumeChanger* m_changer;
     bool m_initialised = false;
+    std::set<std::string> m_toldUnplayable;
 };
 
 }  // namespace fenno

@@ -32,6 +32,9 @@ SOutputSettings GetOutputSettings();
 
 // What both buffer kinds play: PCM of 1 or 2 channels, 8 or 16 bits, 22050 or 44100 Hz.
 bool IsPlayableFormat(IWaveFormat* format);
+// The same in words, for the trace of a sound that is not.
+inline constexpr const char* kPlayableSounds =
+    "taken: PCM WAV of 8 or 16 bits and Ogg Vorbis, 1 or 2 channels, 22050 or 44100 Hz";
 // The byte offset a seek to `ms` names (whole frames, as BytesFromMs), worked out in 64 bits so
 // that no time wraps round into the sound; -1 for a negative time.
 int64_t SeekBytes(IWaveFormat* format, int64_t ms);

@@ -367,7 +367,10 @@ TEST_F(DebuggerController, PauseClosedToolAndSecondAttach) {
 
 // 0x90a opens the line in the IDE named by switch H; an index outside the files sends nothing.
 TEST_F(DebuggerController, OpenSourceLineGoesToTheIDE) {
-    platform::files::SetSpecialFolderRoot(N("home").string());
+    // The IDE's socket lies in the runtime folder, which must stay short whatever the build path.
+    const testsupport::CShortTempFolder home;
+    ASSERT_TRUE(home.Ok());
+    platform::files::SetSpecialFolderRoot(home.Path());
     platform::ResetIDELinkForTests();
     {
         testsupport::CIDEListener listener(0x1a2b);

@@ -4,6 +4,7 @@
 #include "partsengine/sprites/numeral.h"
 
 #include <climits>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,56 @@ TEST_F(NumeralTest, RecordRoundTripsAndOldVersionsReadAnIntType) {
     EXPECT_EQ(older->GetDisplayType(), CNumeralSprite::kDisplayStrip);
     EXPECT_EQ(older->GetValue(), -512);
     EXPECT_TRUE(older->Glyph(0)->IsTextureSuspended());
+}
+
+// The record holds the CG name, the widths, the font and the full-width flag whatever the display
+// type: each comes back from it, so that the loaded numeral saves the same bytes and a later change
+// of display type draws what the saved one would.
+TEST_F(NumeralTest, RecordKeepsEveryGlyphSource) {
+    const std::vector<int32_t> widths = {10, 12, 8, 9, 11, 7, 10, 10, 9, 12, 6, 4};
+    textsurface::CTextSurfaceProperty font;
+    font.ConstructFromValues(1, 40, 10, 20, 30, 1.5f, 2.0f, 40, 50, 60);
+    // Each display type set last, after the other sources were given.
+    const std::function<void(CNumeralSprite&)> lasts[] = {
+        [](CNumeralSprite& n) { n.SetCG("num%d"); },
+        [&](CNumeralSprite& n) { n.SetCGWithWidths("strip", widths); },
+        [&](CNumeralSprite& n) {
+            n.SetFont(font);
+            n.SetFullWidth(true);
+        },
+    };
+    for (int32_t type = 0; type < 3; ++type) {
+        SCOPED_TRACE(testing::Message() << "display type " << type);
+        common::CInterfacePtr<CNumeralSprite> saved(new CNumeralSprite());
+        saved->SetCGWithWidths("strip", widths);
+        saved->SetFont(font);
+        saved->SetFullWidth(true);
+        saved->SetCG("num%d");
+        lasts[type](*saved.Get());
+        saved->SetValue(2);
+        ASSERT_EQ(saved->GetDisplayType(), type);
+        fileimage::CFileImageMaker out;
+        ASSERT_TRUE(saved->Save(out));
+
+        common::CInterfacePtr<CNumeralSprite> back(new CNumeralSprite());
+        fileimage::CFileImageAnalyser in(out.GetData());
+        ASSERT_TRUE(back->Load(kPartsDataVersion, in, false));
+        EXPECT_EQ(back->GetCGName(), saved->GetCGName());
+        EXPECT_EQ(back->GetWidths(), widths);
+        EXPECT_EQ(back->GetFont().size, 40);
+        EXPECT_TRUE(back->GetFont() == saved->GetFont());
+        EXPECT_TRUE(back->IsFullWidth());
+        fileimage::CFileImageMaker again;
+        back->Save(again);
+        EXPECT_EQ(again.GetData(), out.GetData());
+        // Switched to another display type, both draw the same row.
+        for (int32_t other = 0; other < 3; ++other) {
+            saved->SetDisplayType(other);
+            back->SetDisplayType(other);
+            EXPECT_EQ(back->GetNaturalWidth(), saved->GetNaturalWidth()) << "switched to " << other;
+            EXPECT_EQ(back->GetNaturalHeight(), saved->GetNaturalHeight()) << "switched to " << other;
+        }
+    }
 }
 
 TEST_F(NumeralTest, DamagedRecordsAreRefused) {

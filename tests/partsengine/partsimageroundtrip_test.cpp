@@ -264,7 +264,22 @@ protected:
             Do(vertical ? kPartsView_SetVGaugeRate : kPartsView_SetHGaugeRate, I(n), F(1.0f), F(3.0f), I(state));
             break;
         }
-        case 22: Do(kPartsView_SetNumeralValue, I(n), I(Between(rng, 0, 999)), I(state)); break;
+        case 22: {
+            // Every glyph source, whichever display type ends up drawing.
+            int32_t w[12];
+            for (int32_t& width : w) width = Between(rng, 0, 3);
+            Do(kPartsView_SetNumeralCGWithWidths, I(n), S("wide"), I(w[0]), I(w[1]), I(w[2]), I(w[3]), I(w[4]), I(w[5]),
+               I(w[6]), I(w[7]), I(w[8]), I(w[9]), I(w[10]), I(w[11]), I(state));
+            Do(kPartsView_SetNumeralFont, I(n), I(Between(rng, 1, 2)), I(Between(rng, 8, 40)), I(Between(rng, 0, 255)),
+               I(Between(rng, 0, 255)), I(Between(rng, 0, 255)), F(static_cast<float>(Between(rng, 0, 3))),
+               I(Between(rng, 0, 255)), I(Between(rng, 0, 255)), I(Between(rng, 0, 255)),
+               F(static_cast<float>(Between(rng, 0, 2))), I(state));
+            Do(kPartsView_SetNumeralFullWidth, I(n), B(Coin(rng)), I(state));
+            if (Coin(rng)) Do(kPartsView_SetNumeralCG, I(n), S("anim%d"), I(state));
+            Do(kPartsView_SetNumeralDisplayType, I(n), I(Between(rng, 0, 2)), I(state));
+            Do(kPartsView_SetNumeralValue, I(n), I(Between(rng, 0, 999)), I(state));
+            break;
+        }
         case 23: Do(kPartsView_SetRectangleDetection, I(n), I(Between(rng, 1, 40)), I(8), I(state)); break;
         case 25: Do(kPartsView_SetCGDetection, I(n), S("wide"), I(state)); break;
         default: break;

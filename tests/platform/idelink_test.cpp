@@ -21,19 +21,16 @@ protected:
     // The runtime folder lives under a short root of its own: a socket path holds at most 107
     // bytes, and build folders can be deep.
     IDELink() : TempDirTest("idelink") {
-        char pattern[] = "/tmp/tamsel-ide-XXXXXX";
-        if (const char* made = mkdtemp(pattern)) shortRoot_ = made;
-        platform::files::SetSpecialFolderRoot(shortRoot_.empty() ? root_.string() : shortRoot_);
+        EXPECT_TRUE(shortRoot_.Ok());
+        platform::files::SetSpecialFolderRoot(shortRoot_.Ok() ? shortRoot_.Path() : root_.string());
         platform::ResetIDELinkForTests();
     }
     ~IDELink() override {
         platform::ResetIDELinkForTests();
         platform::SetIDEPeerUidForTests(std::nullopt);
         platform::files::SetSpecialFolderRoot(std::nullopt);
-        std::error_code ec;
-        if (!shortRoot_.empty()) std::filesystem::remove_all(shortRoot_, ec);
     }
-    std::string shortRoot_;
+    testsupport::CShortTempFolder shortRoot_;
     static std::vector<uint8_t> Bytes(const std::string& s) {
         std::vector<uint8_t> v(s.begin(), s.end());
         v.push_back(0);
@@ -66,6 +63,23 @@ TEST_F(IDELink, NothingForAnotherUserOrAMissingIDE) {
     EXPECT_FALSE(platform::SendToIDEWindow(0x1a2b, "secret"));
     EXPECT_FALSE(platform::SendToIDEWindow(0x1a2b, "secret again"));  // not retried
     EXPECT_TRUE(ide.Frames().empty());
+}
+
+// A runtime folder too deep for a socket name (a long $TAMSEL_HOME) is told on standard error
+// with the path, its length and the limit, and nothing is sent.
+TEST_F(IDELink, ASocketPathPastTheLimitIsTold) {
+    const std::string home = shortRoot_.Path() + "/" + std::string(100, 'h');
+    platform::files::SetSpecialFolderRoot(home);
+    platform::ResetIDELinkForTests();
+    const std::string socket = home + "/Runtime/" + platform::IDESocketName(0x1a2b);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform::SendToIDEWindow(0x1a2b, "a trace\n"));
+    EXPECT_FALSE(platform::SendToIDEWindow(0x1a2b, "again"));  // told once: not tried again
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "tamsel: the IDE link is not available: its socket path " + socket + " has " +
+                        std::to_string(socket.size()) +
+                        " bytes, more than the 107 a Unix socket name may have (the runtime folder comes from "
+                        "$TAMSEL_HOME, else $XDG_RUNTIME_DIR)\n");
 }
 
 }  // namespace

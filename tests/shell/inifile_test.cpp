@@ -1,6 +1,7 @@
 // The start-up ini reader, one table of files and what they give: values, notices, success.
 #include "shell/startup/inifile.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "foundation/common/codepage.h"
 #include "tests/support/paramname.h"
 #include "tests/support/shell_fakes.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -421,6 +423,47 @@ TEST(IniFileEncoding, RealStringsLoadAsCp932AndAreRefusedAsUtf8) {
             EXPECT_EQ(std::string(ini.GetGameName()), value) << c.text;
             EXPECT_TRUE(NoticeRecorder::Lines().empty()) << c.text;
         }
+    }
+}
+
+// A file the start looks for in vain, the start-up ini misspelt or an include missing, keeps its
+// notice; standard error and the trace say where it was looked for.
+class IniFileOnDisk : public testsupport::TempDirTest {
+protected:
+    IniFileOnDisk() : TempDirTest("inifile") {
+        m_folder = mainsystem::GameFolder();
+        mainsystem::SetGameFolder(E(root_));
+    }
+    ~IniFileOnDisk() override { mainsystem::SetGameFolder(m_folder); }
+    std::string m_folder;
+};
+
+TEST_F(IniFileOnDisk, AFileNotFoundIsNamedWithItsPath) {
+    struct SCase {
+        const char* what;
+        std::map<std::string, std::string> files;
+        const char* missing;
+    };
+    const SCase cases[] = {
+        {"misspelt start-up ini", {{"TamselStrat.ini", "GameName = \"G\""}}, "TamselStart.ini"},
+        {"missing include", {{"TamselStart.ini", "LoadDLL = { \"gone.inc\" }"}}, "gone.inc"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(root_);
+        for (const auto& [name, text] : c.files) Touch(name, text);
+        testing_shell::ShellStateGuard guard;
+        NoticeRecorder notices;
+        startup::CIniFile ini;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ini.Load("TamselStart.ini"));
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(NoticeRecorder::Lines().empty());
+        EXPECT_EQ(NoticeRecorder::Lines()[0],
+                  "E:" + common::Cp932("【 " + std::string(c.missing) + " 】の読み込みに失敗しました"));
+        const std::string where = "not found: " + N(c.missing).string();
+        EXPECT_EQ(stderrText, "tamsel: " + where + "\n");
+        EXPECT_NE(guard.debugger.find(where + "\n"), std::string::npos) << guard.debugger;
     }
 }
 

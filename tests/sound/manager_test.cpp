@@ -249,6 +249,58 @@ TEST_F(SoundLookup, AMissingArchiveIsToldInDebugModeOrWhenASoundIsNotFound) {
     }
 }
 
+// A sound that is found but cannot be played is named with the reason once, in the trace always
+// and on the console in debug mode; a later load of it says nothing more.
+TEST_F(SoundLookup, ASoundThatCannotBePlayedIsNamedWithTheReason) {
+    std::vector<uint8_t> floatFmt = wavgen::FmtBody(2, 32, 44100);
+    floatFmt[0] = 3;  // IEEE float samples
+    std::vector<uint8_t> longFmt = floatFmt;
+    longFmt.insert(longFmt.end(), {0, 0});  // with the extension size, as most writers of floats do
+    const std::vector<uint8_t> samples(64, 0);
+    std::vector<uint8_t> mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64};
+    mp3.resize(256, 0);
+    const std::vector<uint8_t> ogg48 = wavgen::MakeOgg({wavgen::Wave::Sine, 2, 16, 48000, 4800});
+    ASSERT_FALSE(ogg48.empty());
+    Archive({{"float.wav", wavgen::BuildRiff({{"fmt ", floatFmt, {}}, {"data", samples, {}}})},
+             {"floatext.wav", wavgen::BuildRiff({{"fmt ", longFmt, {}}, {"data", samples, {}}})},
+             {"music.mp3", mp3},
+             {"high.ogg", ogg48}});
+    struct SCase {
+        const char* name;
+        bool streaming;
+        std::string why;
+    };
+    const SCase cases[] = {
+        {"float", false, "WAV of format tag 3 (not PCM), 32 bits, 2 channels, 44100 Hz"},
+        {"floatext", false,
+         "WAV (format tag 3 (not PCM), 32 bits, 2 channels, 44100 Hz) whose \"fmt \" chunk has 18 bytes (only the "
+         "16-byte PCM form is read)"},
+        {"music", true, "MP3 data, which is not taken"},
+        {"high", true, "Ogg Vorbis of format tag 1, 16 bits, 2 channels, 48000 Hz"},
+    };
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "release");
+        m_guard.debugger.clear();
+        m_guard.console.clear();
+        ASSERT_NO_FATAL_FAILURE(Start(debug));
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_FALSE(Channels()->LoadChannel(1, c.name, "", c.streaming));
+            EXPECT_FALSE(Channels()->LoadChannel(2, c.name, "", c.streaming));
+            const std::string line = "sound: \"" + std::string(c.name) + "\" cannot be played: " + c.why +
+                                     " (taken: PCM WAV of 8 or 16 bits and Ogg Vorbis, 1 or 2 channels, 22050 or "
+                                     "44100 Hz)\n";
+            const auto count = [&](const std::string& text) {
+                int n = 0;
+                for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+                return n;
+            };
+            EXPECT_EQ(count(m_guard.debugger), 1) << m_guard.debugger;
+            EXPECT_EQ(count(m_guard.console), debug ? 1 : 0) << m_guard.console;
+        }
+    }
+}
+
 TEST_F(SoundLookup, ALinkBackUpTheTreeIsNotEntered) {
     Put(First("a/one.wav"), DcWav(100));
     std::error_code ec;

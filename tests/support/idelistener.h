@@ -1,5 +1,6 @@
-// A stand-in IDE for the IDE link's tests: listens on its socket in the runtime folder (a test
-// folder), accepts the runner, acknowledges every frame and keeps it.
+// A stand-in IDE for the IDE link's tests: listens on its socket in the runtime folder (a short
+// test folder, testsupport::CShortTempFolder), accepts the runner, acknowledges every frame and
+// keeps it. Not Ok when the socket cannot listen, its path too long among other reasons.
 #pragma once
 
 #include <atomic>
@@ -27,11 +28,14 @@ public:
     explicit CIDEListener(std::uintptr_t ide) {
         std::string folder;
         if (!platform::process::GetRuntimeFolder(folder)) return;
-        m_path = folder + "/" + platform::IDESocketName(ide);
-        unlink(m_path.c_str());
-        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const std::string path = folder + "/" + platform::IDESocketName(ide);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
+        // A cut name would listen somewhere else: such a folder is no place for the socket.
+        if (path.size() >= sizeof(address.sun_path)) return;
+        m_path = path;
+        unlink(m_path.c_str());
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         std::strncpy(address.sun_path, m_path.c_str(), sizeof(address.sun_path) - 1);
         if (bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(m_fd, 4) != 0) {
             close(m_fd);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,7 +19,8 @@
 
 namespace testsupport {
 
-// Fixture base. root_ is an empty folder under TAMSEL_TEST_TMP made for this test alone: it is
+// Fixture base. root_ is an empty folder under TAMSEL_TEST_TMP (the environment's, else the build
+// tree's) made for this test alone: it is
 // named after the test, the process and a counter, so parallel runs and repeated tests never
 // share one. It is removed after TearDown.
 class TempDirTest : public ::testing::Test {
@@ -57,13 +60,45 @@ private:
     static std::filesystem::path MakeRoot(const std::string& prefix) {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // $TAMSEL_TEST_TMP stands in for the build tree's folder: a run can place the scratch
+        // folders as deep as a contributor's build tree may lie.
+        const char* moved = std::getenv("TAMSEL_TEST_TMP");
         std::filesystem::path root =
-            std::filesystem::path(TAMSEL_TEST_TMP) /
+            std::filesystem::path(moved && *moved ? moved : TAMSEL_TEST_TMP) /
             (prefix + "_" + info->name() + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         return root;
     }
+};
+
+// A private folder (mode 0700) whose path stays short whatever the build folder: what must hold
+// a Unix socket (107 bytes of path at most) is made under it. It lies under $TMPDIR when that is
+// short, else under /tmp, and is removed with its contents at the end.
+class CShortTempFolder {
+public:
+    CShortTempFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string folder = base && *base == '/' && std::strlen(base) <= kLongestBase ? base : "/tmp";
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        std::string pattern = folder + "/tamsel-XXXXXX";
+        if (const char* made = mkdtemp(pattern.data())) path_ = made;
+    }
+    ~CShortTempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    CShortTempFolder(const CShortTempFolder&) = delete;
+    CShortTempFolder& operator=(const CShortTempFolder&) = delete;
+
+    bool Ok() const { return !path_.empty(); }
+    // Native, no trailing '/'; empty when no folder could be made.
+    const std::string& Path() const { return path_; }
+
+private:
+    // Room is left for the folders and socket names the tests put below it.
+    static constexpr size_t kLongestBase = 40;
+    std::string path_;
 };
 
 }  // namespace testsupport
