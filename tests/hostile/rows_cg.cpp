@@ -251,13 +251,13 @@ HOSTILE_ROWS(Row{"ccr/cut-of-gigabytes", CutOfGigabytes, LoadCG, Row::Expect::kR
              Row{"fnl/index-of-many-fonts", GlyphPackOfManyFonts, OpenGlyphPack});
 
 // The fault seen: every level of a chain decoded before its base, all of them held at once. 31
-// levels of 2304 x 4096 pass the chain's bound and are refused before anything is decoded; 20
+// levels of 2304 x 4096 pass the chain's bound and are refused before anything is decoded; 24
 // levels of 2048 x 4096 are within it and load holding the base and one level at a time.
 HOSTILE_ROWS(Row{"dcf/chain-of-31-large-levels", [] { return OneColourPNG(2304, 4096); },
                  [](const Bytes& file, const std::string& scratch) { return LoadDifferenceChain(file, scratch, 31); },
                  Row::Expect::kRefused},
              Row{"dcf/chain-within-the-bound-holds-two-pictures", [] { return OneColourPNG(2048, 4096); },
-                 [](const Bytes& file, const std::string& scratch) { return LoadDifferenceChain(file, scratch, 20); },
+                 [](const Bytes& file, const std::string& scratch) { return LoadDifferenceChain(file, scratch, 24); },
                  Row::Expect::kLoaded});
 
 }  // namespace
