@@ -40,9 +40,12 @@ std::string EncodeObject(const std::string& object) {
 }
 
 struct STransfer {
-    const std::function<void(const void*, size_t)>* onData;
-    const std::function<bool()>* cancelled;
+    const std::function<void(const void*, size_t)>* onData = nullptr;
+    const std::function<bool()>* cancelled = nullptr;
+    uint64_t maxBody = 0;
+    uint64_t received = 0;
     bool stopped = false;
+    bool tooLarge = false;
     // What a caller's function threw: it cannot pass through libcurl's C frames, so the transfer
     // stops and Perform throws it again once libcurl has returned.
     std::exception_ptr thrown;
@@ -61,6 +64,11 @@ struct STransfer {
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<STransfer*>(user);
     if (t->Stop()) return 0;  // anything short of the full size ends the transfer
+    if (t->maxBody != 0 && size * count > t->maxBody - t->received) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->received += size * count;
     try {
         if (*t->onData) (*t->onData)(data, size * count);
     } catch (...) {
@@ -128,7 +136,10 @@ Result Perform(const Request& request, const std::function<void(const void* data
     }
     std::unique_ptr<curl_slist, SCurlDeleter> headers(list);
 
-    STransfer transfer{&onData, &cancelled, false, nullptr};
+    STransfer transfer;
+    transfer.onData = &onData;
+    transfer.cancelled = &cancelled;
+    transfer.maxBody = request.maxBodyBytes;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_CURLU, url.get());
@@ -158,6 +169,10 @@ Result Perform(const Request& request, const std::function<void(const void* data
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    // A stated length above the bound ends the request before its body; the count in OnWrite
+    // stops a reply that states none or sends more.
+    if (request.maxBodyBytes != 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
 
     if (transfer.Stop()) {
         if (transfer.thrown) std::rethrow_exception(transfer.thrown);
@@ -166,6 +181,10 @@ Result Perform(const Request& request, const std::function<void(const void* data
     const CURLcode code = curl_easy_perform(h);
     if (transfer.thrown) std::rethrow_exception(transfer.thrown);
     if (transfer.stopped) return Result::Cancelled;
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        fail("the reply is longer than " + std::to_string(request.maxBodyBytes) + " bytes");
+        return Result::TooLarge;
+    }
     if (code == CURLE_OK) return Result::Complete;
     return fail(errorText[0] ? errorText : curl_easy_strerror(code));
 }

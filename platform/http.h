@@ -23,9 +23,13 @@ struct Request {
     std::vector<std::string> headers;  // "Name: value" lines
     std::string userAgent;
     std::string referer;  // empty: none
+    // The most body bytes taken; 0: no bound. A reply that states a longer length is refused
+    // before its body is read, and one that sends more stops there.
+    uint64_t maxBodyBytes = 0;
 };
 
-enum class Result { Complete, Cancelled, Failed };
+// TooLarge: the reply passed maxBodyBytes (what arrived of it was delivered).
+enum class Result { Complete, Cancelled, Failed, TooLarge };
 
 // Runs the request. Each piece of the body goes to onData as it arrives. `cancelled` is asked
 // before each piece and while the transfer waits (connecting, sending, a silent peer, at least

@@ -206,6 +206,23 @@ void CPellamVM::ReportStackUnderflow(int32_t opcode) {
                                                              static_cast<int32_t>(m_stack.size)));
 }
 
+void CPellamVM::ReportValueStackFull() {
+    if (m_runState != kRunning && m_continue == 0) return;
+    static const std::string text =
+        common::Cp932("値スタックの深さ制限に到達しました\n関数名 = %s\nスタックの深さ = %d");
+    NamedError(InstructionName(m_currentOpcode),
+               common::FormatString(text, GetCallStackFunctionName(0), static_cast<int32_t>(m_stack.size)));
+}
+
+bool CValueStack::GrowForPush() {
+    if (size >= kMaxValueStackWords) {
+        m_vm.ReportValueStackFull();
+        return false;
+    }
+    Grow(std::min<uint64_t>(static_cast<uint64_t>(capacity) + size + 1, kMaxValueStackWords));
+    return true;
+}
+
 void CPellamVM::ReportOperandPastEnd(int32_t opcode) {
     static const std::string text = common::Cp932("命令のオペランドがコードの終端を越えています\n位置 = %d");
     const int32_t at = static_cast<int32_t>(m_ip - m_codeBase) - 2;

@@ -95,6 +95,23 @@ struct SCallStack {
     void Clear() { top = entries; }
 };
 
+// The value stack's bound in words (64 MiB): a push past it is refused, and the machine stops
+// with a report naming the running function, as it does at the call-depth limit. The room is
+// checked only where the stack would grow, never on a push that fits.
+inline constexpr uint32_t kMaxValueStackWords = 1u << 24;
+
+// The machine's value stack: a word vector that refuses to grow past kMaxValueStackWords.
+class CValueStack final : public memory::CFastIntVector {
+public:
+    explicit CValueStack(CPellamVM& vm) : m_vm(vm) {}
+
+protected:
+    bool GrowForPush() override;
+
+private:
+    CPellamVM& m_vm;
+};
+
 // Run states.
 enum ERunState : int32_t { kRunning = 0, kPaused = 1, kStopped = 2 };
 
@@ -419,7 +436,7 @@ private:
     uint8_t m_hold = 1;
     uint8_t m_step = 0;
 
-    memory::CFastIntVector m_stack;
+    CValueStack m_stack{*this};
     SCallStack m_returnStack;
     SCallStack m_localPageStack;
     SCallStack m_callKindStack;
@@ -452,6 +469,10 @@ private:
     // The slow paths the loops share.
     void ExecuteUndefined(uint16_t opcode);
     void ReportStackUnderflow(int32_t opcode);
+    // A push past kMaxValueStackWords, under the running instruction; once while the machine
+    // runs (the instruction may push again before it ends).
+    void ReportValueStackFull();
+    friend class CValueStack;
     void ReportOperandPastEnd(int32_t opcode);
     void ReportRanOffEnd();
     void ReportBadJump(int32_t opcode, int32_t address);

@@ -232,13 +232,35 @@ common::CInterfacePtr<ISurface> CCGManager::LoadDCF(IMemory* entry) {
     if (!entry) return {};
     SDCFFile file;
     if (!ParseDCF(entry->GetData(), entry->GetSize(), file)) return {};
-    common::CInterfacePtr<ISurface> result = Decode(file.image, file.imageSize);
-    if (result.IsNull()) return {};
+    if (!DCFChainWithinBound(file)) return {};
+    // The base first: when it is a difference CG too, its own base and picture are gone (or
+    // only cached) by the time this level's picture is decoded.
     common::CInterfacePtr<ISurface> base = LoadCG(file.baseName);
     common::CInterfacePtr<ICGInfo> baseInfo = GetCGInfo(file.baseName);
     if (base.IsNull() || baseInfo.IsNull()) return {};
+    common::CInterfacePtr<ISurface> result = Decode(file.image, file.imageSize);
+    if (result.IsNull()) return {};
     if (!MergeDCF(result.Get(), base.Get(), baseInfo.Get(), file.mask)) return {};
     return result;
+}
+
+bool CCGManager::DCFChainWithinBound(const SDCFFile& file) {
+    const auto canvas = [](int64_t w, int64_t h) { return std::max<int64_t>(w, 0) * std::max<int64_t>(h, 0); };
+    int64_t pixels = canvas(file.width, file.height);
+    std::string base = file.baseName;
+    // As deep as the builder goes; a cycle is counted round until then and fails to build anyway.
+    for (int32_t level = 1; pixels <= kMaxDCFChainPixels && level <= kMaxContainerDepth; ++level) {
+        common::CInterfacePtr<ICGInfo> info = GetCGInfo(base);
+        if (info.IsNull()) break;
+        pixels += canvas(info->GetWidth(), info->GetHeight());
+        if (info->GetKind() != kCGKindDCF) break;
+        base = info->GetBaseName();
+    }
+    if (pixels <= kMaxDCFChainPixels) return true;
+    const std::string name = t_building.empty() ? std::string("(entry)") : t_building.back();
+    common::TraceOutputLine("cg: " + name + ": its chain of difference CGs decodes more than " +
+                            std::to_string(kMaxDCFChainPixels) + " pixels: not built");
+    return false;
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadPCF(IMemory* entry) {

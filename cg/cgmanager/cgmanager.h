@@ -39,12 +39,19 @@
 
 namespace cgmanager {
 
+struct SDCFFile;
+
 inline constexpr char kSavePrefix[] = "<save>";
 inline constexpr uint32_t kSizeHeadBytes = 200;
 inline constexpr uint32_t kInfoHeadBytes = 1024;
 // Containers built inside one another on one thread; deeper chains (and any chain that comes
 // back to a name being built) fail instead of recursing.
 inline constexpr int32_t kMaxContainerDepth = 32;
+// Pixels a chain of difference CGs decodes, every level's picture and its base's counted (a
+// level is composed onto its base once the base is built, so only the base and one level are
+// held at a time). Eight pictures of the largest decodable size, or 32 of 3840 x 2160. A longer
+// chain is refused before anything of it is decoded, with a trace line naming it.
+inline constexpr int64_t kMaxDCFChainPixels = int64_t{1} << 28;
 // Archive entry heads kept after their first read: a screen full of parts asks for the same few
 // CGs' sizes and margins again and again, and each read opened the archive file. Past this many
 // names the memo starts over.
@@ -80,7 +87,8 @@ public:
     common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
 
     // Container builds from a whole archive entry; bases come through LoadCG and GetCGInfo.
-    // Empty on any fault.
+    // Empty on any fault. A DCF builds its base first and decodes its own picture after, so a
+    // chain of them holds its base and one level at a time.
     common::CInterfacePtr<ISurface> LoadDCF(IMemory* entry);
     common::CInterfacePtr<ISurface> LoadPCF(IMemory* entry);
     common::CInterfacePtr<ISurface> LoadCCR(IMemory* entry);
@@ -111,6 +119,9 @@ private:
     bool ReadHead(const std::string& name, uint32_t n, SHead& head);
     bool ReadArchiveHead(const std::string& name, uint32_t n, std::vector<uint8_t>& bytes);
     bool PlainSize(const SHead& head, int32_t* width, int32_t* height);
+    // The pixels the DCF chain from `file` down to its first base that is no DCF would decode,
+    // from the information of each level (no picture is decoded); false past kMaxDCFChainPixels.
+    bool DCFChainWithinBound(const SDCFFile& file);
     // The archive's generation now, after dropping what was kept from it when a re-open changed
     // its table since. What a caller reads under one generation is kept only if it still holds.
     uint64_t ArchiveGeneration();

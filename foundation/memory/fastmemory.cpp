@@ -48,6 +48,11 @@ void CFastIntVector::Grow(uint64_t newCapacity) {
     capacity = static_cast<uint32_t>(newCapacity);
 }
 
+bool CFastIntVector::GrowForPush() {
+    Grow(static_cast<uint64_t>(capacity) + size + 1);
+    return true;
+}
+
 void CFastIntVector::Resize(uint32_t n) {
     if (n > capacity) Grow(static_cast<uint64_t>(capacity) + n);
     size = n;

@@ -21,16 +21,21 @@ public:
 
     // Grows the capacity to old capacity + n when n exceeds it; the size becomes n.
     void Resize(uint32_t n);
-    void PushBack(int32_t value) {
-        if (size >= capacity) Grow(static_cast<uint64_t>(capacity) + size + 1);
+    // False, nothing pushed, when GrowForPush refuses the room.
+    bool PushBack(int32_t value) {
+        if (size >= capacity && !GrowForPush()) return false;
         buffer[size++] = value;
+        return true;
     }
 
     int32_t* buffer = nullptr;
     uint32_t size = 0;
     uint32_t capacity = 0;
 
-private:
+protected:
+    // Room for one more word when the vector is full: here the capacity grows by the size plus
+    // one (std::bad_alloc when the heap refuses). A bounded vector refuses past its bound.
+    virtual bool GrowForPush();
     void Grow(uint64_t newCapacity);
 };
 

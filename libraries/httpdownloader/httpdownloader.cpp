@@ -190,6 +190,7 @@ bool CHTTPDownloader::Start(const std::string& url, bool post, const std::string
     if (m_post) request.headers.push_back(kFormContentType);
     request.userAgent = kUserAgent;
     request.referer = parts.host;
+    request.maxBodyBytes = kMaxResponseBytes;
     const bool portUsable = parts.port <= kLargestPort;
     request.port = static_cast<uint16_t>(portUsable ? parts.port : 0);
     thread::CEvent* cancel = &m_cancel;
@@ -207,6 +208,12 @@ bool CHTTPDownloader::Start(const std::string& url, bool post, const std::string
                 [cancel, response] { return response->Overflowed() || cancel->Wait(0); }, &error);
             if (response->Overflowed()) {
                 common::TraceOutputLine("HTTPDownloader: the reply does not fit in memory");
+                return kWorkerFailed;
+            }
+            if (result == platform::http::Result::TooLarge) {
+                // What arrived is no whole reply: nothing of it is kept.
+                response->Clear();
+                common::TraceOutputLine("HTTPDownloader: " + error);
                 return kWorkerFailed;
             }
             if (result == platform::http::Result::Failed) common::TraceOutputLine("HTTPDownloader: " + error);

@@ -20,6 +20,11 @@
 
 namespace httpdownloader {
 
+// The longest reply body kept. The body is held whole and read by script calls, a value at a
+// time; a reply that states a longer length is refused before its body, and one that sends more
+// is stopped there. Either fails the request with the body emptied.
+inline constexpr uint64_t kMaxResponseBytes = 64u << 20;
+
 // An address taken apart. The scheme "http://" or "https://" (exact case) is dropped; the host
 // runs to the first '/', the object is what follows that '/'. A ':' in the host part starts the
 // port, read as "%u" reads it (no digits: 0, the scheme's own port; a value beyond 65535 cannot

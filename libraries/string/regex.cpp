@@ -6,12 +6,14 @@
 #include <pcre2.h>
 
 #include "platform/cp932.h"
+#include "vm/pages/stringpage.h"
 
 namespace stringlib::regex {
 
 namespace {
 
 constexpr char32_t kPrivateBase = 0xF0000;
+constexpr char kResultTooLong[] = "the replaced text would be longer than a string may be";
 
 // cp932 lead bytes, the user-defined and extension rows included, so that every two-byte code
 // is one character here.
@@ -83,9 +85,9 @@ std::u32string ToCodePoints(std::string_view cp932) {
     return out;
 }
 
-std::string ToCp932(std::u32string_view codePoints) {
-    std::string out;
-    out.reserve(codePoints.size());
+namespace {
+
+void AppendCp932(std::string& out, std::u32string_view codePoints) {
     for (const char32_t cp : codePoints) {
         if (cp < 0x80) {
             out += static_cast<char>(cp);
@@ -104,6 +106,14 @@ std::string ToCp932(std::u32string_view codePoints) {
             AppendCode(out, code ? code : '?');
         }
     }
+}
+
+}  // namespace
+
+std::string ToCp932(std::u32string_view codePoints) {
+    std::string out;
+    out.reserve(codePoints.size());
+    AppendCp932(out, codePoints);
     return out;
 }
 
@@ -261,7 +271,9 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
     SState state(static_cast<const Code*>(m_code), subject);
     const std::u32string fmt = ToCodePoints(format);
     const uint32_t groups = state.Groups();
-    std::u32string result;
+    // Built as cp932 piece by piece, so that its bound is checked in the bytes it will have.
+    std::string result;
+    const auto add = [&result](std::u32string_view piece) { AppendCp932(result, piece); };
     size_t start = 0, previousEnd = 0;
     bool lastWasEmpty = false, any = false;
     for (;;) {
@@ -270,27 +282,30 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
         if (rc == 0) break;
         any = true;
         const size_t begin = state.Begin(), end = state.End();
-        result += state.Text(previousEnd, begin);
+        add(state.Text(previousEnd, begin));
         auto group = [&](uint32_t g) {
-            if (state.Matched(g)) result += state.Text(state.Begin(g), state.End(g));
+            if (state.Matched(g)) add(state.Text(state.Begin(g), state.End(g)));
         };
         for (size_t i = 0; i < fmt.size(); ++i) {
+            // One piece past the bound at most: $` and $' repeated could ask for the subject's
+            // square, and a long format for its length times the matches.
+            if (result.size() > vormelvm::kMaxStringBytes) break;
             if (fmt[i] != U'$' || i + 1 >= fmt.size()) {
-                result += fmt[i];
+                add(std::u32string_view(&fmt[i], 1));
                 continue;
             }
             const char32_t c = fmt[i + 1];
             if (c == U'$') {
-                result += U'$';
+                result += '$';
                 ++i;
             } else if (c == U'&') {
                 group(0);
                 ++i;
             } else if (c == U'`') {
-                result += state.Text(previousEnd, begin);
+                add(state.Text(previousEnd, begin));
                 ++i;
             } else if (c == U'\'') {
-                result += state.Text(end, state.subject.size());
+                add(state.Text(end, state.subject.size()));
                 ++i;
             } else if (c >= U'0' && c <= U'9') {
                 uint32_t n = c - U'0';
@@ -301,15 +316,23 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
                 }
                 if (n < groups) group(n);
             } else {
-                result += U'$';
+                result += '$';
             }
+        }
+        if (result.size() > vormelvm::kMaxStringBytes) {
+            error = kResultTooLong;
+            return EStatus::kError;
         }
         previousEnd = end;
         start = end;
         lastWasEmpty = begin == end;
     }
-    result += state.Text(previousEnd, state.subject.size());
-    out = ToCp932(result);
+    add(state.Text(previousEnd, state.subject.size()));
+    if (result.size() > vormelvm::kMaxStringBytes) {
+        error = kResultTooLong;
+        return EStatus::kError;
+    }
+    out = std::move(result);
     return any ? EStatus::kMatch : EStatus::kNoMatch;
 }
 

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/binding.h"
 #include "libraries/string/regex.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/pageheap.h"
+#include "vm/pages/stringpage.h"
 
 namespace stringlib {
 
@@ -39,6 +41,32 @@ IVMArray* ArrayArg(const std::vector<CHLLArg>& args, size_t i) {
     if (i >= args.size()) return nullptr;
     vormelvm::CPageHeap* heap = vormelvm::GetValueHeap();
     return heap ? heap->GetArrayPage(args[i].page) : nullptr;
+}
+
+// ---- results longer than a string page holds
+
+// Refused before anything is built: reported, and the subject comes back unchanged.
+void ReportTooLong(const char* function, int64_t length) {
+    usernotice::Error(common::FormatString(common::Cp932("文字列が長すぎます【 %s 】\n長さ = %d\n上限 = %d"), function,
+                                           length, vormelvm::kMaxStringBytes));
+}
+
+// 23-26.
+std::string Padded(std::string_view s, int32_t width, int32_t fill, bool left, const char* function) {
+    const int64_t length = text::PaddedLength(s, width, fill);
+    if (length > vormelvm::kMaxStringBytes) {
+        ReportTooLong(function, length);
+        return std::string(s);
+    }
+    return left ? text::PadLeft(s, width, fill) : text::PadRight(s, width, fill);
+}
+
+// 19.
+std::string Replaced(std::string_view s, const std::string& search, const std::string& replacement) {
+    std::string out;
+    if (text::ReplaceAll(s, search, replacement, out)) return out;
+    ReportTooLong("ReplaceAll", int64_t{vormelvm::kMaxStringBytes} + 1);
+    return std::string(s);
 }
 
 // ---- regular expressions
@@ -167,14 +195,14 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kRegexMatchGroups:
         result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), true));
         break;
-    case kReplaceAll: result->InitString(text::ReplaceAll(s, a1.ToString(), a2.ToString())); break;
+    case kReplaceAll: result->InitString(Replaced(s, a1.ToString(), a2.ToString())); break;
     case kRegexReplace: result->InitString(RegexReplace(std::string(s), a1.ToString(), a2.ToString())); break;
     case kSubstringFrom: result->InitString(text::Substring(s, a1.ToInt(), 0x7FFFFFFF)); break;
     case kSubstring: result->InitString(text::Substring(s, a1.ToInt(), a2.ToInt())); break;
-    case kPadLeftSpaces: result->InitString(text::PadLeft(s, a1.ToInt(), ' ')); break;
-    case kPadLeftWith: result->InitString(text::PadLeft(s, a1.ToInt(), a2.ToInt())); break;
-    case kPadRightSpaces: result->InitString(text::PadRight(s, a1.ToInt(), ' ')); break;
-    case kPadRightWith: result->InitString(text::PadRight(s, a1.ToInt(), a2.ToInt())); break;
+    case kPadLeftSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', true, "PadLeftSpaces")); break;
+    case kPadLeftWith: result->InitString(Padded(s, a1.ToInt(), a2.ToInt(), true, "PadLeftWith")); break;
+    case kPadRightSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', false, "PadRightSpaces")); break;
+    case kPadRightWith: result->InitString(Padded(s, a1.ToInt(), a2.ToInt(), false, "PadRightWith")); break;
     case kToLowerCase: result->InitString(text::ToLower(s)); break;
     case kToUpperCase: result->InitString(text::ToUpper(s)); break;
     case kTrimBoth: result->InitString(text::Trim(s, nullptr, true, true)); break;

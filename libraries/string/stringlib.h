@@ -40,11 +40,14 @@ int32_t FindFirst(std::string_view text, std::string_view needle);
 int32_t FindLast(std::string_view text, std::string_view needle);
 bool StartsWith(std::string_view text, std::string_view prefix);
 bool EndsWith(std::string_view text, std::string_view suffix);
-// An empty search text replaces nothing (the text comes back unchanged).
-std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+// An empty search text replaces nothing (the text comes back unchanged). False, `out` empty,
+// when the result would be longer than a string page holds (vormelvm::kMaxStringBytes).
+bool ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement, std::string& out);
 std::string Substring(std::string_view text, int32_t index, int32_t count);
 // Width in bytes; a fill code with a non-zero byte above the low one is a two-byte character.
-// A fill whose low byte is zero pads nothing (the text would end at it).
+// A fill whose low byte is zero pads nothing (the text would end at it). PaddedLength is the
+// result's length, for a check before the text is built.
+int64_t PaddedLength(std::string_view text, int32_t width, int32_t fill);
 std::string PadLeft(std::string_view text, int32_t width, int32_t fill);
 std::string PadRight(std::string_view text, int32_t width, int32_t fill);
 std::string ToLower(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "foundation/common/sjis.h"
 #include "libraries/string/stringlib.h"
+#include "vm/pages/stringpage.h"
 
 namespace stringlib::text {
 
@@ -87,19 +88,27 @@ private:
     std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
 };
 
-std::string MakeFill(int32_t width, size_t length, int32_t fill) {
+// The bytes of fill a padding to `width` puts beside a text of `length` bytes.
+int64_t FillBytes(int32_t width, size_t length, int32_t fill) {
     const int64_t shortfall = static_cast<int64_t>(width) - static_cast<int64_t>(length);
+    if (shortfall <= 0 || (fill & 0xFF) == 0) return 0;
+    return ((fill >> 8) & 0xFF) != 0 ? shortfall / 2 * 2 : shortfall;
+}
+
+std::string MakeFill(int32_t width, size_t length, int32_t fill) {
+    const int64_t bytes = FillBytes(width, length, fill);
     std::string out;
+    if (bytes == 0) return out;
     const uint8_t low = static_cast<uint8_t>(fill & 0xFF);
-    if (shortfall <= 0 || low == 0) return out;
     const uint8_t high = static_cast<uint8_t>((fill >> 8) & 0xFF);
     if (high != 0) {
-        for (int64_t i = 0; i < shortfall / 2; ++i) {
+        out.reserve(static_cast<size_t>(bytes));
+        for (int64_t i = 0; i < bytes / 2; ++i) {
             out.push_back(static_cast<char>(high));
             out.push_back(static_cast<char>(low));
         }
     } else {
-        out.assign(static_cast<size_t>(shortfall), static_cast<char>(low));
+        out.assign(static_cast<size_t>(bytes), static_cast<char>(low));
     }
     return out;
 }
@@ -225,15 +234,24 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
     return suffix.size() <= text.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
+bool ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement, std::string& out) {
+    out.clear();
     // An empty search text matches nowhere here: the walk of the original would never advance.
-    if (search.empty()) return std::string(text);
-    std::string out;
+    if (search.empty()) {
+        out.assign(text);
+        return true;
+    }
     size_t copied = 0;
     size_t byte = 0;
     int32_t index = 0;
     const CCharAlignedSearch occurrences(text, search);
     while (byte < text.size() && occurrences.Next(byte, index)) {
+        // What is built so far and the rest of the text, which the result keeps at least.
+        if (out.size() + (byte - copied) + replacement.size() + (text.size() - byte - search.size()) >
+            vormelvm::kMaxStringBytes) {
+            out.clear();
+            return false;
+        }
         out.append(text.substr(copied, byte - copied)).append(replacement);
         byte += search.size();
         copied = byte;
@@ -242,7 +260,7 @@ std::string ReplaceAll(std::string_view text, std::string_view search, std::stri
         // walk of the original would have it.
     }
     out.append(text.substr(copied));
-    return out;
+    return true;
 }
 
 std::string Substring(std::string_view text, int32_t index, int32_t count) {
@@ -256,6 +274,10 @@ std::string Substring(std::string_view text, int32_t index, int32_t count) {
     const size_t begin = pos;
     for (chars = 0; pos < text.size() && chars < n; ++chars) pos += CharBytes(text, pos);
     return std::string(text.substr(begin, pos - begin));
+}
+
+int64_t PaddedLength(std::string_view text, int32_t width, int32_t fill) {
+    return static_cast<int64_t>(text.size()) + FillBytes(width, text.size(), fill);
 }
 
 std::string PadLeft(std::string_view text, int32_t width, int32_t fill) {

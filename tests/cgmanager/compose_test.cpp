@@ -61,6 +61,37 @@ TEST_F(CGManagerTest, DifferenceCGTakesMarkedBlocksFromItsBase) {
     EXPECT_EQ(Manager().GetCache()->GetNames(), (std::list<std::string>{"ev\\ev01", "bg\\base"}));
 }
 
+// Each level of a chain takes its marked blocks from the level below as that level shows, the
+// base picture at the bottom; the levels between are cached as they are built.
+TEST_F(CGManagerTest, ChainsOfDifferencesComposeLevelByLevel) {
+    constexpr int32_t kLevels = 4;
+    std::vector<cgpack::Image> pictures;
+    std::vector<std::vector<uint8_t>> masks;
+    AddEntry("base", QNT(Picture(100, 40, 1)));
+    pictures.push_back(Picture(100, 40, 1));
+    masks.push_back({});
+    for (int32_t level = 1; level <= kLevels; ++level) {
+        std::vector<uint8_t> mask(12);
+        for (size_t b = 0; b < mask.size(); ++b) mask[b] = static_cast<uint8_t>((b + level) % 3 != 0);
+        pictures.push_back(Picture(100, 40, 1 + level));
+        masks.push_back(mask);
+        AddEntry("d" + std::to_string(level),
+                 DCF(100, 40, level == 1 ? "base" : "d" + std::to_string(level - 1), mask, pictures.back()));
+    }
+    ASSERT_TRUE(Init(false));
+
+    auto s = Manager().LoadCG("d" + std::to_string(kLevels));
+    ASSERT_TRUE(s.IsValid());
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 100; ++x) {
+            // Down the levels while the block is marked: the first unmarked one shows its own.
+            int32_t level = kLevels;
+            while (level > 0 && x < 96 && y < 32 && masks[static_cast<size_t>(level)][(y / 16) * 6 + x / 16]) --level;
+            ASSERT_EQ(At(s.Get(), x, y), At(pictures[static_cast<size_t>(level)], x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(Manager().GetCache()->GetNames(), (std::list<std::string>{"d4", "d3", "d2", "d1", "base"}));
+}
+
 // Margins that leave nothing of the picture are refused, also where their sum passes the int32
 // range (it used to wrap to a width inside the picture and copy from far outside it).
 TEST(CGContainerTool, PCFMarginsLeavingNothingAreRefused) {

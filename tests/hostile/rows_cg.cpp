@@ -1,6 +1,7 @@
 // Pictures, containers and the glyph pack, loaded as the runner loads them: a CG by name through
 // the CG manager from the game's CG archive (which also holds a small base picture), the glyph
 // pack by its name in the game folder.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -175,6 +176,49 @@ Bytes JPEGClaimingAHugePicture() {
     return jpg;
 }
 
+// ---- chains of difference CGs
+
+// A picture of one colour as a PNG: tens of kilobytes for tens of megabytes of surface, with its
+// size in its head as a base's information needs.
+Bytes OneColourPNG(int32_t width, int32_t height) {
+    const cgfixture::SImage image{
+        width, height, std::vector<cgfixture::SPixel>(static_cast<size_t>(width) * height, {64, 64, 64, 255})};
+    return cgfixture::MakePNG(image);
+}
+
+// "base" (the picture) and "d1" .. "dN", each a difference over the one before with every block
+// marked and the picture again as its own; "dN" loaded by name.
+Outcome LoadDifferenceChain(const Bytes& picture, const std::string& scratch, int32_t levels) {
+    std::string quiet;
+    platform::SetConsoleCapture(&quiet);
+    mainsystem::SetGameFolder(scratch);
+    surfacefactory::CreateSurfaceFactory();
+    decodecg::CreateDecodeCG();
+    int32_t width = 0, height = 0;
+    if (!decodecg::GetDecodeCG()->GetSize(picture.data(), static_cast<int32_t>(picture.size()), &width, &height))
+        return Outcome::kRefused;
+    std::vector<zpkpack::SEntry> entries{{"base", picture}};
+    for (int32_t i = 1; i <= levels; ++i) {
+        cgcontainer::SDCFParts parts;
+        parts.width = width;
+        parts.height = height;
+        parts.baseName = i == 1 ? "base" : "d" + std::to_string(i - 1);
+        parts.mask.assign(static_cast<size_t>(width / 16) * static_cast<size_t>(height / 16), 1);
+        parts.image = picture;
+        entries.push_back({"d" + std::to_string(i), cgcontainer::BuildDCF(parts)});
+    }
+    std::string error;
+    if (!zpkpack::WriteArchive(scratch + "/CG.zpk", entries, {}, &error)) return Outcome::kRefused;
+    entries.clear();
+    common::CInterfacePtr<zpkfactory::CZPKFile> archive(new zpkfactory::CZPKFile());
+    if (!archive->Open("CG")) return Outcome::kRefused;
+    cgmanager::CCGManager manager;
+    manager.Init(common::CInterfacePtr<IZPKFile>(archive.Get(), true), false);
+    const bool loaded = manager.LoadCG("d" + std::to_string(levels)).IsValid();
+    platform::SetConsoleCapture(nullptr);
+    return loaded ? Outcome::kLoaded : Outcome::kRefused;
+}
+
 // A glyph pack whose index names more fonts than any pack holds.
 Bytes GlyphPackOfManyFonts() {
     const uint32_t index = 64u << 20;
@@ -205,6 +249,16 @@ HOSTILE_ROWS(Row{"ccr/cut-of-gigabytes", CutOfGigabytes, LoadCG, Row::Expect::kR
              Row{"png/image-data-stated-past-the-end", PNGStatingMoreThanItHolds, LoadCG, Row::Expect::kRefused},
              Row{"jpeg/frame-claiming-a-huge-picture", JPEGClaimingAHugePicture, LoadCG, Row::Expect::kRefused},
              Row{"fnl/index-of-many-fonts", GlyphPackOfManyFonts, OpenGlyphPack});
+
+// The fault seen: every level of a chain decoded before its base, all of them held at once. 31
+// levels of 2304 x 4096 pass the chain's bound and are refused before anything is decoded; 24
+// levels of 2048 x 4096 are within it and load holding the base and one level at a time.
+HOSTILE_ROWS(Row{"dcf/chain-of-31-large-levels", [] { return OneColourPNG(2304, 4096); },
+                 [](const Bytes& file, const std::string& scratch) { return LoadDifferenceChain(file, scratch, 31); },
+                 Row::Expect::kRefused},
+             Row{"dcf/chain-within-the-bound-holds-two-pictures", [] { return OneColourPNG(2048, 4096); },
+                 [](const Bytes& file, const std::string& scratch) { return LoadDifferenceChain(file, scratch, 24); },
+                 Row::Expect::kLoaded});
 
 }  // namespace
 }  // namespace hostile

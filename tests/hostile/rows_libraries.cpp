@@ -1,21 +1,28 @@
 // The libraries' save files: CommonSystemData and PassRegister, unpacked and read as their
 // loaders do.
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "foundation/shellapi/processwide.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "libraries/hashmap/hashmap.h"
+#include "libraries/httpdownloader/httpdownloader.h"
 #include "libraries/packedsave/packedsave.h"
 #include "libraries/passregister/passregister.h"
 #include "libraries/savedata/savedata.h"
+#include "libraries/string/stringlib.h"
 #include "libraries/textfile/textfile.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "tests/hostile/hostile.h"
+#include "tests/libraries/support/dispatchrun.h"
+#include "tests/libraries/support/loopbackhttp.h"
 
 namespace hostile {
 namespace {
@@ -238,6 +245,49 @@ HOSTILE_ROWS(Row{"csd/two-billion-entries-a-million-and-a-half-present", CsdMany
              Row{"psr/two-billion-strings-fifteen-million-present", PsrManyStrings, LoadPsr, Row::Expect::kRefused},
              Row{"psr/int-count-wraps-the-record-size", PsrIntCountWraps, LoadPsr, Row::Expect::kRefused},
              Row{"psr/declared-size-beyond-the-stream", PsrDeclaredBeyondTheStream, LoadPsr, Row::Expect::kRefused});
+
+// ---- a download and a padded string: sizes a server or a script names
+
+// The file is the Content-Length a loopback server states ("none": no such header) before it
+// sends bytes without end; the download is the library's, polled as a script polls it.
+Outcome DownloadEndlessReply(const Bytes& file, const std::string&) {
+    loopbackhttp::CServer server;
+    server.Flood("x", {std::string(file.begin(), file.end()), false});
+    httpdownloader::CHTTPDownloader downloader;
+    if (!downloader.StartGet(server.Url("x"))) return Outcome::kRefused;
+    for (int i = 0; i < 6000 && downloader.IsDownloading(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool finished = !downloader.IsDownloading();
+    downloader.Stop();
+    return finished && downloader.GetResponseSize() == 0 ? Outcome::kRefused : Outcome::kLoaded;
+}
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The file is the width a script passes to String.PadLeftSpaces (four bytes, little-endian).
+Outcome PadToTheWidth(const Bytes& file, const std::string&) {
+    std::string notices;
+    mainsystem::SetConsoleMode(true);
+    platform::SetConsoleCapture(&notices);
+    dispatchrun::CInstalledMachine m;
+    if (!m.Load(".main main\n.function void main\n EndOfFile\n")) return Outcome::kRefused;
+    int32_t width = 0;
+    std::memcpy(&width, file.data(), 4);
+    std::vector<vormelvm::CHLLArg> args = dispatchrun::Args(m.String("ab"), m.Int(width));
+    vormelvm::CHLLValue result;
+    stringlib::Dispatch(&result, stringlib::kPadLeftSpaces, args);
+    return m.Text(result).size() > 2 ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"httpdownloader/stated-50-gigabytes-then-endless-bytes", [] { return TextBytes("50000000000"); },
+                 DownloadEndlessReply, Row::Expect::kRefused},
+             Row{"httpdownloader/endless-bytes-of-no-stated-length", [] { return TextBytes("none"); },
+                 DownloadEndlessReply, Row::Expect::kRefused},
+             Row{"string/padded-to-int-max",
+                 [] {
+                     return Bytes{0xFF, 0xFF, 0xFF, 0x7F};
+                 },
+                 PadToTheWidth, Row::Expect::kRefused});
 
 }  // namespace
 }  // namespace hostile

@@ -448,5 +448,23 @@ HOSTILE_ROWS(
     Row{"globalsave/one-text-for-every-element", OneTextForEveryElement, LoadStringArrayGlobal, Row::Expect::kRefused},
     Row{"resume/100-million-comments", HundredMillionComments, ReadComments, Row::Expect::kRefused});
 
+// ---- running a script
+
+// The file is a script's source; it runs until the machine stops, reporting to a dialog that
+// keeps nothing.
+Outcome RunScript(const Bytes& file, const std::string&) {
+    KeepNoticesOffTheOutput();
+    vmtest::SMachine m;
+    if (!m.Load(std::string(file.begin(), file.end()), vormelvm::EDispatch::kComputedGoto)) return Outcome::kRefused;
+    m.vm->RunWhileRunning();
+    return m.dialog.messages.empty() ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+Bytes Source(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+HOSTILE_ROWS(Row{"script/pushes-without-end",
+                 [] { return Source(".main main\n.function void main\nloop:\n    Push 1\n    Jump loop\n"); },
+                 RunScript, Row::Expect::kRefused});
+
 }  // namespace
 }  // namespace hostile

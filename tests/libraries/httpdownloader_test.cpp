@@ -255,6 +255,25 @@ TEST_F(HTTPDownloaderTest, ErrorPagesAndFailures) {
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+// A reply past the bound fails the request with nothing kept, whether its length is stated at
+// once or it just goes on; so does a reply whose headers never end. The next request works.
+TEST_F(HTTPDownloaderTest, RepliesPastTheBoundFailEmpty) {
+    loopbackhttp::CServer server;
+    server.Flood("stated", {"50000000000", false});
+    server.Flood("endless", {"none", false});
+    server.Flood("headers", {"", true});
+    server.Reply("fine", SReply{"200 OK", {"fine"}, false});
+    for (const char* target : {"stated", "endless", "headers"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(Get(server.Url(target)));
+        ASSERT_TRUE(Finished());
+        EXPECT_EQ(Size(), 0);
+    }
+    ASSERT_TRUE(Get(server.Url("fine")));
+    ASSERT_TRUE(Finished());
+    EXPECT_EQ(Take(), "fine");
+}
+
 TEST_F(HTTPDownloaderTest, HttpsIsCheckedAgainstTheTrustedAuthorities) {
     const std::string dir = TAMSEL_TEST_TLS_DIR;
     loopbackhttp::CServer server(dir + "/cert.pem", dir + "/key.pem");

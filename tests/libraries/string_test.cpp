@@ -1,6 +1,7 @@
 // The String library: cp932-aware counting, cutting, searching, padding, trimming and splitting,
 // the in-place functions on the script's string object, and the regular-expression functions
 // with their arrays and error reports.
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "platform/console.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "vm/pages/arraypage.h"
+#include "vm/pages/stringpage.h"
 
 using namespace vormelvm;
 using dispatchrun::Args;
@@ -54,6 +56,12 @@ int32_t NaiveFindLast(const std::string& s, const std::string& needle) {
     for (size_t i = 0; i < starts.size(); ++i)
         if (EqualAt(s, starts[i], needle)) last = static_cast<int32_t>(i);
     return last;
+}
+
+// text::ReplaceAll's result, "<too long>" when it refuses.
+std::string ReplaceAll(std::string_view s, std::string_view search, std::string_view replacement) {
+    std::string out;
+    return text::ReplaceAll(s, search, replacement, out) ? out : "<too long>";
 }
 
 std::string NaiveReplaceAll(const std::string& s, const std::string& search, const std::string& replacement) {
@@ -159,12 +167,12 @@ TEST(StringText, FindAndReplaceAgreeWithTheCharacterWalk) {
             SCOPED_TRACE(::testing::PrintToString(s) + " / " + ::testing::PrintToString(n));
             EXPECT_EQ(text::FindFirst(s, n), NaiveFindFirst(s, n));
             EXPECT_EQ(text::FindLast(s, n), NaiveFindLast(s, n));
-            EXPECT_EQ(text::ReplaceAll(s, n, "<>"), NaiveReplaceAll(s, n, "<>"));
+            EXPECT_EQ(ReplaceAll(s, n, "<>"), NaiveReplaceAll(s, n, "<>"));
         }
     }
     EXPECT_EQ(text::FindFirst("x" + hyo + "\\", "\\"), 2) << "the 0x5C inside 表 is no match";
     EXPECT_EQ(text::FindLast("aaa", "aa"), 1) << "overlapping candidates count";
-    EXPECT_EQ(text::ReplaceAll("aaa", "a", "aa"), "aaaaaa") << "replacements are not searched again";
+    EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa") << "replacements are not searched again";
 }
 
 TEST(StringText, EmptySearchTexts) {
@@ -177,8 +185,8 @@ TEST(StringText, EmptySearchTexts) {
     EXPECT_TRUE(text::EndsWith("abc", ""));
     EXPECT_FALSE(text::EndsWith("abc", "abcd"));
     // An empty search text matches nowhere: the call ends and the text comes back unchanged.
-    EXPECT_EQ(text::ReplaceAll("abc", "", "X"), "abc");
-    EXPECT_EQ(text::ReplaceAll("", "", "X"), "");
+    EXPECT_EQ(ReplaceAll("abc", "", "X"), "abc");
+    EXPECT_EQ(ReplaceAll("", "", "X"), "");
 }
 
 TEST(StringText, PaddingCountsBytes) {
@@ -394,6 +402,48 @@ TEST_F(StringLibraryTest, ResultsHaveTheirKinds) {
               (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Elements(Call(stringlib::kSplitBySet, Args(m.String(""), m.String(","), m.Int(0)))),
               std::vector<std::string>{});
+}
+
+// Results built from a count the script gives, or growing with the square of a text, stop at the
+// longest text a string page holds: the call is reported and gives the subject back.
+TEST_F(StringLibraryTest, ResultsPastTheLongestStringAreRefused) {
+    const int32_t most = static_cast<int32_t>(kMaxStringBytes);
+    const std::string mib(1 << 20, 'a');
+    struct SCase {
+        const char* name;
+        uint32_t function;
+        std::function<std::vector<CHLLArg>()> args;
+        std::string subject;
+        const char* notice;  // empty: the result is built
+    };
+    const std::vector<SCase> cases = {
+        {"PadLeftSpaces", stringlib::kPadLeftSpaces, [&] { return Args(m.String("ab"), m.Int(INT32_MAX)); }, "ab",
+         "文字列が長すぎます【 PadLeftSpaces 】"},
+        {"PadLeftWith", stringlib::kPadLeftWith, [&] { return Args(m.String("ab"), m.Int(INT32_MAX), m.Int(0x8140)); },
+         "ab", "文字列が長すぎます【 PadLeftWith 】"},
+        {"PadRightSpaces", stringlib::kPadRightSpaces, [&] { return Args(m.String("ab"), m.Int(most + 1)); }, "ab",
+         "文字列が長すぎます【 PadRightSpaces 】"},
+        {"PadRightWith", stringlib::kPadRightWith, [&] { return Args(m.String("ab"), m.Int(INT32_MAX), m.Int('0')); },
+         "ab", "文字列が長すぎます【 PadRightWith 】"},
+        {"ReplaceAll", stringlib::kReplaceAll,
+         [&] { return Args(m.String(mib), m.String("a"), m.String(std::string(100, 'b'))); }, mib,
+         "文字列が長すぎます【 ReplaceAll 】"},
+        {"RegexReplace", stringlib::kRegexReplace,
+         [&] { return Args(m.String(std::string(20000, 'a')), m.String("a"), m.String("$'")); },
+         std::string(20000, 'a'), "不正な正規表現【 a 】です"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        const CHLLValue r = Captured(c.function, c.args(), out);
+        EXPECT_EQ(m.Text(r), c.subject);
+        EXPECT_NE(out.find(c.notice), std::string::npos) << out;
+    }
+    // The longest text itself is built.
+    std::string out;
+    const CHLLValue r = Captured(stringlib::kPadRightSpaces, Args(m.String("ab"), m.Int(most)), out);
+    EXPECT_EQ(m.Text(r).size(), kMaxStringBytes);
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(StringLibraryTest, NumbersOutsideTheTableAndShortDeclarations) {

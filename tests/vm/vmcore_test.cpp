@@ -350,6 +350,44 @@ loop:
     EXPECT_EQ(m.vm->Stack().buffer[39999], 1);
 }
 
+// Pushes without end, from the loop's own instructions and from a handler, in main and in a
+// function it calls: the stack stops at its bound and the machine with it, naming the function.
+TEST_P(Dispatch, ValueStackStopsAtItsBound) {
+    struct SCase {
+        const char* name;
+        const char* body;  // of f, which main calls
+        const char* message;
+    } const cases[] = {
+        {"push", "loop: Push 1\n Jump loop", "【 Push 】命令\n値スタックの深さ制限に到達しました\n関数名 = f"},
+        {"handler", "Push 7\nloop: Duplicate 1\n Jump loop",
+         "【 Duplicate 】命令\n値スタックの深さ制限に到達しました\n関数名 = f"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SMachine m;
+        ASSERT_TRUE(m.Load(
+            std::string(".main main\n.function void f\n") + c.body + "\n.function void main\n CallFunc f\n Return\n",
+            GetParam()));
+        // Nearly full before it runs, its block 1000 words short of the bound (a resize grows the
+        // block by what it asks for): the loop's last pushes grow it and cross the bound.
+        memory::CFastIntVector& stack = m.vm->Stack();
+        stack.Resize(vormelvm::kMaxValueStackWords - 1000 - stack.capacity);
+        stack.size = stack.capacity;
+        m.vm->RunWhileRunning();
+        ASSERT_EQ(m.dialog.messages.size(), 1u);
+        EXPECT_EQ(m.dialog.messages[0],
+                  std::string(c.message) + "\nスタックの深さ = " + std::to_string(vormelvm::kMaxValueStackWords));
+        EXPECT_EQ(m.vm->GetRunState(), kPaused);
+        EXPECT_EQ(static_cast<uint32_t>(m.vm->StackDepth()), vormelvm::kMaxValueStackWords);
+        // Going on (as a debugger would) meets the bound again.
+        m.vm->SetRunState(kRunning);
+        m.vm->SetContinue(true);
+        m.vm->RunWhileRunning();
+        EXPECT_EQ(m.dialog.messages.size(), 2u);
+        EXPECT_EQ(static_cast<uint32_t>(m.vm->StackDepth()), vormelvm::kMaxValueStackWords);
+    }
+}
+
 // ---- malformed code: run-time checks
 
 struct SMalformedCase {

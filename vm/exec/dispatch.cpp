@@ -358,6 +358,16 @@ struct SDispatchAccess {
         st->pushedCalls = st->inlineCalls;
     }
 
+    // A push when the stack is full, under the instruction that pushes (the loop's own ones set
+    // no current opcode): false, nothing pushed, when the stack is at its bound (reported).
+    static bool PushGrowing(CPellamVM& vm, int32_t value, uint32_t opcode) {
+        const int32_t outer = vm.m_currentOpcode;
+        vm.m_currentOpcode = static_cast<int32_t>(opcode);
+        const bool pushed = vm.m_stack.PushBack(value);
+        vm.m_currentOpcode = outer;
+        return pushed;
+    }
+
     template <int kMode, bool kCareful>
     static void LoopSwitch(CPellamVM& vm, uint16_t firstOpcode);
 #if TAMSEL_HAVE_COMPUTED_GOTO

@@ -1,7 +1,7 @@
 #include "vm/pages/stringpage.h"
 
+#include <cstddef>
 #include <cstring>
-#include <limits>
 
 #include "foundation/common/sjis.h"
 #include "foundation/shellapi/usernotice.h"
@@ -16,10 +16,10 @@ constexpr const char kSetAllocError[] =
     "CStringPage::Set()\x0A"
     "allocMemory\x83G\x83\x89\x81[";
 
-// Length of a C string that must fit a page's data (size fits int32).
+// Length of a C string that a page may hold.
 bool TextLength(const char* text, uint32_t& length) {
     const size_t n = std::strlen(text);
-    if (n >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    if (n > kMaxStringBytes) return false;
     length = static_cast<uint32_t>(n);
     return true;
 }
@@ -119,6 +119,7 @@ bool CStringPage::SetChar(int32_t n, int32_t code) {
         p[at] = low;
         return true;
     }
+    if (end + 1 > kMaxStringBytes) return false;
     if (!m_data.Resize(m_data.size + 1)) return false;
     p = m_data.buffer;
     std::memmove(p + at + 2, p + at + 1, end - (at + 1) + 1);
@@ -135,7 +136,9 @@ bool CStringPage::Clear() {
 bool CStringPage::Load(CImageStream& reader) {
     if (!LoadRefCount(reader) || !LoadSizedData(reader)) return false;
     // Data without a NUL would leave the text unterminated.
-    return m_data.size == 0 || std::memchr(m_data.buffer, 0, m_data.size) != nullptr;
+    const void* nul = m_data.size ? std::memchr(m_data.buffer, 0, m_data.size) : nullptr;
+    if (m_data.size && !nul) return false;
+    return !nul || static_cast<const uint8_t*>(nul) - m_data.buffer <= static_cast<std::ptrdiff_t>(kMaxStringBytes);
 }
 
 bool CStringPage::Save(CImageStream& writer) { return SaveHeader(writer) && SaveSizedData(writer); }

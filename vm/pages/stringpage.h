@@ -10,6 +10,11 @@
 
 namespace vormelvm {
 
+// The longest text a string page holds, in bytes without its NUL: every way a page's text is
+// set, joined, changed or loaded refuses a longer one, and the libraries that build a text from
+// a count the script gives refuse beyond it before they build anything.
+inline constexpr uint32_t kMaxStringBytes = 64u << 20;
+
 // The data is the text followed by a NUL; bytes after the first NUL are ignored. A page handed
 // out by the heap has at least one byte; a page with data size 0 has no text.
 class CStringPage final : public CPage, public IString {
@@ -92,7 +97,7 @@ private:
     }
     // SetText of a text of needed - 1 bytes would neither grow the block nor refuse the text.
     bool FitsWithoutGrowing(uint64_t needed) const {
-        return needed < 0x80000000u && (m_data.size >= needed || needed < m_data.capacity);
+        return needed <= uint64_t{kMaxStringBytes} + 1 && (m_data.size >= needed || needed < m_data.capacity);
     }
     // Byte offset of character n (the NUL's offset when the text ends first).
     uint32_t CharOffset(int32_t n) const;

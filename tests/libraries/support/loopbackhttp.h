@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,13 @@ struct SReply {
     std::string status = "200 OK";
     std::vector<std::string> parts;  // the body, sent part by part
     bool holdAfterFirstPart = false;
+};
+
+// A reply without end (until the client goes or the server stops): header lines after the status
+// line, or the stated Content-Length ("none": no such header) and body bytes.
+struct SFlood {
+    std::string statedLength;
+    bool headers;
 };
 
 class CServer {
@@ -90,6 +98,10 @@ public:
     void Reply(const std::string& target, SReply reply) {
         std::lock_guard lk(m_lock);
         m_replies[target] = std::move(reply);
+    }
+    void Flood(const std::string& target, SFlood flood) {
+        std::lock_guard lk(m_lock);
+        m_floods[target] = std::move(flood);
     }
     // Held replies go on.
     void Release() {
@@ -141,6 +153,7 @@ private:
     void Serve(int fd) {
         timeval timeout{5, 0};  // a client that never sends does not keep the test alive
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);  // nor one that stops reading
         SConnection c{fd, nullptr};
         if (m_tls) {
             c.ssl = SSL_new(m_tls);
@@ -193,17 +206,28 @@ private:
 
     void Answer(SConnection& c, const SRequest& request) {
         SReply reply{"404 Not Found", {"no such target"}, false};
+        std::optional<SFlood> flood;
         {
             std::lock_guard lk(m_lock);
             m_requests.push_back(request);
             std::string target = request.target.substr(request.target.empty() ? 0 : 1);
             if (auto r = m_replies.find(target); r != m_replies.end()) reply = r->second;
+            if (auto f = m_floods.find(target); f != m_floods.end()) flood = f->second;
         }
         m_changed.notify_all();
         size_t length = 0;
         for (const std::string& p : reply.parts) length += p.size();
-        if (!c.Send("HTTP/1.1 " + reply.status + "\r\nContent-Length: " + std::to_string(length) +
-                    "\r\nConnection: close\r\n\r\n"))
+        const std::string stated = flood ? flood->statedLength : std::to_string(length);
+        if (flood && flood->headers) {
+            if (!c.Send("HTTP/1.1 " + reply.status + "\r\n")) return;
+            const std::string line = "X-Filler: " + std::string(1000, 'h') + "\r\n";
+            while (!Stopping() && c.Send(line)) {
+            }
+            return;
+        }
+        if (!c.Send("HTTP/1.1 " + reply.status + "\r\n" +
+                    (stated == "none" ? std::string() : "Content-Length: " + stated + "\r\n") +
+                    "Connection: close\r\n\r\n"))
             return;
         for (size_t i = 0; i < reply.parts.size(); ++i) {
             if (!c.Send(reply.parts[i])) return;
@@ -213,6 +237,16 @@ private:
                 if (m_stopping) return;
             }
         }
+        if (flood) {
+            const std::string filler(64 * 1024, 'x');
+            while (!Stopping() && c.Send(filler)) {
+            }
+        }
+    }
+
+    bool Stopping() {
+        std::lock_guard lk(m_lock);
+        return m_stopping;
     }
 
     SSL_CTX* m_tls = nullptr;
@@ -223,6 +257,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::map<std::string, SReply> m_replies;
+    std::map<std::string, SFlood> m_floods;
     std::vector<SRequest> m_requests;
     bool m_released = false;
     bool m_stopping = false;
