@@ -40,6 +40,8 @@ public:
         return v;
     }
     uint64_t GetPosition() const { return m_position; }
+    // More bits were taken than the data holds: what came of them is made of the zeros past it.
+    bool Overrun() const { return m_position > m_size * 8; }
 
 private:
     const uint8_t* m_data;

@@ -127,14 +127,18 @@ void COvekDecoder::ApplySeek() {
     }
 }
 
-bool COvekDecoder::DecodeNextPicture(CPicture& picture, int32_t& timeStamp) {
+bool COvekDecoder::DecodeNextPicture(CPicture& picture, int32_t& timeStamp, uint32_t* chunks) {
     if (m_closeRequested.load() || !m_file.IsOpen()) return false;
     ApplySeek();
     uint8_t tag[4];
     uint32_t size = 0;
     EChunk kind;
     for (;;) {
-        if (m_closeRequested.load()) return false;
+        if (m_closeRequested.load() || m_interrupted.load()) return false;
+        if (chunks) {
+            if (*chunks == 0) return false;
+            --*chunks;
+        }
         if (!m_file.Read(tag, 4) || !m_file.ReadInt(size)) return false;
         kind = ChunkKind(tag);
         if (kind == EChunk::kOther || size > Left(m_file)) return false;

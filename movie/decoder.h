@@ -27,9 +27,11 @@ public:
     // version than 3 or 5, a size above the limit: both with a trace line).
     bool Open(const std::string& path);
     // Decodes the next picture chunk into a buffer sized for the movie and stores its time stamp.
-    // False at the end of the file, on a short read or an unknown tag, and once closing was
-    // requested. A picture whose bit stream fails partway is still delivered (true).
-    bool DecodeNextPicture(CPicture& picture, int32_t& timeStamp);
+    // False at the end of the file, on a short read or an unknown tag, once closing was requested,
+    // and while interrupted. A picture whose bit stream fails partway is still delivered (true).
+    // With `chunks`, the call reads at most that many chunks, skipped ones included, and takes
+    // those it read from it: false once it is spent.
+    bool DecodeNextPicture(CPicture& picture, int32_t& timeStamp, uint32_t* chunks = nullptr);
     // The next DecodeNextPicture continues at this chunk offset; 0 asks for nothing. Any thread.
     void RequestSeek(uint32_t offset) { m_seek.store(offset); }
     // Carries out a requested seek now rather than in the next DecodeNextPicture, so that the
@@ -37,6 +39,9 @@ public:
     void ApplySeek();
     // Makes every later DecodeNextPicture fail (any thread); the file stays open until Close.
     void RequestClose() { m_closeRequested.store(true); }
+    // Makes the DecodeNextPicture under way give up between chunks, and every later one fail,
+    // until it is lifted (any thread): a thread skipping a long run of chunks is not waited for.
+    void Interrupt(bool on) { m_interrupted.store(on); }
     // Closes the file. Only once no thread decodes any more.
     void Close();
 
@@ -58,6 +63,7 @@ private:
     std::atomic<uint32_t> m_seek{0};
     int32_t m_skipState = 0;
     std::atomic<bool> m_closeRequested{false};
+    std::atomic<bool> m_interrupted{false};
     std::vector<uint8_t> m_data;  // the chunk being decoded, kept for its capacity
 };
 

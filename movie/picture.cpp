@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "movie/kernels.h"
 #include "movie/prediction.h"
@@ -18,9 +19,12 @@ void CPicture::Prepare(uint32_t movieWidth, uint32_t movieHeight) {
     width = Align16(movieWidth);
     height = Align16(movieHeight);
     const size_t samples = static_cast<size_t>(width) * height;
-    luma.assign(samples, 0);
-    cb.assign(samples / 4, 0);
-    cr.assign(samples / 4, 0);
+    // Cleared as bytes: a buffer is zeroed for every picture decoded, and filled sample by sample
+    // a large one costs an unoptimised build a tenth of a second.
+    for (auto [plane, size] : {std::pair{&luma, samples}, std::pair{&cb, samples / 4}, std::pair{&cr, samples / 4}}) {
+        plane->resize(size);
+        if (size > 0) std::memset(plane->data(), 0, size * sizeof(int16_t));
+    }
     displayReady.store(false);
     reference.store(false);
 }

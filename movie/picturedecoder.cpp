@@ -43,7 +43,9 @@ bool CPictureDecoder::DecodeIPicture(CPicture& dst, int32_t& timeStamp, const ui
     timeStamp = static_cast<int32_t>(bits.ReadAlignedU32());
     m_macroBlock.Reset();
     for (uint32_t m = 0; m < m_count; ++m) {
-        if (!m_macroBlock.DecodeIMacroBlock(bits)) return false;
+        // Data that ends early fails the picture where it ends: zeros past it would decode as
+        // macroblocks, every one of a large picture from a chunk of a few bytes.
+        if (!m_macroBlock.DecodeIMacroBlock(bits) || bits.Overrun()) return false;
         dst.StoreMacroBlock(m, m_macroBlock.blocks);
     }
     if (m_older) m_older->reference.store(false);
@@ -73,7 +75,7 @@ bool CPictureDecoder::DecodePPicture(CPicture& dst, int32_t& timeStamp, const ui
     bits.Skip(4);
     m_macroBlock.Reset();
     for (uint32_t m = 0; m < m_count;) {
-        if (!m_macroBlock.DecodePMacroBlock(bits, shift)) return false;
+        if (!m_macroBlock.DecodePMacroBlock(bits, shift) || bits.Overrun()) return false;
         dst.StoreMacroBlock(m, m_macroBlock.blocks);
         if (!(m_macroBlock.kind & kKindIntra) && !prediction::Add(dst, m, forward, m_macroBlock.forward[0] * scale,
                                                                   m_macroBlock.forward[1] * scale, *m_kernels))
@@ -115,7 +117,7 @@ bool CPictureDecoder::DecodeBPicture(CPicture& dst, int32_t& timeStamp, const ui
     const auto backwardShift = static_cast<int32_t>(bits.Read(3));
     m_macroBlock.Reset();
     for (uint32_t m = 0; m < m_count;) {
-        if (!m_macroBlock.DecodeBMacroBlock(bits, forwardShift, backwardShift)) return false;
+        if (!m_macroBlock.DecodeBMacroBlock(bits, forwardShift, backwardShift) || bits.Overrun()) return false;
         if (!ReconstructBMacroBlock(dst, m)) return false;
         const auto run = static_cast<uint32_t>(m_macroBlock.skipRun);
         if (run > 0) {

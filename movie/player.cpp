@@ -4,6 +4,7 @@
 
 #include "cg/graph/graph.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
@@ -73,8 +74,15 @@ bool COvekPlayer::Open(const std::string& path, int32_t soundHandle, int32_t vol
 void COvekPlayer::EndThread() {
     if (!m_thread.IsValid()) return;
     m_endThread.store(true);
-    m_thread.Close();
+    JoinThread();
     m_endThread.store(false);
+}
+
+void COvekPlayer::JoinThread() {
+    // A thread skipping a long run of chunks gives up between two of them.
+    m_decoder.Interrupt(true);
+    m_thread.Close();
+    m_decoder.Interrupt(false);
 }
 
 bool COvekPlayer::Play(int32_t milliseconds) {
@@ -88,22 +96,26 @@ bool COvekPlayer::Play(int32_t milliseconds) {
     // Starting a thread waits for the one before it, which only ends when told to. A Play that
     // failed above has left it running.
     EndThread();
-    Seek(milliseconds);
+    MoveClock(milliseconds, false);
     // The new thread ends at once when it finds the file at its end: a replay after the end must
     // have moved the position back before it looks.
     m_decoder.ApplySeek();
     return m_thread.Start([this] { return DecodeLoop(); }, "the movie decoder's thread");
 }
 
-bool COvekPlayer::Seek(int32_t milliseconds) {
+bool COvekPlayer::Seek(int32_t milliseconds) { return MoveClock(milliseconds, true); }
+
+bool COvekPlayer::MoveClock(int32_t milliseconds, bool endAtLength) {
     if (HasSound()) {
         if (!m_sound->HasChannels()) return false;
-        // The sound is the clock: past the end of a sound shorter than the pictures the movie has
-        // ended, as it has once that sound played out (an ended movie is restored by a seek to
-        // its length).
+        // The sound is the clock, and the movie ends with it: past its end the movie has ended,
+        // as it has once the sound played out, and so it has at its length, whatever the sound's
+        // length (an ended movie is restored by a seek there). Play from a time inside a longer
+        // sound's last part plays that part.
         const int32_t soundLength = m_sound->GetLength(m_soundHandle);
-        if (!m_sound->Seek(m_soundHandle, soundLength > 0 ? std::min(milliseconds, soundLength) : milliseconds))
-            return false;
+        int32_t to = milliseconds;
+        if (soundLength > 0 && (to > soundLength || (endAtLength && to >= GetLength()))) to = soundLength;
+        if (!m_sound->Seek(m_soundHandle, to)) return false;
     } else {
         if (!m_clock) return false;
         m_clockBase = Minus(Now(), milliseconds);
@@ -112,18 +124,19 @@ bool COvekPlayer::Seek(int32_t milliseconds) {
     return true;
 }
 
+bool COvekPlayer::SoundGoesOn() {
+    return m_sound->HasChannels() && (m_sound->IsPlaying(m_soundHandle) || m_sound->IsPaused(m_soundHandle));
+}
+
 int32_t COvekPlayer::GetTime() {
     if (m_stopped.load()) return m_stoppedTime;
-    if (HasSound()) {
-        if (m_sound->HasChannels() && m_sound->IsPlaying(m_soundHandle)) return m_sound->GetPosition(m_soundHandle);
-        return GetLength();
-    }
+    if (HasSound()) return SoundGoesOn() ? m_sound->GetPosition(m_soundHandle) : GetLength();
     if (!m_clock) return 0;
     return Minus(Now(), m_clockBase);
 }
 
 bool COvekPlayer::IsEnd() {
-    if (HasSound()) return !m_sound->HasChannels() || !m_sound->IsPlaying(m_soundHandle);
+    if (HasSound()) return !SoundGoesOn();
     const int32_t t = GetTime();
     return t >= 0 && t >= GetLength();
 }
@@ -161,7 +174,7 @@ bool COvekPlayer::Draw(ISurface* target) {
 bool COvekPlayer::Stop(int32_t milliseconds) {
     m_stopped.store(true);
     m_stoppedTime = milliseconds;
-    m_thread.Close();
+    JoinThread();
     if (HasSound() && m_sound->HasChannels()) m_sound->Stop(m_soundHandle);
     {
         thread::CCriticalLock lock(m_lock);
@@ -170,11 +183,14 @@ bool COvekPlayer::Stop(int32_t milliseconds) {
     }
     m_held.Reset();
     const CPicture* shown = nullptr;
+    // Bounded by what the stop shows, not by the stamps: ones that never reach t would have it
+    // decode the rest of the file.
+    auto chunks = static_cast<uint32_t>(formatconst::kOvekMaxStopChunks);
     for (;;) {
         CPicture* picture = GetFreePicture();
         if (!picture) break;
         int32_t stamp = 0;
-        if (!m_decoder.DecodeNextPicture(*picture, stamp)) break;
+        if (!m_decoder.DecodeNextPicture(*picture, stamp, &chunks)) break;
         shown = picture;
         m_keep = picture;
         if (stamp >= milliseconds) break;

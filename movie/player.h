@@ -57,10 +57,12 @@ public:
     bool Open(const std::string& path, int32_t soundHandle, int32_t volumeGroup) override;
     // Starts the clock at t and the decode thread (a thread still running is ended first).
     bool Play(int32_t milliseconds) override;
-    // Moves the clock to t and sends the decoder ahead when no decoded picture covers it.
+    // Moves the clock to t and sends the decoder ahead when no decoded picture covers it. With
+    // sound, a time at or past the movie's length goes to the sound's end: the movie has ended.
     bool Seek(int32_t milliseconds) override;
     // Ends playback and holds the first picture from the index entry at or before t whose time
-    // reaches t. True when that picture was drawn into the held surface.
+    // reaches t, or the last one decoded when none does within the chunks a stop may read. True
+    // when that picture was drawn into the held surface.
     bool Stop(int32_t milliseconds) override;
     int32_t GetTime() override;
     bool IsEnd() override;
@@ -93,11 +95,18 @@ public:
 private:
     bool HasSound() const { return !m_decoder.Sound().empty(); }
     int32_t Now() const;
+    // Seek; at the length, the end only when asked for (Play's start inside a longer sound's
+    // last part is no end).
+    bool MoveClock(int32_t milliseconds, bool endAtLength);
+    // The embedded sound is playing or paused: its place is the movie's time.
+    bool SoundGoesOn();
     void Update();
     CPicture* GetFreePicture();
     uint32_t DecodeLoop();
     // Ends the decode thread, if one runs, and waits for it.
     void EndThread();
+    // Waits for the decode thread, which has been told to end.
+    void JoinThread();
     // The refusal of a target too small.
     bool RefuseSize();
 

@@ -31,6 +31,10 @@ public:
         fenno::CSoundChannelManager* c = Channels();
         return c && c->IsPlaying(handle);
     }
+    bool IsPaused(int32_t handle) override {
+        fenno::CSoundChannelManager* c = Channels();
+        return c && c->IsPaused(handle);
+    }
     int32_t GetPosition(int32_t handle) override {
         fenno::CSoundChannelManager* c = Channels();
         return c ? c->GetPosition(handle) : 0;

@@ -17,10 +17,13 @@ public:
     virtual bool Play(int32_t handle) = 0;
     virtual bool Stop(int32_t handle) = 0;
     virtual bool Seek(int32_t handle, int32_t ms) = 0;
+    // Playing and not paused.
     virtual bool IsPlaying(int32_t handle) = 0;
-    // Milliseconds played; 0 when not playing.
+    // Paused by the sound library: it still has its place, and plays on from there.
+    virtual bool IsPaused(int32_t handle) = 0;
+    // Milliseconds played (where it stands when paused); 0 when neither playing nor paused.
     virtual int32_t GetPosition(int32_t handle) = 0;
-    // The sound's length in milliseconds; 0 when not playing.
+    // The sound's length in milliseconds; 0 when neither playing nor paused.
     virtual int32_t GetLength(int32_t handle) = 0;
     // Gives the channel back to the pool.
     virtual bool Release(int32_t handle) = 0;

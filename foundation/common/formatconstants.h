@@ -144,6 +144,11 @@ constexpr int32_t kOvekMaxPixels = 2048 * 2048;
 // An OVEK index holds at most kOvekMaxIndexEntries entries (nine hours at 30 pictures a second):
 // each 8-byte entry becomes a node of the ordered index, several times its size.
 constexpr int32_t kOvekMaxIndexEntries = 1 << 20;
+// A movie stopped at a time reads at most kOvekMaxStopChunks picture chunks from the index entry
+// before it, skipped ones included (eight seconds at 30 pictures a second, where encoders put an
+// I picture and an entry every second or so): stamps that never reach the time would otherwise
+// have it decode the rest of the file, a buffer of the movie's size zeroed for each chunk.
+constexpr int32_t kOvekMaxStopChunks = 256;
 
 // Material trees of polygon files nest at most kPolMaxMaterialDepth levels (the root is level 1);
 // deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.

@@ -1,7 +1,8 @@
 // Picture decoding against results worked out by hand: the code tables read back what ovekpack
 // writes (every code of every table), vector components, DC differences, escapes, dequantisation
-// limits, the inverse DCT's two roundings and its DC shortcut, skip runs of P and B pictures, and a
-// coefficient past position 63. Fixtures come from ovekpack descriptions (tests/movie/fixtures).
+// limits, the inverse DCT's two roundings and its DC shortcut, skip runs of P and B pictures, a
+// coefficient past position 63, and data that ends before the last macroblock. Fixtures come from
+// ovekpack descriptions (tests/movie/fixtures).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -225,6 +226,18 @@ TEST_F(DecodeTest, ACoefficientPastPosition63StopsThePictureAndItIsStillDelivere
     EXPECT_EQ(Luma(p, 16, 0), 0);  // the failed macroblock was never stored
     EXPECT_FALSE(p.reference.load());
     EXPECT_EQ(m_decoder->Pictures().Newer(), nullptr);
+}
+
+// Bits past a picture's data read as 0 for the look-ahead, but a macroblock that takes them fails
+// the picture: a chunk of a few bytes would otherwise decode every macroblock of a large picture
+// from zeros.
+TEST_F(DecodeTest, APictureWhoseDataEndsEarlyStopsWhereItEnds) {
+    const std::vector<ovek::CPicture*> pictures = Decode("shortdata.ovk");
+    ASSERT_EQ(pictures.size(), 1u);
+    const ovek::CPicture& p = *pictures[0];
+    EXPECT_EQ(Luma(p, 15, 15), 138);
+    EXPECT_EQ(Luma(p, 16, 0), 0);
+    EXPECT_FALSE(p.reference.load());
 }
 
 TEST_F(DecodeTest, PSkipRunsCopyTheReferenceAndStopAtTheLastMacroblock) {

@@ -196,8 +196,9 @@ TEST_F(MovieEndToEndTest, ColourBarsStoppedThreeTimesThenPlayedToTheEndOfTheirSo
 }
 
 // A cut-scene saved after it ended loads as ended, at its length, and saves again to the same
-// image; its sound as long as the pictures, shorter, or none (tests/movie/fixtures/cutscene.s).
-// Before any picture is due, the part shows its fill colour as given.
+// image; its sound as long as the pictures, shorter, longer, or none (tests/movie/fixtures/
+// cutscene.s): it ends with its sound, and so it loads. Before any picture is due, the part shows
+// its fill colour as given.
 struct SCutScene {
     const char* movie;
     const char* name;
@@ -223,7 +224,44 @@ TEST_P(CutSceneTest, SavedAfterItsEndItLoadsEndedAtItsLength) {
 INSTANTIATE_TEST_SUITE_P(Movies, CutSceneTest,
                          ::testing::Values(SCutScene{"cut_even.ovk", "SoundAsLong"},
                                            SCutScene{"cut_short.ovk", "SoundShorter"},
+                                           SCutScene{"cut_long.ovk", "SoundLonger"},
                                            SCutScene{"cut_silent.ovk", "NoSound"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same cut-scene saved in the other states a game leaves it in (tests/movie/fixtures/
+// cutstates.s): played again after its end and saved halfway, its sound paused there, and stopped
+// at 500 ms. Each loads as what its image holds, a time or the end, and saves again to the same
+// image. A paused sound keeps its place (the time the capture device had played, a poll behind the
+// clock): the movie has not ended. Stopped, a movie with sound has ended (its channel is stopped)
+// and loads at its length; one without sound holds its time and plays on from there.
+struct SCutStates {
+    SCutScene movie;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const SCutStates& c, std::ostream* os) { *os << c.movie.movie; }
+
+class CutStatesTest : public MovieEndToEndTest, public ::testing::WithParamInterface<SCutStates> {};
+
+TEST_P(CutStatesTest, EachStateLoadsAsItsImageHoldsAndSavesTheSame) {
+    Place(GetParam().movie.movie, "clip.ovk");
+    Place("cutstates.okb", "code.okb");
+    EXPECT_EQ(RunGame(), 0);
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), GetParam().lines);
+}
+
+const std::vector<std::string> kWithSound = {"E:looped",  "E:end=0", "E:time=480",  "E:same=1",
+                                             "E:paused",  "E:end=0", "E:time=480",  "E:same=1",
+                                             "E:stopped", "E:end=1", "E:time=1000", "E:same=1"};
+
+INSTANTIATE_TEST_SUITE_P(Movies, CutStatesTest,
+                         ::testing::Values(SCutStates{{"cut_even.ovk", "SoundAsLong"}, kWithSound},
+                                           SCutStates{{"cut_short.ovk", "SoundShorter"}, kWithSound},
+                                           SCutStates{{"cut_long.ovk", "SoundLonger"}, kWithSound},
+                                           SCutStates{{"cut_silent.ovk", "NoSound"},
+                                                      {"E:looped", "E:end=0", "E:time=500", "E:same=1", "E:paused",
+                                                       "E:end=0", "E:time=600", "E:same=1", "E:stopped", "E:end=0",
+                                                       "E:time=500", "E:same=1"}}),
+                         [](const auto& info) { return std::string(info.param.movie.name); });
 
 }  // namespace

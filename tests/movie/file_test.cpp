@@ -116,6 +116,34 @@ TEST_F(FileTest, ASeekSkipsToTheNextIThenBPicturesUntilTheNextReference) {
     EXPECT_EQ(DecodeAll(Write("g2.ovk", movie)).size(), order.size());
 }
 
+// The chunks a seek skips count against the caller's budget, and an interrupt gives up between
+// two of them: neither a stop nor a thread being ended waits for a long run of skipped chunks.
+// Either leaves the decoder where it was, to go on from there.
+TEST_F(FileTest, SkippingKeepsToTheBudgetAndGivesUpWhenInterrupted) {
+    const ovekpack::SMovieFile movie =
+        Describe("ovek width=16 height=16\n" + Pictures({{'I', 0}, {'P', 300}, {'B', 100}, {'P', 600}, {'I', 900}}));
+    ovek::COvekDecoder decoder;
+    ASSERT_TRUE(decoder.Open(Write("budget.ovk", movie)));
+    ovek::CPicture p;
+    p.Prepare(16, 16);
+    int32_t stamp = -1;
+    decoder.RequestSeek(ovekpack::ChunkOffsets(movie)[1]);
+    uint32_t chunks = 3;  // the three chunks before the I picture
+    EXPECT_FALSE(decoder.DecodeNextPicture(p, stamp, &chunks));
+    EXPECT_EQ(chunks, 0u);
+    chunks = 1;
+    EXPECT_TRUE(decoder.DecodeNextPicture(p, stamp, &chunks));
+    EXPECT_EQ(stamp, 900);
+    EXPECT_EQ(chunks, 0u);
+
+    decoder.RequestSeek(ovekpack::ChunkOffsets(movie)[1]);
+    decoder.Interrupt(true);
+    EXPECT_FALSE(decoder.DecodeNextPicture(p, stamp));
+    decoder.Interrupt(false);
+    EXPECT_TRUE(decoder.DecodeNextPicture(p, stamp));
+    EXPECT_EQ(stamp, 900);
+}
+
 // A seek drops the decoder's references: the newest one gets no B pictures from this pass and is
 // ready to be shown. A player that had it in its queue would otherwise never pass it: a movie
 // started before its start, whose first frames ask for a seek to the start, could stay on its

@@ -3,8 +3,10 @@
 // time stamps, a file cut inside a chunk, and Stop, Close and destruction around a running thread.
 #include "movie/player.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
 #include "tests/movie/moviefixture.h"
@@ -50,7 +53,8 @@ public:
         position = ms;
         return true;
     }
-    bool IsPlaying(int32_t) override { return channels && playing; }
+    bool IsPlaying(int32_t) override { return channels && playing && !paused; }
+    bool IsPaused(int32_t) override { return channels && playing && paused; }
     int32_t GetPosition(int32_t) override { return playing ? position : 0; }
     int32_t GetLength(int32_t) override { return playing ? length : 0; }
     bool Release(int32_t handle) override {
@@ -60,6 +64,7 @@ public:
 
     bool channels = true;
     bool playing = false;
+    bool paused = false;
     int32_t position = 0;
     int32_t length = 60000;
     std::vector<std::string> calls;
@@ -175,17 +180,42 @@ TEST_F(PlayerTest, TimeAndEndFollowTheSoundChannel) {
     EXPECT_TRUE(none.IsEnd());
 }
 
-// The sound is the clock: a time past the end of a sound shorter than the pictures is that sound's
-// end, so that a movie saved after its end (restored by a seek to its length) loads.
-TEST_F(PlayerTest, ASeekPastTheEndOfAShorterSoundGoesToItsEnd) {
+// The sound is the clock and the movie ends with it. A seek to the movie's length goes to the
+// sound's end, shorter or longer than the pictures, so that a movie saved after its end (restored
+// by Play (0) and a seek to its length) loads ended; Play from a time in a longer sound's last part
+// plays on from there, as a movie saved there was doing.
+TEST_F(PlayerTest, ASeekToTheLengthGoesToTheEndOfTheSound) {
+    for (const int32_t soundLength : {800, 1500}) {
+        SCOPED_TRACE(soundLength);
+        COvekPlayer player(&m_track);
+        ASSERT_TRUE(player.Open(Movie(Flat('I', 0, 100), 1000, "sound-bytes 12\n"), 7, 3));
+        ASSERT_TRUE(player.Play(0));
+        m_track.length = soundLength;
+        EXPECT_TRUE(player.Seek(1000));
+        EXPECT_EQ(m_track.calls.back(), "seek " + std::to_string(soundLength));
+        EXPECT_TRUE(player.Seek(2000));
+        EXPECT_EQ(m_track.calls.back(), "seek " + std::to_string(soundLength));
+        EXPECT_TRUE(player.Seek(500));
+        EXPECT_EQ(m_track.calls.back(), "seek 500");
+        ASSERT_TRUE(player.Play(1200));
+        EXPECT_EQ(m_track.calls.back(), "seek " + std::to_string(std::min(1200, soundLength)));
+    }
+}
+
+// A paused sound keeps its place: the movie holds there, not ended, rather than jumping to its
+// length as if the sound had played out.
+TEST_F(PlayerTest, APausedSoundHoldsTheMovieWhereItIs) {
     COvekPlayer player(&m_track);
     ASSERT_TRUE(player.Open(Movie(Flat('I', 0, 100), 1000, "sound-bytes 12\n"), 7, 3));
     ASSERT_TRUE(player.Play(0));
-    m_track.length = 800;
-    EXPECT_TRUE(player.Seek(1000));
-    EXPECT_EQ(m_track.calls.back(), "seek 800");
-    EXPECT_TRUE(player.Seek(500));
-    EXPECT_EQ(m_track.calls.back(), "seek 500");
+    m_track.position = 400;
+    m_track.paused = true;
+    EXPECT_EQ(player.GetTime(), 400);
+    EXPECT_FALSE(player.IsEnd());
+    m_track.paused = false;
+    m_track.playing = false;
+    EXPECT_EQ(player.GetTime(), 1000);
+    EXPECT_TRUE(player.IsEnd());
 }
 
 // A Play that fails for want of a channel manager leaves the decode thread as it was.
@@ -272,6 +302,31 @@ TEST_F(PlayerTest, StopHoldsTheFirstPictureReachingItsTime) {
     ASSERT_TRUE(late.Play(0));
     EXPECT_TRUE(late.Draw(m_target.Get()));
     EXPECT_EQ(Shown(), 70);
+}
+
+// A stop reads a bounded number of chunks from its index entry, skipped ones included, whatever
+// the time stamps say: pictures stamped before the time to the end of a long file (each decoded
+// into a zeroed buffer of the movie's size), or a long run of chunks skipped for want of an I
+// picture, are not read to the end.
+TEST_F(PlayerTest, StopReadsABoundedNumberOfChunks) {
+    const int32_t bound = formatconst::kOvekMaxStopChunks;
+    std::string early = Flat('I', 0, 60), skipped;
+    for (int32_t i = 1; i < bound; ++i) early += Flat('I', 0, 90);
+    for (int32_t i = 0; i < bound; ++i) skipped += Flat('P', 0, 90);
+    const std::string reached = Flat('I', 100, 200);
+    struct SCase {
+        std::string pictures;
+        bool held;
+        int32_t shown;
+    };
+    for (const SCase& c : {SCase{early + reached, true, 90}, SCase{skipped + reached, false, 0}}) {
+        COvekPlayer player(&m_track);
+        ASSERT_TRUE(player.Open(Movie(c.pictures, 200, "index 0 0\n"), 0, 0));
+        std::memset(m_target->GetPixelAddress(0, 0), 0, 16 * static_cast<size_t>(m_target->GetStride()));
+        EXPECT_EQ(player.Stop(50), c.held);
+        EXPECT_EQ(player.Draw(m_target.Get()), c.held);
+        EXPECT_EQ(Shown(), c.shown);
+    }
 }
 
 TEST_F(PlayerTest, StopKeepsThePictureItWillShowWhileItDecodesOn) {
