@@ -68,7 +68,7 @@ bool CTokenList::Load(const std::string& path) {
     m_tokens.clear();
     m_cursor = m_tokens.end();
     std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(path, bytes)) {
+    if (!filesystem::ReadWholeFile(path, bytes, formatconst::kEXMaxTextFileBytes)) {
         if (m_log)
             AppendLog(*m_log, common::FormatString(common::Cp932("外部定義ファイル【%s】の読み込みに失敗しました。"),
                                                    filesystem::ShownPath(path)));

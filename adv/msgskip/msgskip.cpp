@@ -15,7 +15,18 @@ constexpr uint32_t kSkipTagSize = 4;
 
 std::unique_ptr<CMsgSkip> g_msgSkip;
 
+// The tag, version, message count, flag byte count and mark count.
+constexpr uint64_t kFixedBytes = 20;
+
+// A mark's bytes in the file: its name, the NUL, the stamp and the mark.
+size_t MarkBytes(const std::string& name) { return name.size() + 9; }
+
 }  // namespace
+
+uint32_t MaxFileBytes(int32_t messageCount) {
+    const uint64_t flags = (static_cast<uint64_t>(std::max(messageCount, 0)) + 7) / 8;
+    return static_cast<uint32_t>(std::min<uint64_t>(kFixedBytes + flags + kMaxTextBytes, UINT32_MAX));
+}
 
 CMsgSkip::CMsgSkip() : m_saveData(savedata::CreateSaveData()) {}
 
@@ -29,6 +40,7 @@ bool CMsgSkip::Init(int32_t messageCount, const std::string& savePrefix) {
     m_savePrefix = savePrefix;
     m_readFlags.assign((static_cast<size_t>(m_messageCount) + 7) / 8, 0);
     m_marks.clear();
+    m_textBytes = m_carriedText.size() + 1;
     Load();
     m_setUp = true;
     return true;
@@ -50,9 +62,14 @@ void CMsgSkip::SetRead(int32_t n) {
 
 void CMsgSkip::RecordMark(const std::string& name, int32_t stamp, int32_t mark) {
     if (!m_setUp) return;
-    if (m_marks.size() >= static_cast<size_t>(kMaxMarks) && !m_marks.contains(name)) return;
+    if (!m_marks.contains(name) &&
+        (m_marks.size() >= static_cast<size_t>(kMaxMarks) || m_textBytes + MarkBytes(name) > kMaxTextBytes))
+        return;
     auto [it, added] = m_marks.try_emplace(name, SMark{stamp, mark});
-    if (added) return;
+    if (added) {
+        m_textBytes += MarkBytes(name);
+        return;
+    }
     if (it->second.stamp == stamp)
         it->second.mark = std::max(it->second.mark, mark);
     else
@@ -90,6 +107,8 @@ bool CMsgSkip::ReadImage(const uint8_t* data, size_t size) {
     if (!reader.ReadInt32(version) || version != kVersion) return false;
     if (!reader.ReadString(carried) || !reader.ReadInt32(storedCount) || !reader.ReadInt32(storedBytes)) return false;
     if (storedCount < 0 || storedBytes <= 0 || static_cast<size_t>(storedBytes) > reader.GetRemaining()) return false;
+    if (carried.size() + 1 > kMaxTextBytes) return false;
+    m_textBytes = m_textBytes - m_carriedText.size() + carried.size();
     m_carriedText = std::move(carried);
 
     std::fill(m_readFlags.begin(), m_readFlags.end(), 0);
@@ -102,6 +121,7 @@ bool CMsgSkip::ReadImage(const uint8_t* data, size_t size) {
     if (!reader.Skip(static_cast<uint32_t>(storedBytes) - copied)) return false;
 
     m_marks.clear();
+    m_textBytes = m_carriedText.size() + 1;
     int32_t markCount = 0;
     if (!reader.ReadInt32(markCount) || markCount > kMaxMarks) return false;
     // Each mark is read before it is stored: a count the bytes cannot hold costs nothing.
@@ -109,6 +129,10 @@ bool CMsgSkip::ReadImage(const uint8_t* data, size_t size) {
         std::string name;
         SMark mark;
         if (!reader.ReadString(name) || !reader.ReadInt32(mark.stamp) || !reader.ReadInt32(mark.mark)) return false;
+        // A repeated name is not stored, nor written again: it costs nothing.
+        if (m_marks.contains(name)) continue;
+        if (m_textBytes + MarkBytes(name) > kMaxTextBytes) return false;
+        m_textBytes += MarkBytes(name);
         m_marks.try_emplace(std::move(name), mark);
     }
     return true;
@@ -118,8 +142,11 @@ bool CMsgSkip::Load() {
     if (m_readFlags.empty() || !m_saveData.IsValid()) return true;
     const std::string name = GetSaveName();
     if (!m_saveData->Exists(name)) return true;
+    // Only a file this game's store could have written is read, and so only such a file is ever
+    // kept aside: a larger one is told and left to the next save.
     std::vector<uint8_t> bytes;
-    if (!m_saveData->Load(name, bytes) || bytes.empty()) return usernotice::Error(savedata::ReadFailedText(name));
+    if (!m_saveData->LoadAtMost(name, bytes, MaxFileBytes(m_messageCount)) || bytes.empty())
+        return usernotice::Error(savedata::ReadFailedText(name));
     if (ReadImage(bytes.data(), bytes.size())) return true;
     m_refusedImage = std::move(bytes);
     return false;

@@ -26,6 +26,14 @@ inline constexpr int32_t kVersion = 0;
 // file. A file naming more is refused before any mark is read, and a full store takes no new
 // name, so every store that saves loads again.
 inline constexpr int32_t kMaxMarks = 262144;
+// The carried text and the marks together take at most this many bytes of the file (a text and
+// each name with its NUL, a mark eight more): a file holding more is refused, and a store takes
+// no new name past it, so every store that saves loads again.
+inline constexpr uint32_t kMaxTextBytes = 16u << 20;
+// The largest file a store of this many messages writes: the five int32 and tag fields, its flag
+// bytes (a file holding more is another game's) and kMaxTextBytes. A larger file is neither read
+// nor kept aside.
+uint32_t MaxFileBytes(int32_t messageCount);
 
 struct SMark {
     int32_t stamp = 0;
@@ -50,8 +58,8 @@ public:
     bool IsRead(int32_t n) const;
     void SetRead(int32_t n);
 
-    // A name not held is added (unless kMaxMarks are held); the same stamp keeps the larger mark;
-    // another stamp replaces both. Ignored before set-up.
+    // A name not held is added (unless kMaxMarks are held or its bytes would pass kMaxTextBytes);
+    // the same stamp keeps the larger mark; another stamp replaces both. Ignored before set-up.
     void RecordMark(const std::string& name, int32_t stamp, int32_t mark);
     // Set up, the name held with this stamp and a mark of at least `mark`.
     bool HasMark(const std::string& name, int32_t stamp, int32_t mark) const;
@@ -60,8 +68,8 @@ public:
     // refused is first copied to its ".bak" name. A failed write shows the save notice; false.
     bool Save();
     // Reads the file into clear flags: true without flags or without a file; a file that cannot
-    // be read shows the load notice; a refused one (tag, version, sizes) leaves the flags clear;
-    // the marks are read up to the first that is cut short.
+    // be read, or is larger than MaxFileBytes, shows the load notice; a refused one (tag, version,
+    // sizes) leaves the flags clear; the marks are read up to the first that is cut short.
     bool Load();
 
     // Reads an image into the flags and marks as Load does after reading the file (false:
@@ -88,6 +96,8 @@ private:
     std::string m_carriedText;
     // In byte order of the names, so that a save is the same bytes every time.
     std::map<std::string, SMark> m_marks;
+    // What the carried text and the marks take in the file, held to kMaxTextBytes.
+    size_t m_textBytes = 1;
     // The bytes of a file the load did not take whole; written to the ".bak" name by the next
     // save, so that a file of another version is never simply overwritten.
     std::vector<uint8_t> m_refusedImage;

@@ -175,7 +175,13 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGOrThrow(const std::string& nam
     if (!m_cache || m_decoder.IsNull()) return {};
     if (IsSaveName(name)) {
         const std::string path = SavePath(name);
-        return path.empty() ? common::CInterfacePtr<ISurface>() : DecodeFile(path);
+        if (path.empty()) return {};
+        if (filesystem::GetFileSizeByName(path) > kMaxSaveFileBytes) {
+            common::TraceOutputLine("cg: " + name + " not read: larger than " + std::to_string(kMaxSaveFileBytes) +
+                                    " bytes");
+            return {};
+        }
+        return DecodeFile(path);
     }
     const uint64_t generation = ArchiveGeneration();
     if (common::CInterfacePtr<ISurface> hit = m_cache->Find(name); hit.IsValid()) return hit;

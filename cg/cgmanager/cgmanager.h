@@ -42,6 +42,10 @@ namespace cgmanager {
 struct SDCFFile;
 
 inline constexpr char kSavePrefix[] = "<save>";
+// A picture file of the save folder ("<save>" names) is at most the rows of the largest picture
+// the decoders make and a 64th more for its format's own bytes; a larger one is not read.
+inline constexpr uint32_t kMaxSaveFileBytes =
+    static_cast<uint32_t>(decodecg::kMaxSurfaceBytes + (decodecg::kMaxSurfaceBytes >> 6));
 inline constexpr uint32_t kSizeHeadBytes = 200;
 inline constexpr uint32_t kInfoHeadBytes = 1024;
 // Containers built inside one another on one thread; deeper chains (and any chain that comes

@@ -55,6 +55,9 @@ constexpr int32_t kEXMaxExpandedTokens = 1 << 20;
 constexpr int32_t kEXMaxValues = 1 << 20;
 constexpr int32_t kEXMaxTokens = 1 << 21;
 constexpr int32_t kEXMaxBodyBytes = 64 << 20;
+// An EX text file (an include too) is read only up to this size: a larger one fails to load as a
+// file that cannot be read, before anything is allocated for it.
+constexpr uint32_t kEXMaxTextFileBytes = 64u << 20;
 // A text load reads at most kEXMaxIncludeFiles files, itself included: a chain of includes
 // nests no deeper, and the check for an include seen before stays short.
 constexpr int32_t kEXMaxIncludeFiles = 256;

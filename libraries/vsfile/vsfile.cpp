@@ -1,5 +1,6 @@
 #include "libraries/vsfile/vsfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "libraries/binding/binding.h"
@@ -46,7 +47,7 @@ bool CVSFile::OpenForWrite(const std::string& fileName) {
 bool CVSFile::OpenForRead(const std::string& fileName) {
     if (!Close()) return false;
     std::vector<uint8_t> bytes;
-    if (!savedata::ReadSaveFile(fileName, bytes)) return false;
+    if (!savedata::ReadSaveFile(fileName, bytes, kMaxFileBytes)) return false;
     return StartReading(std::move(bytes), fileName);
 }
 
@@ -65,29 +66,33 @@ bool CVSFile::StartReading(std::vector<uint8_t> bytes, const std::string& fileNa
     return true;
 }
 
+bool CVSFile::CanWrite(size_t bytes) const {
+    return m_writing && m_writer && bytes <= kMaxFileBytes - std::min<size_t>(m_writer->GetSize(), kMaxFileBytes);
+}
+
 bool CVSFile::WriteBool(int32_t value) {
-    if (!m_writing || !m_writer) return false;
+    if (!CanWrite(2)) return false;
     m_writer->WriteByte(kTagBool);
     m_writer->WriteByte(static_cast<uint8_t>(value & 0xFF));
     return true;
 }
 
 bool CVSFile::WriteInt(int32_t value) {
-    if (!m_writing || !m_writer) return false;
+    if (!CanWrite(5)) return false;
     m_writer->WriteByte(kTagInt);
     m_writer->WriteInt32(value);
     return true;
 }
 
 bool CVSFile::WriteFloat(float value) {
-    if (!m_writing || !m_writer) return false;
+    if (!CanWrite(5)) return false;
     m_writer->WriteByte(kTagFloat);
     m_writer->WriteFloat(value);
     return true;
 }
 
 bool CVSFile::WriteString(const std::string& value) {
-    if (!m_writing || !m_writer) return false;
+    if (!CanWrite(value.size() + 2)) return false;
     m_writer->WriteByte(kTagString);
     m_writer->WriteString(value);
     return true;

@@ -21,6 +21,10 @@ enum EValueTag : uint8_t {
     kTagString = 3,
 };
 
+// The largest file: a write that would take the image past it fails and writes nothing, and a
+// larger file is not read, so every file a script wrote opens again.
+inline constexpr uint32_t kMaxFileBytes = 64u << 20;
+
 class CVSFile {
 public:
     CVSFile() = default;
@@ -31,13 +35,14 @@ public:
     // close.
     bool OpenForWrite(const std::string& fileName);
     // An empty file opens nothing and answers true (every read then fails); the header must be
-    // "VSF" and version 0.
+    // "VSF" and version 0. A file larger than kMaxFileBytes is false, read no further than its size.
     bool OpenForRead(const std::string& fileName);
     // The second half of OpenForRead, for bytes already in memory (the file was closed first).
     bool StartReading(std::vector<uint8_t> bytes, const std::string& fileName);
     // Writes a file being written; when that fails nothing changes and a later close retries.
     bool Close();
 
+    // False while not writing, or when the value would take the file past kMaxFileBytes.
     bool WriteBool(int32_t value);
     bool WriteInt(int32_t value);
     bool WriteFloat(float value);
@@ -55,6 +60,8 @@ public:
 private:
     // The tag byte, consumed; false while not reading or at the end.
     bool TakeTag(uint8_t expected);
+    // Writing, and room for `bytes` more within kMaxFileBytes.
+    bool CanWrite(size_t bytes) const;
 
     std::unique_ptr<fileimage::CFileImageMaker> m_writer;
     std::vector<uint8_t> m_readBuffer;

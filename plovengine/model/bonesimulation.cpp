@@ -247,8 +247,14 @@ void CBoneSimulation::ResetBoneTransforms() {
     }
 }
 
+bool CBoneSimulation::Fits(const CMotionDataRef& motion) const {
+    const common::CInterfacePtr<CMotionData> data = motion.Get();
+    return data.IsValid() && static_cast<size_t>(data->GetTrackCount()) == m_bones.size();
+}
+
 void CBoneSimulation::ApplyFirstPose(const CMotionDataRef& motion) {
-    if (m_posed) return;
+    // A motion of another bone count poses nothing: its tracks are never evaluated, frame after frame.
+    if (m_posed || !Fits(motion)) return;
     const std::vector<SMotionKey> pose = motion.GetPose(0);
     if (pose.size() != m_bones.size()) return;
     for (size_t i = 0; i < m_bones.size(); ++i) {
@@ -260,7 +266,9 @@ void CBoneSimulation::ApplyFirstPose(const CMotionDataRef& motion) {
 
 void CBoneSimulation::UpdateFromMotion(float frameTime, const CMotionDataRef& motion, int32_t elapsedMs) {
     ApplyFirstPose(motion);
-    if (motion.Get().IsValid()) Step(static_cast<float>(elapsedMs) * 0.001f, motion.GetPose(frameTime));
+    if (motion.Get().IsValid())
+        Step(static_cast<float>(elapsedMs) * 0.001f,
+             Fits(motion) ? motion.GetPose(frameTime) : std::vector<SMotionKey>());
     UpdateMatrices();
 }
 

@@ -119,6 +119,8 @@ public:
 private:
     bool SetupBones(const CPolyData* polyData, CResourceManager& manager);
     bool ReadImage(const uint8_t* data, size_t size);
+    // The motion is loaded and has a track for every bone.
+    bool Fits(const CMotionDataRef& motion) const;
     void ApplyFirstPose(const CMotionDataRef& motion);
     void Step(float dt, const std::vector<SMotionKey>& pose);
 

@@ -206,7 +206,7 @@ bool CInstance::LoadModelNow(CGameTextureCache* textures, CResourceManager* reso
     // A failed load clears its mark, so that a script polling the mark sees the end of it.
     if (!model.Get())
         return instance::Fail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
-    if (!m_bones.Setup(model.Get(), *resources))
+    if (model->GetBones().size() > kMaxPlayedBones || !m_bones.Setup(model.Get(), *resources))
         return instance::Fail(m_polyLoading,
                               Message("ポリゴンデータ【 ", m_name, " 】\nからのスケルトン作成に失敗しました"));
     math3d::SMatrix base;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,10 @@ void AdvanceAnimationTime(SAnimationTime& time, int32_t stepMs, float framesPerS
 class CInstance {
 public:
     static constexpr int32_t kLinkCount = 16;
+    // Bones of a model an instance plays: each takes some seven hundred bytes once played (its
+    // simulation state, its matrices, its motion's track) and is posed every frame, so a model
+    // of more (a polygon file may name a million) makes no skeleton and is not played.
+    static constexpr size_t kMaxPlayedBones = 65536;
 
     CInstance(CInstanceTable* table, bool threadLoading, thread::CJobThread* loaderThread,
               CCollisionManager* collision = nullptr);

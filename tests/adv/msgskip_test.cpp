@@ -288,6 +288,63 @@ TEST_F(MsgSkipTest, AFullStoreTakesNoNewNameAndWhatItSavesLoadsAgain) {
     EXPECT_TRUE(again.HasMark("0", 1, 9));
 }
 
+TEST_F(MsgSkipTest, TheMarksKeepWithinTheirBytesSoWhatASaveWritesLoadsAgain) {
+    // Names of a mebibyte less the mark's own nine bytes: sixteen fill the budget, less the
+    // carried text's NUL.
+    const std::string longName(size_t{1} << 20, 'n');
+    auto name = [&](int i) { return longName.substr(11) + std::to_string(i % 10) + std::to_string(i / 10); };
+    CMsgSkip store;
+    ASSERT_TRUE(store.Init(8, "t_"));
+    for (int i = 0; i < 17; ++i) store.RecordMark(name(i), 1, i);
+    EXPECT_EQ(store.GetMarks().size(), 15u) << "the sixteenth passes the budget by the NUL";
+    store.RecordMark("short", 2, 1);
+    EXPECT_TRUE(store.HasMark("short", 2, 1)) << "a shorter name still fits";
+    store.RecordMark(name(0), 3, 4);
+    EXPECT_TRUE(store.HasMark(name(0), 3, 4)) << "names held still take marks";
+    ASSERT_TRUE(store.Save());
+    EXPECT_LE(ReadFile("t_MsgSkip.msk").size(), msgskip::MaxFileBytes(8));
+
+    CMsgSkip again;
+    ASSERT_TRUE(again.Init(8, "t_"));
+    EXPECT_EQ(again.GetMarks().size(), store.GetMarks().size());
+    EXPECT_EQ(again.MakeImage(), store.MakeImage());
+
+    // A file of another writer holding more, within the file bound of a game with a mebibyte of
+    // flags, is refused where it passes and kept aside.
+    SFile over;
+    over.count = 8;
+    over.flags = {0x80};
+    for (int i = 0; i < 16; ++i) over.marks.emplace_back(name(i), 1, i);
+    WriteFile("u_MsgSkip.msk", over.Image());
+    CMsgSkip refused;
+    ASSERT_TRUE(refused.Init(8 << 20, "u_"));
+    EXPECT_EQ(refused.GetMarks().size(), 15u);
+    ASSERT_TRUE(refused.Save());
+    EXPECT_EQ(ReadFile("u_MsgSkip.msk.bak"), over.Image());
+}
+
+TEST_F(MsgSkipTest, AFileLargerThanTheStoreWritesIsToldAndNeitherReadNorKeptAside) {
+    // Zeros: a file of no kind, one byte past the bound of a store of 80 messages.
+    const uint32_t bound = msgskip::MaxFileBytes(80);
+    EXPECT_EQ(bound, 20u + 10u + msgskip::kMaxTextBytes);
+    for (const uint32_t size : {bound, bound + 1}) {
+        SCOPED_TRACE(size);
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        WriteFile("t_MsgSkip.msk", {});
+        std::filesystem::resize_file(N("t_MsgSkip.msk"), size);
+        notices.clear();
+        CMsgSkip store;
+        ASSERT_TRUE(store.Init(80, "t_"));
+        const bool read = size <= bound;
+        EXPECT_EQ(NoticeShown("セーブファイル【 t_MsgSkip.msk 】\nの読み込みに失敗しました"), !read) << notices;
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(Exists("t_MsgSkip.msk.bak"), read) << "only a file the bound allows is copied";
+        if (read) EXPECT_EQ(std::filesystem::file_size(N("t_MsgSkip.msk.bak")), size);
+        EXPECT_EQ(ReadFile("t_MsgSkip.msk"), store.MakeImage());
+    }
+}
+
 TEST_F(MsgSkipTest, FilesThatCannotBeReadOrWrittenShowTheSaveNotices) {
     const std::string readFailed = "セーブファイル【 t_MsgSkip.msk 】\nの読み込みに失敗しました";
     const std::string writeFailed = "セーブファイル【 t_MsgSkip.msk 】\nの保存に失敗しました";

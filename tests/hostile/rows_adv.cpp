@@ -12,9 +12,19 @@
 #include "foundation/fileimage/fileimage.h"
 #include "libraries/savedata/savedata.h"
 #include "libraries/vsfile/vsfile.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "tests/hostile/hostile.h"
+#include "tests/vm/okbbuilder.h"
+#include "tests/vm/support/vmrun.h"
 #include "tools/sfpack/sfpack.h"
+#include "vm/codemodel.h"
+#include "vm/pages/arraypage.h"
+#include "vm/pages/globalpage.h"
+#include "vm/pages/pageheap.h"
+#include "vm/resume/globalsave.h"
+#include "vm/resume/savefilecontainer.h"
+#include "vm/vm.h"
 
 namespace hostile {
 namespace {
@@ -186,6 +196,125 @@ Outcome LoadAdl(const Bytes& file, const std::string&) {
     return list.LoadFromImage(file.data(), file.size()) ? Outcome::kLoaded : Outcome::kRefused;
 }
 
+// The "ADL" image as a script keeps it in its own save: the words of a global int array in a
+// script-global save of the save folder (a thousand entries of one line of 65 kB, half of what the
+// save container holds), loaded by the machine and handed to the list. The list adds the image's
+// bytes and its lines to what the machine's restore takes.
+constexpr uint32_t kSavedEntries = 1000, kSavedLineBytes = 65000;
+
+Bytes Word(uint32_t v) {
+    Bytes b;
+    Put32(b, v);
+    return b;
+}
+
+Bytes AdlInAGlobalSave() {
+    uint32_t image = 12 + kSavedEntries * (4 + kSavedLineBytes + 1 + 4) + 1 + 1;
+    image = (image + 3) / 4 * 4;
+    const uint32_t words = image / 4;
+    // Key "", the 64-byte header, group "", then the sections: A (the globals' list), B (the
+    // global "g" and the closing record), C (no texts), D (one array), E (no values), no structs.
+    Bytes head;
+    PutText(head, "");
+    head.resize(head.size() + 64, 0);
+    PutText(head, "");
+    uint32_t sections[5][2] = {};
+    auto here = [&head] { return static_cast<uint32_t>(head.size()); };
+    sections[0][0] = here();
+    sections[0][1] = 1;
+    for (uint32_t v : {0xFFFFFFFFu, 1u, 0u}) Put32(head, v);
+    sections[1][0] = here();
+    sections[1][1] = 2;
+    Put32(head, vormelvm::kTypeArray);
+    Put32(head, 0);
+    PutText(head, "g");
+    Put32(head, 0);
+    Put32(head, 0);
+    PutText(head, "");
+    sections[2][0] = here();
+    sections[3][0] = here();
+    sections[3][1] = 1;
+    for (uint32_t v : {1u, words, 1u, words, static_cast<uint32_t>(vormelvm::kTypeInt)}) Put32(head, v);
+    const uint32_t end = here() + image + 4;
+    sections[4][0] = here() + image;
+    auto put = [&head](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) head[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(1, vormelvm::CGlobalSaveTables::kMagic);
+    put(5, vormelvm::CGlobalSaveTables::kVersion);
+    put(9, 64);
+    for (size_t k = 0; k < 5; ++k) {
+        put(17 + 8 * k, sections[k][0]);
+        put(21 + 8 * k, sections[k][1]);
+    }
+    put(57, end);
+
+    DeflateStream z;
+    z.Add(head);
+    Bytes adl;
+    PutText(adl, "ADL");
+    Put32(adl, 1);
+    Put32(adl, kSavedEntries);
+    z.Add(adl);
+    Bytes entry = Word(1);
+    entry.resize(entry.size() + kSavedLineBytes, 'x');
+    entry.push_back(0);
+    Put32(entry, 0);
+    z.AddRepeated(entry, kSavedEntries);
+    Bytes tail{1, 0};
+    tail.resize(image - 12 - kSavedEntries * static_cast<uint32_t>(entry.size()), 0);
+    tail.insert(tail.end(), 4, 0);  // no struct types
+    z.Add(tail);
+    const uint32_t plain = static_cast<uint32_t>(z.PlainSize());
+    Bytes file{'G', 'D', 1, 1};
+    Put32(file, plain);
+    const Bytes packed = z.Finish();
+    file.insert(file.end(), packed.begin(), packed.end());
+    return file;
+}
+
+// The plain script with one global int array "g".
+std::vector<uint8_t> ScriptOfOneIntArray() {
+    const std::vector<uint8_t> plain = vmtest::Assemble(
+        ".main main\n.function void main at=body\n    FunctionStart main\nbody:\n    FunctionEnd main\n");
+    vormelvm::CCodeModel model;
+    model.SetLibraryBinding(false);
+    if (!model.LoadFromMemory(plain.data(), plain.size(), "plain.okb") || !model.GetFunction(0)) return {};
+    okbtest::TFunc main;
+    main.name = "main";
+    main.address = static_cast<uint32_t>(model.GetFunction(0)->address);
+    okbtest::COkbBody body;
+    body.Vers()
+        .Code(std::vector<uint8_t>(model.GetCodeBase(), model.GetCodeBase() + model.GetCodeSize()))
+        .Func({main})
+        .Glob({{"g", "g", okbtest::T(vormelvm::kTypeArray, {okbtest::T(vormelvm::kTypeInt)}), -1}})
+        .Main(0);
+    return okbtest::PackOkb(body);
+}
+
+Outcome LoadAdlFromAGlobalSave(const Bytes& file, const std::string& scratch) {
+    static std::string notices;
+    platform::SetConsoleCapture(&notices);
+    WriteScratch(file, scratch, "slot.sav");
+    savedata::SetSaveFolder(EngineFolder(scratch) + "\\");
+    const std::vector<uint8_t> script = ScriptOfOneIntArray();
+    vmtest::SMachine m;
+    if (!m.vm->LoadForTest(script.data(), script.size(), false, -1)) return Outcome::kRefused;
+    int32_t count = 0;
+    {
+        vormelvm::CGlobalLoader loader(m.vm->GetSaveFileContainer());
+        if (!loader.Load("", "", "slot.sav", count, m.vm->GetCodeModelRef(), m.vm->GetPageHeap()))
+            return Outcome::kRefused;
+    }
+    vormelvm::CPageHeap& heap = m.vm->GetPageHeap();
+    const vormelvm::CGlobalPage* globals = heap.GetGlobalPage(heap.GetGlobalPageNumber());
+    int32_t page = -1;
+    if (!globals || !globals->GetWord(0, page)) return Outcome::kRefused;
+    grenlow::CADVLogList list;
+    const bool loaded = list.LoadFromArray(heap.GetArrayPage(page));
+    return loaded && list.GetLine(999, 0).size() == kSavedLineBytes ? Outcome::kLoaded : Outcome::kRefused;
+}
+
 // A whole placement followed by three gigabytes of hole: only its 24 bytes are read.
 Bytes PlacementThenHole() { return tessick::MakeLogWindowPlacementImage({10, 20, 300, 200}); }
 
@@ -229,6 +358,8 @@ HOSTILE_ROWS(Row{"sf/body-declared-beyond-the-stream", SfBodyDeclaredHuge, ReadS
              Row{"msk/six-million-marks", MskManyMarks, LoadMsk, Row::Expect::kRefused},
              Row{"adl/sixteen-million-empty-lines", AdlManyEmptyLines, LoadAdl, Row::Expect::kRefused},
              Row{"adl/two-billion-entries-five-million-present", AdlManyEmptyEntries, LoadAdl, Row::Expect::kRefused},
+             Row{"adl/sixty-five-megabytes-in-a-global-save", AdlInAGlobalSave, LoadAdlFromAGlobalSave,
+                 Row::Expect::kLoaded},
              Row{"log-window-placement/three-gigabytes-after-the-placement", PlacementThenHole, LoadPlacement,
                  Row::Expect::kLoaded},
              Row{"vsf/two-million-bools-then-a-string-without-end", VsfManyTinyValues, ReadVsf, Row::Expect::kRefused});

@@ -17,6 +17,7 @@
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/resource/resourcemanager.h"
 #include "plovengine/resource/zlb.h"
+#include "plovengine/scene/instance.h"
 #include "plovengine/scene/scene.h"
 #include "tests/hostile/hostile.h"
 
@@ -325,6 +326,120 @@ Outcome LoadScene(const Bytes& file, const std::string&) {
     plovengine::TakeReportedErrors();
     return Of(loaded);
 }
+
+// ---- Through a layer's scene: the model loaded as an instance, its motions set and played
+
+// A polygon file of `bones` bones (ids 0 up) whose bone i has the parent id parentOf(i).
+template <typename ParentOf>
+Bytes PolygonBones(uint32_t bones, ParentOf parentOf) {
+    Bytes b;
+    PutText(b, "POL");
+    Put32(b, 5);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, bones);
+    b.reserve(b.size() + size_t{bones} * 37);
+    for (uint32_t i = 0; i < bones; ++i) {
+        b.push_back(0);
+        Put32(b, i);
+        Put32(b, parentOf(i));
+        for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
+        PutFloat(b, 1.0f);
+        for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
+    }
+    return b;
+}
+
+// A motion of `frames` frames over `bones` tracks with the same ids and parents.
+template <typename ParentOf>
+Bytes MotionBones(uint32_t frames, uint32_t bones, ParentOf parentOf) {
+    Bytes b = MotionHead(frames, bones);
+    b.reserve(b.size() + size_t{bones} * (9 + 44 * size_t{frames}));
+    for (uint32_t i = 0; i < bones; ++i) {
+        b.push_back(0);
+        Put32(b, i);
+        Put32(b, parentOf(i));
+        for (uint32_t f = 0; f < frames; ++f) {
+            for (int k = 0; k < 3; ++k) PutFloat(b, static_cast<float>(f));
+            PutFloat(b, 1.0f);
+            for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
+            for (int k = 0; k < 4; ++k) Put32(b, 0);
+        }
+    }
+    return b;
+}
+
+uint32_t ChainParent(uint32_t i) { return i - 1; }
+// Bones in pairs, each the other's parent.
+uint32_t PairedParent(uint32_t i) { return i ^ 1u; }
+
+// Model "m" with motions "walk" and "run" (run blended in when given), looped over a few frames.
+Outcome PlayInScene(const std::string& scratch, const Bytes& model, const Bytes& walk, const Bytes& run) {
+    PutFile(scratch, "m/m.pol", model);
+    PutFile(scratch, "m/walk.mot", walk);
+    if (!run.empty()) PutFile(scratch, "m/run.mot", run);
+    SManager m(scratch);
+    plovengine::CScene scene(nullptr, {}, &m.textures, &m.manager, nullptr);
+    scene.SetThreadLoading(false);
+    const int32_t k = scene.Instances().Create();
+    plovengine::CInstance* instance = scene.Instances().GetRaw(k);
+    bool played =
+        instance && instance->SetKind(2) && scene.SetInstanceData(k, "m") && instance->LoadMotion("walk", &m.manager);
+    if (played && !run.empty()) {
+        played = instance->LoadNextMotion("run", &m.manager);
+        instance->SetBlendMotions(true);
+        instance->SetBlendRate(0.5f);
+        instance->NextMotionTime() = {2, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+    }
+    if (played) {
+        instance->MotionTime() = {2, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+        for (int i = 0; i < 3; ++i) played = scene.BuildModels() && played;
+    }
+    plovengine::TakeReportedErrors();
+    return Of(played);
+}
+
+// The most bones a polygon file holds, and a motion of as many tracks: each bone a state of its
+// simulation and matrices, each track its keys, all made and posed on every frame, took some
+// seven hundred bytes a bone. Such a model is not played.
+constexpr uint32_t kMostBones = 1u << 20;
+
+Outcome PlayMostBones(const Bytes& model, const std::string& scratch) {
+    return PlayInScene(scratch, model, MotionBones(1, kMostBones, ChainParent), {});
+}
+
+// Pairs of bones each the other's parent: the skeleton cannot be made, and nothing plays.
+Outcome PlayPairedModel(const Bytes& model, const std::string& scratch) {
+    return PlayInScene(scratch, model, MotionBones(2, 64, PairedParent), {});
+}
+
+// A chain of bones played by two motions whose tracks loop in pairs, blended.
+Outcome PlayPairedMotions(const Bytes& model, const std::string& scratch) {
+    return PlayInScene(scratch, model, MotionBones(2, 65536, PairedParent), MotionBones(2, 65536, PairedParent));
+}
+
+// A 3-D EX text of the data folder: a model's settings, then 300 MB of zeros that take no disk.
+Outcome ReadLongEXText(const Bytes& text, const std::string& scratch) {
+    PutFile(scratch, "m/m.txtex", text);
+    std::filesystem::resize_file(DataFolder(scratch) / "m" / "m.txtex", uint64_t{300} << 20);
+    SManager m(scratch);
+    const bool read = m.manager.GetEXTree("m") != nullptr;
+    plovengine::TakeReportedErrors();
+    return Of(read);
+}
+
+HOSTILE_ROWS(Row{"scene-play/most-bones-a-file-holds-with-their-motion",
+                 [] { return PolygonBones(kMostBones, ChainParent); }, PlayMostBones, Row::Expect::kRefused},
+             Row{"scene-play/bone-parents-in-pairs", [] { return PolygonBones(64, PairedParent); }, PlayPairedModel,
+                 Row::Expect::kRefused},
+             Row{"scene-play/blended-motions-whose-tracks-loop-in-pairs",
+                 [] { return PolygonBones(65536, ChainParent); }, PlayPairedMotions, Row::Expect::kLoaded},
+             Row{"threed-ex/three-hundred-megabytes-of-text",
+                 [] {
+                     const std::string text = common::Cp932("メッシュ追加データ\n*\t\"\"\n");
+                     return Bytes(text.begin(), text.end());
+                 },
+                 ReadLongEXText, Row::Expect::kRefused});
 
 HOSTILE_ROWS(Row{"motion/bone-count-wraps-the-record-size", MotionWrappingCount, LoadMotion, Row::Expect::kRefused},
              Row{"motion/six-hundred-thousand-bones-parent-search", MotionManyBones, LoadMotion, Row::Expect::kLoaded},

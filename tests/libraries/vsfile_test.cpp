@@ -2,6 +2,9 @@
 // refused or damaged files.
 #include "libraries/vsfile/vsfile.h"
 
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/libraries/support/savelibs.h"
@@ -135,6 +138,29 @@ TEST_F(VSFileTest, RefusedFiles) {
     EXPECT_EQ(Call(&Dispatch, 11, {}).type, vormelvm::kTypeUnset);
     ReleaseVSFile();
     EXPECT_EQ(Close(), 0);  // no instance
+}
+
+TEST_F(VSFileTest, AFileStopsAtItsBoundAndALargerOneDoesNotOpen) {
+    CVSFile& file = *GetVSFile();
+    ASSERT_TRUE(file.OpenForWrite("big.dat"));
+    // The header, then a string that leaves room for one int exactly.
+    ASSERT_TRUE(file.WriteString(std::string(kMaxFileBytes - 8 - 2 - 5, 'x')));
+    EXPECT_TRUE(file.WriteInt(7));
+    EXPECT_FALSE(file.WriteBool(1)) << "one value past the bound";
+    EXPECT_FALSE(file.WriteString(""));
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(std::filesystem::file_size(N("big.dat")), kMaxFileBytes);
+    ASSERT_TRUE(file.OpenForRead("big.dat")) << "what a script wrote opens again";
+    std::string text;
+    int32_t value = 0;
+    EXPECT_TRUE(file.ReadString(text));
+    EXPECT_TRUE(file.ReadInt(value));
+    EXPECT_EQ(value, 7);
+    ASSERT_TRUE(file.Close());
+
+    std::filesystem::resize_file(N("big.dat"), kMaxFileBytes + 1);
+    EXPECT_FALSE(file.OpenForRead("big.dat"));
+    EXPECT_FALSE(file.IsReading());
 }
 
 TEST_F(VSFileTest, OpeningAnotherFileOrTeardownSavesTheOneBeingWritten) {

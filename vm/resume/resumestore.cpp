@@ -84,8 +84,9 @@ bool CResumeStore::WritePlainFile(const std::string& name, const std::vector<uin
 }
 
 bool CResumeStore::ReadPlainFile(const std::string& name, std::vector<uint8_t>& bytes) {
+    // Every image file is a container: a file larger than one can be is no image, and is not read.
     ISaveData* saveData = m_container.GetSaveData();
-    return saveData && saveData->Load(name, bytes);
+    return saveData && saveData->LoadAtMost(name, bytes, CSaveFileContainer::kMaxFileBytes);
 }
 
 }  // namespace vormelvm

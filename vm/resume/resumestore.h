@@ -40,6 +40,7 @@ public:
     bool CopyImage(const std::string& destination, const std::string& source);
 
     bool WritePlainFile(const std::string& name, const std::vector<uint8_t>& bytes);
+    // False also for a file larger than the largest container (CSaveFileContainer::kMaxFileBytes).
     bool ReadPlainFile(const std::string& name, std::vector<uint8_t>& bytes);
 
     // Inspection for tests and debug views.
