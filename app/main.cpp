@@ -103,7 +103,8 @@ void Usage() {
         "SIGTERM and SIGINT end the game as closing its window does, without the question; a second\n"
         "  one ends it at once.\n"
         "TAMSEL_HOME=DIR moves every per-user folder (saves, settings, locks) below DIR; a relative\n"
-        "  DIR is taken from the folder tamsel was started in.\n";
+        "  DIR is taken from the folder tamsel was started in. When the per-user data folder cannot be\n"
+        "  made, saves go into the game folder (Quillmere\\<GameName> there), told once at each start.\n";
     platform::ConsoleWrite(text);
 }
 

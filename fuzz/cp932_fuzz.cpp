@@ -23,6 +23,25 @@ bool HasAliasedForm(std::string_view utf8) {
     return false;
 }
 
+// Whether the cp932 text has a code that reads as another code's character (the NEC-selected
+// rows, the NEC row-13 and IBM duplicates): those come back as that character's own code.
+bool HasReadOnlyCode(std::string_view cp932) {
+    for (std::size_t i = 0; i < cp932.size();) {
+        const auto b = static_cast<uint8_t>(cp932[i]);
+        if (b < 0x7F || (b >= 0xA1 && b <= 0xDF) || i + 1 >= cp932.size()) {
+            ++i;
+            continue;
+        }
+        const auto code = static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(cp932[i + 1]));
+        std::string one;
+        if ((b < 0xF0 || b > 0xF9) && platform::cp932::CodeIndex(code) < 0 &&
+            platform::cp932::ToUtf8(cp932.substr(i, 2), one))
+            return true;
+        i += 2;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool toOk = ToUtf8(in, utf8);
     Check(utf8.size() <= size * 3);
     Check(FromUtf8(utf8, cp932));  // output is only mapped characters, ASCII and '*'
-    if (toOk) Check(cp932 == in);
+    if (toOk) Check(HasReadOnlyCode(in) ? cp932.size() == in.size() : cp932 == in);
     std::string utf8Again;
     Check(ToUtf8(cp932, utf8Again) && utf8Again == utf8);
 

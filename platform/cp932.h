@@ -2,8 +2,13 @@
 // paths to names on disk and to write the console; the foundation's conversion functions build
 // on it. (Implementation and generated table: platform/cp932.cpp + tools/cp932gen.)
 //
-// The character set is code page 932 with exactly one code per character (7,484 codes); the
-// result depends on no locale. Both directions work byte by byte and never stop early:
+// The character set is code page 932 with exactly one code per character (7,484 codes, each
+// with an index). Reading also takes every other code page 932 code: a code that is another
+// code's character again (the NEC-selected rows 0xED/0xEE, the NEC row-13 and IBM duplicates)
+// reads as that character, and the user-defined rows 0xF0..0xF9 read as U+E000..U+E757 in order;
+// writing gives the indexed code (the IBM extension for the NEC-selected characters) and the
+// user-defined code for those private-use characters. The result depends on no locale. Both
+// directions work byte by byte and never stop early:
 //  cp932 -> UTF-8: bytes below 0x20 are copied; 0x20..0x7E and 0xA1..0xDF are single
 //    characters; every other byte starts a two-byte code and takes the next byte as its trail
 //    (consumed even when the pair has no mapping). A pair without a mapping, or a lead byte at
@@ -28,7 +33,7 @@ bool ToUtf8(std::string_view cp932, std::string& utf8);
 bool FromUtf8(std::string_view utf8, std::string& cp932);
 
 // Position of a code (a single byte, or lead << 8 | trail) in the table's code order, or -1
-// when the code is not in the character set.
+// when the code is not in the indexed set (the read-only and user-defined codes included).
 int CodeIndex(uint16_t code);
 
 // The cp932 code of a two- or three-byte UTF-8 sequence (values above 0xFF are two bytes,

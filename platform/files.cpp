@@ -50,12 +50,15 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// The name in `folder` (native) that matches the cp932 component when case is folded: the
-// lowest by cp932 bytes, then by native bytes. Empty when none.
-std::string FindFolded(const std::string& folder, std::string_view component) {
+// The name in `folder` (native) that matches the component (its UTF-8 form) when case is
+// folded: the lowest by cp932 bytes, then by native bytes. Empty when none. Names are compared
+// as the cp932 the disk's names read back as, so either code of a character with two matches.
+std::string FindFolded(const std::string& folder, const std::string& component) {
+    std::string written;
+    if (!cp932::FromUtf8(component, written)) return {};
     DIR* d = opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return {};
-    const std::string want = FoldCp932(component);
+    const std::string want = FoldCp932(written);
     std::string bestCp932, bestNative;
     bool found = false;
     while (dirent* e = readdir(d)) {
@@ -471,7 +474,7 @@ bool ToNativePath(std::string_view p, std::string& nativePath) {
         if (searching) {
             struct stat st;
             if (lstat(candidate.empty() ? "." : candidate.c_str(), &st) != 0) {
-                std::string folded = FindFolded(native, c);
+                std::string folded = FindFolded(native, name);
                 if (!folded.empty()) {
                     candidate = Join(native, folded);
                 } else {

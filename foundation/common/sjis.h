@@ -12,6 +12,9 @@ namespace common {
 
 // 0x81..0x9F and 0xE0..0xEF start a two-byte character (0xF0..0xFC do not).
 constexpr bool IsSJISLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+// The system's own reading, for paths and the files it reads: 0xF0..0xFC start a two-byte
+// character too (the user-defined rows and the IBM extensions, 纊 0xFA 0x5C among them).
+constexpr bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The path up to and including its last backslash; empty when it has none.
 std::string GetDirectoryWithBackslash(const std::string& path);

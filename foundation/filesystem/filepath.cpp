@@ -6,13 +6,17 @@
 namespace filesystem {
 namespace {
 
+// A path is cut where the system cuts it: every cp932 lead byte (the rows from 0xF0 too) starts
+// a two-byte character.
+bool IsLeadByte(unsigned char b) { return common::IsCp932LeadByte(b); }
+
 // Index of the last character's first byte; -1 for an empty text. Walks from the start so that
 // a trail byte is never taken for a character of its own.
 int LastCharacterStart(const std::string& s) {
     int last = -1;
     for (std::size_t i = 0; i < s.size();) {
         last = static_cast<int>(i);
-        i += (common::IsSJISLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+        i += (IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
     }
     return last;
 }
@@ -31,12 +35,14 @@ bool IsDriveRoot(const std::string& s) {
 
 }  // namespace filepath
 
-// The user's folder of that kind (made when missing), or the game folder where there is none;
-// without a trailing backslash.
-void SetToUserFolder(CFilePath& path, platform::files::SpecialFolder which) {
+// The user's folder of that kind (made when missing), or the game folder where there is none
+// (false); without a trailing backslash.
+bool SetToUserFolder(CFilePath& path, platform::files::SpecialFolder which) {
     std::string folder;
-    path = platform::files::GetSpecialFolder(which, true, folder) ? folder : mainsystem::GameFolder();
+    const bool own = platform::files::GetSpecialFolder(which, true, folder);
+    path = own ? folder : mainsystem::GameFolder();
     path.RemoveBackslash();
+    return own;
 }
 
 // <game folder>\DebugData\<leaf>.
@@ -57,9 +63,9 @@ void CFilePath::SetModuleFilePath() {
     RemoveBackslash();
 }
 
-void CFilePath::SetMyDocumentsFolder() { SetToUserFolder(*this, platform::files::SpecialFolder::Documents); }
+bool CFilePath::SetMyDocumentsFolder() { return SetToUserFolder(*this, platform::files::SpecialFolder::Documents); }
 
-void CFilePath::SetAppDataFolder() { SetToUserFolder(*this, platform::files::SpecialFolder::AppData); }
+bool CFilePath::SetAppDataFolder() { return SetToUserFolder(*this, platform::files::SpecialFolder::AppData); }
 
 void CFilePath::SetDebugFirstFolder() { SetToDebugFolder(*this, "01_First"); }
 
@@ -69,7 +75,7 @@ int CFilePath::FindLastBackslash() const {
     int found = -1;
     for (std::size_t i = 0; i < m_path.size();) {
         auto b = static_cast<unsigned char>(m_path[i]);
-        if (common::IsSJISLeadByte(b) && i + 1 < m_path.size()) {
+        if (IsLeadByte(b) && i + 1 < m_path.size()) {
             i += 2;
             continue;
         }

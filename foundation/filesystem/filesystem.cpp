@@ -21,11 +21,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return p;
 }
 
-bool IsDriveRoot(const std::string& s) {
-    auto c = static_cast<unsigned char>(s.size() == 3 ? s[0] : 0);
-    return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' && s[2] == '\\';
-}
-
 std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kind, pf::EntryKind link,
                                     bool withHidden = true) {
     std::vector<pf::Entry> entries;
@@ -190,14 +185,16 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::string>& pat
 
 // ---- Folder trees ------------------------------------------------------------------------
 
+bool CanNamePath(const std::string& path) {
+    std::string native;
+    return pf::ToNativePath(path, native);
+}
+
 bool CreateFolderTree(const std::string& path) {
-    if (pf::IsFolder(path)) return true;
-    std::string parent = common::GetDirectory(path);
-    if (!parent.empty() && !CreateFolderTree(parent)) return false;
-    if (IsDriveRoot(path)) return true;
-    // Also true when it appeared meanwhile or the path ended in a backslash (the parent step
-    // made it already).
-    return pf::CreateFolder(path) || pf::IsFolder(path);
+    // The parents are found as the system reads the path: there a second byte 0x5C of any
+    // double-byte character (rows 0xF0-0xFC too) is part of it, and the text helpers' reading
+    // would cut such a name in two.
+    return pf::CreateFolderTree(path);
 }
 
 bool DeleteFolderTree(const std::string& path) {

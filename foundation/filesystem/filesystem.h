@@ -36,9 +36,9 @@ public:
     // The running program's file.
     void SetModuleFilePath();
     // The user's documents / application-data folder (made when missing); the game folder when
-    // there is none. Without a trailing backslash.
-    void SetMyDocumentsFolder();
-    void SetAppDataFolder();
+    // there is none or it cannot be made, and then false. Without a trailing backslash.
+    bool SetMyDocumentsFolder();
+    bool SetAppDataFolder();
     // <game folder>\DebugData\01_First and ...\02_Last: roots of the debug dumps.
     void SetDebugFirstFolder();
     void SetDebugLastFolder();
@@ -155,6 +155,10 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder);
 void ListFilesRecursive(const std::string& folder, std::vector<std::string>& paths);
 
 // ---- Folder trees ------------------------------------------------------------------------
+
+// Whether the system can name the path at all: every character has a spelling there and it is
+// no drive or share path.
+bool CanNamePath(const std::string& path);
 
 // Creates the folder and its missing parents; true when it is a folder afterwards.
 bool CreateFolderTree(const std::string& path);

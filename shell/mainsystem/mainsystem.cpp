@@ -4,6 +4,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
@@ -97,7 +98,7 @@ bool CMainSystem::LoadIni() {
     return true;
 }
 
-void CMainSystem::SetUpFolders() {
+bool CMainSystem::SetUpFolders() {
     m_paths.Set(m_ini.GetGameName());
     if (!m_options.saveFolder.empty()) {
         // The save folder given directly: its parent is the user root, its name the ini's.
@@ -110,11 +111,27 @@ void CMainSystem::SetUpFolders() {
     }
     const std::string user = m_paths.GetUserFolder();
     m_saveFolderPath = user + m_ini.GetSaveFolder() + "\\";
+    // A game name (or save folder name) with a character this system cannot spell would leave a
+    // game that plays and never keeps a save: the start stops instead.
+    if (!filesystem::CanNamePath(m_saveFolderPath)) {
+        usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + m_saveFolderPath +
+                          common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません"));
+        return false;
+    }
+    if (m_paths.IsUserFolderMissing()) {
+        // Saves still work, but a later start that has the player's folder again will not find
+        // them there: said once per start.
+        common::TraceOutputLine("no user data folder could be made: saves go to the game folder, " + m_saveFolderPath);
+        usernotice::ShowMessage(
+            common::Cp932("ユーザーデータフォルダを作成できないため、セーブデータはゲームフォルダに保存します\n【 ") +
+            m_saveFolderPath + common::Cp932(" 】"));
+    }
     savedata::SetSaveFolder(m_saveFolderPath);
     // A folder that cannot be made is not reported here: the writes into it fail where they happen.
     filesystem::CreateFolderTree(WithoutBackslash(m_saveFolderPath));
     filesystem::CreateFolderTree(user + "Screenshot");
     if (m_debugFile.IsDebugMode()) filesystem::CreateFolderTree(m_saveFolderPath + "Snapshot");
+    return true;
 }
 
 bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) {
@@ -125,8 +142,8 @@ bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) 
     if (!m_debugFile.Load(common::RemoveExtension(m_ini.GetCodeName()) + ".DebugA")) return Fail(EFailure::kDebugFile);
     if (m_options.debugModeWithoutFile && !m_debugFile.IsDebugMode())
         m_debugFile.SetDebugModeWithoutFile(CountScriptFunctions(m_ini.GetCodeName()));
-    SetUpFolders();
-    SetGameName(m_ini.GetGameName());
+    SetGameName(m_ini.GetGameName());  // first: the captions of the notices below
+    if (!SetUpFolders()) return Fail(EFailure::kSaveFolder);
     if (m_options.takeBootLock && !m_dualBoot.CreateBootMutex(m_ini.GetBootName())) {
         if (m_dualBoot.GetLastResult() == platform::process::LockResult::HeldElsewhere) {
             usernotice::Error(

@@ -62,6 +62,7 @@ public:
         kVM,
         kScript,
         kEngineStart,
+        kSaveFolder,  // the save folder's path cannot be named on this system
     };
 
     explicit CMainSystem(SMainSystemOptions options = {});
@@ -108,7 +109,9 @@ public:
 private:
     void ApplyCommandLine(const std::string& commandLine);
     bool LoadIni();
-    void SetUpFolders();
+    // False (with its notice) when the save folder cannot become a path; a user folder that
+    // could not be had is told here too.
+    bool SetUpFolders();
     bool CreateComponents();
     bool StartComponents(bool firstStart);
     void ReleaseComponents();

@@ -35,6 +35,7 @@ bool CVormexPath::Set(const std::string& gameName) {
     m_gameFolder = game.GetPath();
     m_rootFolder = m_gameFolder;
 
+    m_userFolderMissing = false;
     CSaveFolderSetting setting;
     setting.Read();
     if (setting.GetMode() == CSaveFolderSetting::kGameFolder) {
@@ -42,10 +43,9 @@ bool CVormexPath::Set(const std::string& gameName) {
         return true;
     }
     filesystem::CFilePath root;
-    if (setting.GetMode() == CSaveFolderSetting::kAppData)
-        root.SetAppDataFolder();
-    else
-        root.SetMyDocumentsFolder();
+    const bool own =
+        setting.GetMode() == CSaveFolderSetting::kAppData ? root.SetAppDataFolder() : root.SetMyDocumentsFolder();
+    m_userFolderMissing = !own;
     root.RemoveBackslash();
     root.AddBackslash();
     root += "Quillmere\\";

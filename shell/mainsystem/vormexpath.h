@@ -32,7 +32,13 @@ public:
     // Computes the roots from the working folder and the game name; always true.
     bool Set(const std::string& gameName);
     // The headless runner's save-folder option names the user root directly.
-    void SetUserFolder(std::string folder) { m_userFolder = std::move(folder); }
+    void SetUserFolder(std::string folder) {
+        m_userFolder = std::move(folder);
+        m_userFolderMissing = false;
+    }
+    // The player's own folder could not be had or made, so the user root lies in the game
+    // folder: saves there are not found by a start that has its own folder again.
+    bool IsUserFolderMissing() const { return m_userFolderMissing; }
 
     const char* GetGameFolder() override { return m_gameFolder.c_str(); }
     const char* GetRootFolder() override { return m_rootFolder.c_str(); }
@@ -42,6 +48,7 @@ private:
     std::string m_gameFolder;
     std::string m_rootFolder;
     std::string m_userFolder;
+    bool m_userFolderMissing = false;
 };
 
 }  // namespace mainsystem

@@ -90,13 +90,13 @@ private:
             const bool slashes = m_data[m_pos] == '/' && m_pos + 1 < m_data.size() && m_data[m_pos + 1] == '/';
             if (!semicolon && !slashes) break;
             while (m_pos < m_data.size() && m_data[m_pos] != '\n')
-                m_pos += common::IsSJISLeadByte(m_data[m_pos]) ? 2 : 1;
+                m_pos += common::IsCp932LeadByte(m_data[m_pos]) ? 2 : 1;
         }
         const uint8_t first = m_data[m_pos];
         std::size_t end = m_pos + 1;
         if (first == '"') {
             if (IsUtf8Value(m_pos + 1)) return Bad();
-            while (end < m_data.size() && m_data[end] != '"') end += common::IsSJISLeadByte(m_data[end]) ? 2 : 1;
+            while (end < m_data.size() && m_data[end] != '"') end += common::IsCp932LeadByte(m_data[end]) ? 2 : 1;
             if (end >= m_data.size()) return Bad();
             return Take(m_pos + 1, end, end + 1, token);
         }

@@ -24,11 +24,12 @@ TEST(CodePage, SjisToUtf8) {
         {"ascii", "abc XYZ~\\", "abc XYZ~\\", true},
         {"tab and line feed", "a\tb\n", "a\tb\n", true},
         {"half-width ka", "\xB1", "\xEF\xBD\xB1", true},
-        {"NEC-selected IBM code", "\xED\x40", "*", false},
+        {"NEC-selected IBM code reads as its character", "\xED\x40", "\xE7\xBA\x8A", true},
         {"its IBM code", "\xFA\x5C", "\xE7\xBA\x8A", true},
+        {"no code", "\x85\x40", "*", false},
         {"lone lead byte at the end", "\x82\xA0\x82", "\xE3\x81\x82*", false},
         {"stops at a nul", std::string("ab\0\x82\xA0", 5), "ab", true},
-        {"replacement after a nul still counts", std::string("a\0\xED\x40", 4), "a", false},
+        {"replacement after a nul still counts", std::string("a\0\x85\x40", 4), "a", false},
         {"nul swallowed as trail byte", std::string("\x82\0z", 3), "*z", false},
     };
     for (const auto& c : cases) {

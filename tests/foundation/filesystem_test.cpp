@@ -60,6 +60,10 @@ TEST(FilePath, BackslashHandlingIsCp932Aware) {
         {"\\", "\\", "\\", "", "", 0},
         {"x" + kHyo, "x" + kHyo + "\\", "x" + kHyo, "", "x" + kHyo, -1},
         {"data\\" + kHyo + ".bmp", "data\\" + kHyo + ".bmp\\", "data\\" + kHyo + ".bmp", "data", kHyo + ".bmp", 4},
+        // The rows from 0xF0 are read as the system reads them: 纊 (0xFA 0x5C) is one character,
+        // and so is 匇 (0xFA 0x8A), whose second byte would otherwise take the backslash after it.
+        {"d\\\xFA\x5C", "d\\\xFA\x5C\\", "d\\\xFA\x5C", "d", "\xFA\x5C", 1},
+        {"d\\\xFA\x8A\\", "d\\\xFA\x8A\\", "d\\\xFA\x8A", "d\\\xFA\x8A", "", 4},
     };
     for (const auto& c : cases) {
         CFilePath a(c.path), r(c.path);
@@ -294,6 +298,10 @@ TEST_F(FileSystemTest, CreateFolderTree) {
     EXPECT_TRUE(fs::is_directory(N("t/u")));
     EXPECT_TRUE(filesystem::CreateFolderTree(E(kHyo + "\\" + kHyo)));
     EXPECT_TRUE(fs::is_directory(N(kHyoUtf8 + "/" + kHyoUtf8)));
+    // Characters of the rows from 0xFA whose second byte is 0x5C or a first byte: each is one
+    // level, as the system reads it.
+    EXPECT_TRUE(filesystem::CreateFolderTree(E("\xFA\x5C\\\xFA\x8A\\x")));
+    EXPECT_TRUE(fs::is_directory(N("\xE7\xBA\x8A/\xE5\x8C\x87/x")));  // 纊/匇/x
     Touch("file");
     EXPECT_FALSE(filesystem::CreateFolderTree(E("file")));
     EXPECT_FALSE(filesystem::CreateFolderTree(E("file\\sub")));

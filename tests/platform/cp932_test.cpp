@@ -38,15 +38,23 @@ TEST(Cp932ToUtf8, Table) {
         {"IBM small roman one", "\xFA\x40", "\xE2\x85\xB0", true},
         {"IBM extension kanji", "\xFA\x5C", "\xE7\xBA\x8A", true},
         {"last code", "\xFC\x4B", "\xE9\xBB\x91", true},
-        {"NEC-selected IBM extension excluded", "\xED\x40", "*", false},
-        {"NEC-selected IBM extension end excluded", "\xEE\xFC", "*", false},
-        {"user-defined area excluded", "\xF0\x40", "*", false},
-        {"user-defined area end excluded", "\xF9\xFC", "*", false},
-        {"NEC row 13 duplicate excluded", "\x87\x90", "*", false},
-        {"NEC row 13 duplicate excluded 2", "\x87\x9C", "*", false},
-        {"IBM duplicate roman excluded", "\xFA\x4A", "*", false},
-        {"IBM duplicate not sign excluded", "\xFA\x54", "*", false},
-        {"IBM duplicate because excluded", "\xFA\x5B", "*", false},
+        // Codes that are another code's character again read as that character.
+        {"NEC-selected IBM extension", "\xED\x40", "\xE7\xBA\x8A", true},      // as 0xFA5C
+        {"NEC-selected taka", "\xEE\xE0", "\xE9\xAB\x99", true},               // as 0xFBFC
+        {"NEC-selected small roman one", "\xEE\xEF", "\xE2\x85\xB0", true},    // as 0xFA40
+        {"NEC-selected IBM extension end", "\xEE\xFC", "\xEF\xBC\x82", true},  // as 0xFA57
+        {"NEC-selected gap", "\xEE\xED", "*", false},
+        {"NEC row 13 duplicate", "\x87\x90", "\xE2\x89\x92", true},           // as 0x81E0
+        {"NEC row 13 duplicate 2", "\x87\x9C", "\xE2\x88\xAA", true},         // as 0x81BE
+        {"IBM duplicate roman", "\xFA\x4A", "\xE2\x85\xA0", true},            // as 0x8754
+        {"IBM duplicate not sign", "\xFA\x54", "\xEF\xBF\xA2", true},         // as 0x81CA
+        {"IBM duplicate because", "\xFA\x5B", "\xE2\x88\xB5", true},          // as 0x81E6
+        {"user-defined area", "\xF0\x40", "\xEE\x80\x80", true},              // U+E000
+        {"user-defined area, second row", "\xF1\x40", "\xEE\x82\xBC", true},  // U+E0BC
+        {"user-defined area after 0x7F", "\xF0\x80", "\xEE\x80\xBF", true},   // U+E03F
+        {"user-defined area end", "\xF9\xFC", "\xEE\x9D\x97", true},          // U+E757
+        {"no code in row 0x85", "\x85\x40", "*", false},
+        {"no code in row 0xEF", "\xEF\x40", "*", false},
         {"unmapped trail consumed",
          "\x81\x7F"
          "A",
@@ -68,7 +76,7 @@ TEST(Cp932ToUtf8, Table) {
          "a",
          "*a", false},
         {"pair swallows a nul", std::string("\x82\0x", 3), "*x", false},
-        {"mixed", "a\x82\xA0\xB1\xED\x40z", "a\xE3\x81\x82\xEF\xBD\xB1*z", false},
+        {"mixed", "a\x82\xA0\xB1\xEB\x40z", "a\xE3\x81\x82\xEF\xBD\xB1*z", false},
     };
     for (const auto& c : cases) {
         std::string out = "junk";
@@ -98,13 +106,16 @@ TEST(Cp932FromUtf8, Table) {
         {"NEC row 13 wins over IBM", "\xE2\x85\xA0", "\x87\x54", true},       // U+2160
         {"NEC numero wins over IBM", "\xE2\x84\x96", "\x87\x82", true},
         {"only IBM code", "\xE7\xBA\x8A", "\xFA\x5C", true},
-        {"wave dash reads as the tilde's code", "\xE3\x80\x9C", "\x81\x60", true},  // U+301C
-        {"fullwidth tilde", "\xEF\xBD\x9E", "\x81\x60", true},                      // U+FF5E
-        {"em dash reads as the bar's code", "\xE2\x80\x94", "\x81\x5C", true},      // U+2014
-        {"minus sign", "\xE2\x88\x92", "\x81\x7C", true},                           // U+2212
-        {"cent sign", "\xC2\xA2", "\x81\x91", true},                                // U+00A2
-        {"not sign", "\xC2\xAC", "\x81\xCA", true},                                 // U+00AC
-        {"private use is not mapped", "\xEE\x80\x80", "*", false},                  // U+E000
+        {"wave dash reads as the tilde's code", "\xE3\x80\x9C", "\x81\x60", true},     // U+301C
+        {"fullwidth tilde", "\xEF\xBD\x9E", "\x81\x60", true},                         // U+FF5E
+        {"em dash reads as the bar's code", "\xE2\x80\x94", "\x81\x5C", true},         // U+2014
+        {"minus sign", "\xE2\x88\x92", "\x81\x7C", true},                              // U+2212
+        {"cent sign", "\xC2\xA2", "\x81\x91", true},                                   // U+00A2
+        {"not sign", "\xC2\xAC", "\x81\xCA", true},                                    // U+00AC
+        {"private use to the user-defined area", "\xEE\x80\x80", "\xF0\x40", true},    // U+E000
+        {"private use to the area's end", "\xEE\x9D\x97", "\xF9\xFC", true},           // U+E757
+        {"private use past the area", "\xEE\x9D\x98", "*", false},                     // U+E758
+        {"NEC-selected character to its IBM code", "\xE9\xAB\x99", "\xFB\xFC", true},  // U+9AD9
         {"unmapped two-byte", "\xC2\xA0", "*", false},
         {"two-byte with bad continuation consumes both",
          "\xC2"
@@ -143,9 +154,11 @@ std::string Code(unsigned code) {
 }
 
 // Every code of the character set converts and comes back as itself; indices count the codes
-// in ascending order without gaps.
+// in ascending order without gaps. Of the codes without an index, the user-defined ones come
+// back as themselves and every other one that reads comes back as the indexed code of its
+// character.
 TEST(Cp932, EveryCodeRoundTripsAndIndicesAreDense) {
-    int expected = 0;
+    int expected = 0, userDefined = 0, readOnly = 0;
     for (unsigned code = 0; code <= 0xFFFF; ++code) {
         const int index = CodeIndex(static_cast<uint16_t>(code));
         std::string utf8, back;
@@ -155,7 +168,19 @@ TEST(Cp932, EveryCodeRoundTripsAndIndicesAreDense) {
             (!single && (code >> 8) >= 0x7F && !((code >> 8) >= 0xA1 && (code >> 8) <= 0xDF) &&
              ToUtf8(Code(code), utf8));
         if (index < 0) {
-            ASSERT_FALSE(convertible) << std::hex << code;
+            if (!convertible) continue;
+            ASSERT_TRUE(FromUtf8(utf8, back)) << std::hex << code;
+            if ((code >> 8) >= 0xF0 && (code >> 8) <= 0xF9) {
+                ASSERT_EQ(back, Code(code)) << std::hex << code;
+                ++userDefined;
+            } else {
+                ASSERT_EQ(back.size(), 2u) << std::hex << code;
+                ASSERT_GE(CodeIndex(static_cast<uint16_t>(static_cast<uint8_t>(back[0]) << 8 |
+                                                          static_cast<uint8_t>(back[1]))),
+                          0)
+                    << std::hex << code;
+                ++readOnly;
+            }
             continue;
         }
         ASSERT_EQ(index, expected) << std::hex << code;
@@ -165,6 +190,8 @@ TEST(Cp932, EveryCodeRoundTripsAndIndicesAreDense) {
         ASSERT_EQ(back, Code(code)) << std::hex << code;
     }
     EXPECT_EQ(expected, 7484);
+    EXPECT_EQ(userDefined, 1880);
+    EXPECT_EQ(readOnly, 9 + 15 + 374);  // row-13 and IBM duplicates, the NEC-selected rows
 }
 
 std::string EncodeUtf8(char32_t c) {
@@ -206,7 +233,7 @@ TEST(Cp932, EveryMappedCharacterRoundTrips) {
         ASSERT_EQ(back, utf8) << std::hex << static_cast<unsigned>(c);
     }
     EXPECT_EQ(twoByte, 122);
-    EXPECT_EQ(threeByte, 7267);
+    EXPECT_EQ(threeByte, 7267 + 1880);  // the private-use characters of the user-defined rows too
     EXPECT_EQ(forms, 7);
 }
 

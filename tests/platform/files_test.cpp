@@ -112,6 +112,7 @@ TEST_F(FilesTest, CaseInsensitiveFallbackPerComponent) {
     Touch(kAUtf8, "a-kana");
     Touch("both/a.txt", "lower");
     Touch("both/A.txt", "upper");
+    Touch("Taka\xE9\xAB\x99/s.sav", "taka");  // 髙: 0xFBFC, and 0xEEE0 in the NEC-selected rows
 
     struct Case {
         std::string engine;
@@ -126,6 +127,7 @@ TEST_F(FilesTest, CaseInsensitiveFallbackPerComponent) {
         {"BOTH\\a.TXT", "both/A.txt"},                         // lowest cp932 bytes
         {"data\\missing\\FILE.TXT", "Data/missing/FILE.TXT"},  // kept as given past a miss
         {kDiCp932, "\xE3\x83\x82"},                            // a trail byte 'A' is no letter: ヂ does not find ア
+        {"TAKA\xEE\xE0\\S.SAV", "Taka\xE9\xAB\x99/s.sav"},     // either code of a character finds it
     };
     for (const auto& c : cases) {
         std::string native;

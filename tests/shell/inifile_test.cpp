@@ -468,3 +468,21 @@ TEST_F(IniFileOnDisk, AFileNotFoundIsNamedWithItsPath) {
 }
 
 }  // namespace
+
+// A character of the rows from 0xF0 whose second byte could start a character (匇 0xFA 0x8A)
+// ends a quoted value or a comment where the system reads it to end.
+TEST(IniFileEncoding, CharactersOfTheRowsFromF0EndWhereTheyEnd) {
+    const std::string text =
+        "; \xFA\x8A\n"
+        "GameName = \"\xFA\x8A\"\n"
+        "BootName = \"\xF0\x81\"\n";
+    testing_shell::ShellStateGuard guard;
+    NoticeRecorder notices;
+    std::map<std::string, std::vector<uint8_t>> files{{"TamselStart.ini", {text.begin(), text.end()}}};
+    startup::CIniFile ini;
+    ini.SetFileSource(startup::CIniFile::MemorySource(files));
+    ASSERT_TRUE(ini.Load("TamselStart.ini"));
+    EXPECT_EQ(std::string(ini.GetGameName()), "\xFA\x8A");
+    EXPECT_EQ(std::string(ini.GetBootName()), "\xF0\x81");
+    EXPECT_TRUE(NoticeRecorder::Lines().empty());
+}

@@ -446,6 +446,99 @@ TEST_F(MainSystemTest, DebugModeMakesTheSnapshotFolder) {
     EXPECT_EQ(mainSystem.Run(), 0);
 }
 
+// A title of any row of cp932 names the save folder: each title (a character of its row with the
+// second byte 0x5C, then one whose second byte could start a character) is written in a first
+// start and read in a second, from a folder of the title's own name.
+TEST_F(MainSystemTest, TitlesOfEveryLeadByteRowKeepTheirSaves) {
+    // Second bytes of the two characters of each row's title (0: none).
+    struct Row {
+        uint8_t lead, first, second;
+    };
+    std::vector<Row> rows = {{0x82, 0x4F, 0x81}, {0x88, 0x9F, 0x9F}, {0xFC, 0x40, 0}};
+    for (unsigned lead : {0x81, 0x83, 0x84, 0x87, 0xED, 0xEE, 0xFA, 0xFB}) rows.push_back({uint8_t(lead), 0x5C, 0x81});
+    for (unsigned lead = 0x89; lead <= 0x9F; ++lead)
+        rows.push_back({uint8_t(lead), 0x5C, uint8_t(lead == 0x98 ? 0x9F : 0x81)});
+    for (unsigned lead = 0xE0; lead <= 0xEA; ++lead) rows.push_back({uint8_t(lead), 0x5C, 0x81});
+    for (unsigned lead = 0xF0; lead <= 0xF9; ++lead) rows.push_back({uint8_t(lead), 0x5C, 0x81});
+    std::vector<std::string> titles = {"\xEE\xE0\x8B\xB4"};  // 髙橋 with the NEC-selected 髙
+    for (const Row& r : rows) {
+        std::string title = {char(r.lead), char(r.first)};
+        if (r.second) title += {char(r.lead), char(r.second)};
+        titles.push_back(title);
+    }
+    Script();
+    g_failing.clear();
+    auto options = Options();
+    options.engines = FakeEngines(std::make_integer_sequence<int, 11>());  // the folders are the point
+    const std::vector<uint8_t> bytes = {1, 2, 3};
+    for (const std::string& title : titles) {
+        const std::string name = ::testing::PrintToString(std::vector<uint8_t>(title.begin(), title.end()));
+        NoticeRecorder::Lines().clear();
+        Touch("game/TamselStart.ini", "GameName = \"" + title + "\"\n");
+        {
+            CMainSystem mainSystem(options);
+            ASSERT_TRUE(mainSystem.Init(0, "")) << name;
+            EXPECT_TRUE(savedata::WriteSaveFile("slot.sav", bytes)) << name;
+            EXPECT_EQ(mainSystem.Run(), 0) << name;
+        }
+        savedata::SetSaveFolder("");
+        {
+            CMainSystem mainSystem(options);
+            ASSERT_TRUE(mainSystem.Init(0, "")) << name;
+            std::vector<uint8_t> read;
+            EXPECT_TRUE(savedata::ReadSaveFile("slot.sav", read)) << name;
+            EXPECT_EQ(read, bytes) << name;
+            EXPECT_EQ(mainSystem.Run(), 0) << name;
+        }
+        EXPECT_EQ(NoticeRecorder::Lines(), std::vector<std::string>()) << name;
+        // One folder of the title's name (as the system spells it) holds the saves.
+        std::string folder;
+        ASSERT_TRUE(platform::files::ToNativePath(E(N("home/Documents/Quillmere")) + "\\" + title, folder)) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/SaveData/slot.sav")) << name;
+        std::filesystem::remove_all(N("home/Documents/Quillmere"));
+    }
+}
+
+// A title that cannot become a folder name stops the start with a notice: it never plays a game
+// whose saves all vanish.
+TEST_F(MainSystemTest, ATitleThatCannotNameAFolderFailsTheStart) {
+    Script();
+    for (const std::string title : {"A\x85\x40", "B\xEF\x40", "C\xFD"}) {
+        NoticeRecorder::Lines().clear();
+        Touch("game/TamselStart.ini", "GameName = \"" + title + "\"\n");
+        CMainSystem mainSystem(Options());
+        EXPECT_FALSE(mainSystem.Init(0, "")) << title;
+        mainSystem.Shutdown();
+        EXPECT_EQ(mainSystem.GetFailure(), CMainSystem::EFailure::kSaveFolder) << title;
+        EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitStartFailed) << title;
+        const std::string path = E(N("home/Documents/Quillmere")) + "\\" + title + "\\SaveData\\";
+        EXPECT_EQ(NoticeRecorder::Lines(),
+                  std::vector<std::string>{common::Cp932("E:セーブフォルダを作成できません【 ") + path +
+                                           common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません")})
+            << title;
+    }
+}
+
+// Without a user data folder the saves go to the game folder, and the start says so once.
+TEST_F(MainSystemTest, SavesInTheGameFolderAreToldOnce) {
+    Script();
+    Ini("GameName = \"G\"");
+    Touch("blocker");
+    platform::files::SetSpecialFolderRoot(N("blocker").string());  // a file: nothing can be made below it
+    auto options = Options();
+    options.takeBootLock = false;  // its runtime folder would be below the file too
+    CMainSystem mainSystem(options);
+    ASSERT_TRUE(mainSystem.Init(0, ""));
+    const std::string save = E(N("game")) + "\\Quillmere\\G\\SaveData\\";
+    EXPECT_EQ(savedata::GetSaveFolder(), save);
+    EXPECT_EQ(NoticeRecorder::Lines(),
+              Cp932({"M:ユーザーデータフォルダを作成できないため、セーブデータはゲームフォルダに保存します\n【 " +
+                     save + " 】"}));
+    EXPECT_TRUE(std::filesystem::is_directory(N("game/Quillmere/G/SaveData")));
+    EXPECT_EQ(mainSystem.Run(), 0);
+    EXPECT_EQ(NoticeRecorder::Lines().size(), 1u);
+}
+
 // A notice box is captioned with the game's name; before the ini has given one (its own failure
 // notice) and when it gives none, with the program's name, so no box goes up untitled.
 TEST_F(MainSystemTest, NoticeBoxesAreCaptionedWithTheGameOrTheProgram) {

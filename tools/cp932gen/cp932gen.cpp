@@ -1,11 +1,14 @@
 // Writes the cp932 <-> UTF-8 tables as a C++ source file.
 //
-// The mapping is taken from the C library's "CP932" converter and narrowed to one code per
-// character: for characters with several codes the JIS X 0208 code wins, then the NEC row-13
-// code (0x87xx), then the IBM extension (0xFA..0xFC). The NEC-selected IBM extensions
-// (0xED/0xEE) and the user-defined area (0xF0..0xF9) are left out entirely. The result is
-// checked against the known shape of the table so that a different converter cannot slip a
-// different table into the build.
+// The mapping is taken from the C library's "CP932" converter. The character set has one code
+// per character: for characters with several codes the JIS X 0208 code wins, then the NEC row-13
+// code (0x87xx), then the IBM extension (0xFA..0xFC); that is also the code the converter writes
+// for the character, which is checked. The other codes of such characters (the NEC-selected IBM
+// extensions 0xED/0xEE among them) are read as the kept code's character but never written.
+// The user-defined rows 0xF0..0xF9 read as the private-use characters U+E000..U+E757 in order
+// and are written back from them; they convert both ways but stay outside the indexed set. The
+// result is checked against the known shape of the table so that a different converter cannot
+// slip a different table into the build.
 //
 // usage: cp932gen <output.cpp>
 
@@ -35,7 +38,10 @@ constexpr std::size_t kExpectedRanges = platform::cp932::table::kRangeCount;
 constexpr std::size_t kExpectedPairRows = platform::cp932::table::kPairRowCount;
 constexpr std::size_t kExpectedTwoByteSeqs = 122;
 constexpr std::size_t kExpectedThreeByteRows = platform::cp932::table::kThreeByteRowCount;
-constexpr std::size_t kExpectedThreeByteSeqs = 7267;
+constexpr std::size_t kExpectedThreeByteSeqs = 7267 + platform::cp932::table::kUserDefinedCount;
+// Codes read as another code's character: the NEC row-13 and IBM duplicates and the
+// NEC-selected rows.
+constexpr std::size_t kExpectedReadOnlyCodes = 9 + 15 + 374;
 
 [[noreturn]] void Fail(const std::string& msg) {
     std::fprintf(stderr, "cp932gen: %s\n", msg.c_str());
@@ -58,6 +64,24 @@ char32_t Decode(iconv_t cd, uint16_t code) {
     return static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 | static_cast<char32_t>(out[2]) << 16 |
            static_cast<char32_t>(out[3]) << 24;
 }
+
+// The code the converter writes for one character; 0 when it has none.
+uint16_t Encode(iconv_t cd, char32_t c) {
+    unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                           static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+    unsigned char out[8];
+    char* ip = reinterpret_cast<char*>(in);
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = sizeof in, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0;
+    const size_t n = sizeof out - ol;
+    if (n == 1) return out[0];
+    if (n == 2) return static_cast<uint16_t>(out[0] << 8 | out[1]);
+    return 0;
+}
+
+bool IsUserDefined(uint16_t code) { return (code >> 8) >= 0xF0 && (code >> 8) <= 0xF9; }
 
 // Preference among codes of one character; lower wins. -1: never kept.
 int Rank(uint16_t code) {
@@ -115,18 +139,32 @@ static int Run(int argc, char** argv) {
         }
     }
 
-    std::map<uint16_t, char32_t> decoded;
-    std::map<char32_t, uint16_t> best;  // character -> kept code
+    std::map<uint16_t, char32_t> decoded;   // codes that compete for a character
+    std::map<uint16_t, char32_t> readOnly;  // the NEC-selected rows
+    std::vector<uint16_t> userDefined;      // ascending
+    std::map<char32_t, uint16_t> best;      // character -> kept code
     for (uint16_t code : candidates) {
-        int rank = Rank(code);
-        if (rank < 0) continue;
         char32_t c = Decode(cd, code);
         if (c == 0) continue;
+        if (IsUserDefined(code)) {
+            // In order from U+E000, 188 codes a row.
+            if (c != 0xE000 + userDefined.size()) Fail("user-defined code out of the private-use order");
+            userDefined.push_back(code);
+            continue;
+        }
+        int rank = Rank(code);
+        if (rank < 0) {
+            readOnly[code] = c;
+            continue;
+        }
         decoded[code] = c;
         auto it = best.find(c);
         if (it == best.end() || Rank(it->second) > rank) best[c] = code;
     }
     iconv_close(cd);
+    if (userDefined.size() != platform::cp932::table::kUserDefinedCount)
+        Fail("expected " + std::to_string(platform::cp932::table::kUserDefinedCount) + " user-defined codes, got " +
+             std::to_string(userDefined.size()));
 
     // Single-byte codes must be themselves where ASCII; the kana must be U+FF61..U+FF9F.
     for (unsigned b = 0x20; b <= 0x7E; ++b)
@@ -142,10 +180,46 @@ static int Run(int argc, char** argv) {
             std::snprintf(buf, sizeof buf, "code 0x%04X: duplicate handling differs from the expected table", code);
             Fail(buf);
         }
-        if (keep) kept.push_back(code);
+        if (keep) {
+            kept.push_back(code);
+        } else {
+            readOnly[code] = c;
+        }
     }
     if (kept.size() != kExpectedCodes)
         Fail("expected " + std::to_string(kExpectedCodes) + " codes, got " + std::to_string(kept.size()));
+
+    // Each NEC-selected code is an IBM extension's character again (the same set in another
+    // order); every read-only code reads as a kept code's character.
+    for (auto& [code, c] : readOnly) {
+        auto it = best.find(c);
+        if (it == best.end()) Fail("a duplicate code whose character has no kept code");
+        if (code >> 8 == 0xED || code >> 8 == 0xEE) {
+            bool ibm = false;
+            for (auto& [other, oc] : decoded) ibm = ibm || (oc == c && other >> 8 >= 0xFA);
+            if (!ibm) Fail("an NEC-selected code without its IBM extension");
+        }
+    }
+    if (readOnly.size() != kExpectedReadOnlyCodes)
+        Fail("expected " + std::to_string(kExpectedReadOnlyCodes) + " read-only codes, got " +
+             std::to_string(readOnly.size()));
+
+    // The kept code of every character is the one the converter writes for it.
+    {
+        iconv_t enc = iconv_open("CP932", "UCS-4LE");
+        if (enc == reinterpret_cast<iconv_t>(-1)) Fail("the C library's iconv cannot write \"CP932\"");
+        for (auto& [c, code] : best)
+            if (Encode(enc, c) != code) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "U+%04X: the converter writes another code than 0x%04X",
+                              static_cast<unsigned>(c), code);
+                Fail(buf);
+            }
+        for (std::size_t i = 0; i < userDefined.size(); ++i)
+            if (Encode(enc, static_cast<char32_t>(0xE000 + i)) != userDefined[i])
+                Fail("user-defined code not written back");
+        iconv_close(enc);
+    }
 
     // Ranges of consecutive kept codes.
     std::vector<std::pair<uint16_t, uint16_t>> ranges;
@@ -162,8 +236,11 @@ static int Run(int argc, char** argv) {
     std::map<uint8_t, std::array<uint16_t, 64>> two;
     std::map<uint16_t, std::array<uint16_t, 64>> three;  // (first << 8 | second)
     std::size_t twoSeqs = 0, threeSeqs = 0;
-    for (uint16_t code : kept) {
-        char32_t c = decoded[code];
+    std::vector<std::pair<uint16_t, char32_t>> written;  // what converts both ways
+    for (uint16_t code : kept) written.emplace_back(code, decoded[code]);
+    for (std::size_t i = 0; i < userDefined.size(); ++i)
+        written.emplace_back(userDefined[i], static_cast<char32_t>(0xE000 + i));
+    for (auto [code, c] : written) {
         auto u = Utf8(c);
         if (c < 0x80) continue;  // ASCII is copied, never looked up
         if (c < 0x800) {
@@ -227,9 +304,9 @@ static int Run(int argc, char** argv) {
     }
     std::fprintf(f, "\n};\n\n");
 
-    std::fprintf(f, "const uint8_t kUtf8[kCodeCount][3] = {\n");
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        auto u = Utf8(decoded[kept[i]]);
+    std::fprintf(f, "const uint8_t kUtf8[kCodeCount + kUserDefinedCount][3] = {\n");
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        auto u = Utf8(written[i].second);
         std::fprintf(f, "%s{0x%02X,0x%02X,0x%02X},%s", i % 6 == 0 ? "  " : " ", u[0], u[1], u[2],
                      i % 6 == 5 ? "\n" : "");
     }
@@ -238,12 +315,15 @@ static int Run(int argc, char** argv) {
     // Direct index of two-byte codes: a row per lead byte that has codes, trail 0x40..0xFC.
     {
         std::map<unsigned, std::array<uint16_t, 189>> pairRows;
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            if (kept[i] <= 0xFF) continue;
-            auto [it, fresh] = pairRows.try_emplace(kept[i] >> 8);
+        std::map<uint16_t, std::size_t> indexOf;
+        for (std::size_t i = 0; i < written.size(); ++i) indexOf[written[i].first] = i;
+        for (auto& [code, c] : readOnly) indexOf[code] = indexOf.at(best.at(c));
+        for (auto [code, i] : indexOf) {
+            if (code <= 0xFF) continue;
+            auto [it, fresh] = pairRows.try_emplace(code >> 8);
             auto& row = it->second;
             if (fresh) row.fill(0xFFFF);
-            row[(kept[i] & 0xFF) - 0x40] = static_cast<uint16_t>(i);
+            row[(code & 0xFF) - 0x40] = static_cast<uint16_t>(i);
         }
         if (pairRows.size() != kExpectedPairRows)
             Fail("expected " + std::to_string(kExpectedPairRows) + " lead bytes, got " +
