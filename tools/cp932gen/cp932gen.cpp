@@ -384,8 +384,8 @@ static int Run(int argc, char** argv) {
 
     // A write that failed on the way leaves the stream's error flag; closing flushes the rest.
     errno = 0;
-    const bool written = !std::ferror(f);
-    if (std::fclose(f) != 0 || !written) {
+    const bool streamOk = !std::ferror(f);
+    if (std::fclose(f) != 0 || !streamOk) {
         const int error = errno;
         std::remove(tmp.c_str());
         Fail(toolfile::CannotWrite(tmp, error));
