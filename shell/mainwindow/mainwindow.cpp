@@ -577,11 +577,14 @@ void CMainWindow::OnEndGame() {
     pw::DestroyWindow(hwnd);
 }
 
-void CMainWindow::SaveAtFatalEnd() {
+void CMainWindow::SaveSettingAtFatalEnd() {
     if (!m_made) return;
     RememberPlacement();
     m_setting.Save();
-    if (m_cursor) m_cursor->Save();
+}
+
+void CMainWindow::SaveCursorAtFatalEnd() {
+    if (m_made && m_cursor) m_cursor->Save();
 }
 
 void CMainWindow::OnDestroy() {

@@ -268,10 +268,12 @@ public:
     // screen, 3 no window.
     int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
     void RememberPlacement();
-    // A game ending on an escaped exception (fatalend.h): the window's setting and the mouse
-    // cursor's, as the end of the game writes them, once the window was made (before, nothing
-    // of the player's was read). The window itself is left as it is.
-    void SaveAtFatalEnd();
+    // A game ending without its close (fatalend.h): the window's setting, then the mouse
+    // cursor's, at the points of the close's writes where the end of the game writes them, once
+    // the window was made (before, nothing of the player's was read). The window itself is left
+    // as it is.
+    void SaveSettingAtFatalEnd();
+    void SaveCursorAtFatalEnd();
 
     CWindowSetting& Setting() { return m_setting; }
     CMainView& View() { return m_view; }
