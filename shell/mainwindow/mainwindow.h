@@ -158,6 +158,10 @@ private:
 // frames with it for --max-frames. Null removes it. Main thread only.
 void SetPumpObserver(void (*observer)());
 
+// Ends the game as the player's close without the question ends it, writing what a close writes
+// (a frame or time limit): the next pump takes it. Any thread.
+void RequestEndAsClose();
+
 // ---- The window -------------------------------------------------------------------------------------
 
 class CMainWindow final : public win32only::CWindowCallback,
@@ -296,6 +300,7 @@ private:
     void OnActivate(uintptr_t wParam, intptr_t lParam);
     void OnClose();
     void OnTerminationSignal(const char* signal);
+    void OnDesktopLost(const std::string& reason);
     void OnEndGame();
     void OnDestroy();
     bool OnSizing(uint32_t edge, platform::window::Rect& rect);
@@ -324,6 +329,7 @@ private:
     bool m_running = true;
     bool m_fittingSavedPlacement = false;  // Create's placement from WindowSetting.sav
     bool m_endRequested = false;
+    bool m_desktopLost = false;  // the run ends with kExitDesktopLost
     bool m_active = false;
     CWindowActiveState m_activeState{&m_active};
     bool m_freeResize = false;
