@@ -31,6 +31,7 @@
 #include "shell/mainsystem/fatalexit.h"
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/playback.h"
+#include "shell/mainsystem/signalwatch.h"
 #include "shell/usernotice/dialogforms.h"
 
 namespace {
@@ -97,11 +98,14 @@ void Usage() {
         "  window could not be made (no desktop answers at DISPLAY or WAYLAND_DISPLAY: use --headless);\n"
         "  9 an exception nothing caught (running out of memory among them) ended the game, after the\n"
         "  session's window setting, common system data, read marks and volumes were written; its\n"
-        "  notice says where;\n"
+        "  notice says where; 12 a signal's end the script kept waiting (written as for 9); 13 the\n"
+        "  desktop went away under the window (its X server ended, or another program destroyed the\n"
+        "  window), written as a close writes;\n"
         "  1 a game that ended but whose --pcm-out file or a screenshot could not be written; 2 a bad\n"
         "  command line (--save-dir naming a file among them).\n"
-        "SIGTERM and SIGINT end the game as closing its window does, without the question; a second\n"
-        "  one ends it at once.\n"
+        "SIGTERM, SIGINT and SIGHUP end the game as closing its window does, without the question; a\n"
+        "  second one ends it at once. A script that does not pump within 5 s is ended at its next\n"
+        "  jump (status 12).\n"
         "TAMSEL_HOME=DIR moves every per-user folder (saves, settings, locks) below DIR; a relative\n"
         "  DIR is taken from the folder tamsel was started in. When the per-user data folder cannot be\n"
         "  made, saves go into the game folder (Quillmere\\<GameName> there), told once at each start.\n";
@@ -224,6 +228,8 @@ int Run(int argc, char** argv) {
     bool started = false;
     playback.Begin();
     {
+        // Destroyed after the main system: a signal the script keeps waiting is watched until the end.
+        mainsystem::CSignalWatch signalWatch("tamsel");
         mainsystem::CMainSystem mainSystem(std::move(run));
         // Caught while the main system still holds the session: the end writes what it read.
         const bool ran = fatalend::GuardVoid("the main thread", [&] {

@@ -240,6 +240,10 @@ Handle CreateWindow(const CreateParams& params);
 // Why the last CreateWindow made no native window on the real backend (no desktop answers, or it
 // made none), in English; empty when none failed that way.
 std::string CreateWindowFailure();
+// The desktop went away under the windows (real backend): its connection broke (the X server
+// ended) or it refused a request on a window (another program destroyed it). The reason in
+// English, given once; empty when nothing was lost. Calls on the windows go on doing nothing.
+std::string TakeDesktopLoss();
 // Sends WM_DESTROY, then forgets the window: later messages to it are dropped and calls on it
 // fail. False for a window that does not exist.
 bool DestroyWindow(Handle window);

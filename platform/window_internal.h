@@ -77,6 +77,8 @@ namespace platform::window::sdl {
 bool Create(Handle window, const std::string& titleUtf8, const Rect& client, bool resizable, bool bordered);
 // Why the last Create failed (the desktop could not be reached, or made no window).
 const std::string& CreateFailure();
+// What the desktop's loss was (platform::window::TakeDesktopLoss), given once.
+std::string TakeDesktopLoss();
 void Destroy(Handle window);
 void SetTitle(Handle window, const std::string& titleUtf8);
 void SetClientRect(Handle window, const Rect& client);

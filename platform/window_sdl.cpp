@@ -1,6 +1,8 @@
 // The window service's real backend: SDL2 windows mirror the core's state, SDL events become the
 // core's input. Frames are shown through a streamed texture scaled to the client area.
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -186,6 +188,54 @@ bool DrawOverlay(Handle h, int32_t width, int32_t height, Canvas& c) {
 }
 
 std::string g_createFailure;
+
+// ---- The desktop going away. Xlib's own answers end the process at once (status 1, nothing of
+// the game written): a broken connection ("X connection to :0 broken") and any request refused,
+// which is what a window destroyed by another program brings. Both become a loss the window's
+// pump takes; Xlib then goes on with every later call doing nothing. Set on the thread that
+// talks to the display (the main thread), read by the pump.
+std::atomic<bool> g_lost{false};
+std::atomic<bool> g_lossTaken{false};
+char g_lossReason[300];
+
+void Lose(const char* reason) {
+    if (g_lost.load()) return;
+    std::snprintf(g_lossReason, sizeof g_lossReason, "%s", reason);
+    g_lost.store(true);
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    char reason[300];
+    std::snprintf(reason, sizeof reason, "the desktop refused a request on window 0x%lx (%s)", error->resourceid, text);
+    Lose(reason);
+    return 0;
+}
+
+int OnXIOError(Display* display) {
+    char reason[300];
+    const char* name = DisplayString(display);
+    std::snprintf(reason, sizeof reason, "the connection to the desktop at %s broke", name ? name : "?");
+    Lose(reason);
+    return 0;
+}
+
+// Without it Xlib ends the process once the handler above returns.
+void OnXIOErrorExit(Display*, void*) {}
+
+void WatchDesktop(SDL_Window* window) {
+    static Display* watched = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    if (display == watched) return;
+    watched = display;
+    XSetErrorHandler(&OnXError);
+    XSetIOErrorHandler(&OnXIOError);
+    XSetIOErrorExitHandler(display, &OnXIOErrorExit, nullptr);
+}
 
 // Which desktop the environment names, for a failure's reason.
 std::string NamedDesktops() {
@@ -477,6 +527,11 @@ void SetClickThrough() { SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); }
 
 const std::string& CreateFailure() { return g_createFailure; }
 
+std::string TakeDesktopLoss() {
+    if (!g_lost.load() || g_lossTaken.exchange(true)) return std::string();
+    return g_lossReason;
+}
+
 bool Create(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
     if (!VideoReady()) return false;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -489,6 +544,7 @@ bool Create(Handle h, const std::string& title, const Rect& client, bool resizab
         DebuggerWrite("window: " + g_createFailure + "\n");
         return false;
     }
+    WatchDesktop(w);
     Native& n = g_windows[h];
     n.window = w;
     // Made now, while the window is hidden: an OpenGL renderer makes SDL create the window

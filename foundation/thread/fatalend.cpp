@@ -1,7 +1,10 @@
 #include "foundation/thread/fatalend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -16,7 +19,14 @@
 #include "platform/thread.h"
 
 namespace fatalend {
+
+namespace detail {
+std::atomic<bool> g_endWaiting{false};
+}  // namespace detail
+
 namespace {
+
+std::atomic<void*> g_reserve{nullptr};
 
 struct SState {
     std::mutex lock;
@@ -24,10 +34,11 @@ struct SState {
     EndHook hook = nullptr;
     std::thread::id mainThread;
     uint32_t backstopMs = kDefaultBackstopMs;
-    bool recorded = false;    // the first escape is in `first`
+    bool recorded = false;    // the first end is in `first`
     bool handedOver = false;  // another thread left the end to the main thread
     bool ending = false;      // the main thread runs the end
-    bool disarmed = false;    // the backstop has nothing left to do
+    bool disarmed = true;     // the backstop has nothing to wait for
+    bool quit = false;        // the backstop returns (InstallEnd(nullptr))
     SEscape first;
     std::unique_ptr<platform::Thread> backstop;
 };
@@ -38,50 +49,78 @@ SState& State() {
     return *state;
 }
 
-std::string Status() { return std::to_string(kExitStatus); }
-
-// The exception being handled; `outOfMemory` tells the notice to say so.
-std::string Describe(bool& outOfMemory) {
-    outOfMemory = false;
-    if (!std::current_exception()) return "no exception";
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-        return "std::bad_alloc";
-    } catch (const std::exception& e) {
-        const char* what = e.what();
-        return what && *what ? what : "std::exception";
-    } catch (...) {
-        return "an exception of unknown type";
+// A line made in place: the end may run where nothing more can be allocated. Longer text is cut.
+class CLine {
+public:
+    CLine& operator<<(std::string_view text) {
+        const size_t n = std::min(text.size(), sizeof(m_text) - 1 - m_size);
+        std::memcpy(m_text + m_size, text.data(), n);
+        m_size += n;
+        return *this;
     }
+    CLine& operator<<(long long value) {
+        char digits[24];
+        size_t n = 0;
+        unsigned long long v = value < 0 ? 0ull - static_cast<unsigned long long>(value) : value;
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (value < 0) *this << "-";
+        while (n > 0) *this << std::string_view(&digits[--n], 1);
+        return *this;
+    }
+    std::string_view View() const { return {m_text, m_size}; }
+
+private:
+    char m_text[600];
+    size_t m_size = 0;
+};
+
+// One line to the trace and one to standard error, whatever the console mode. Standard error is
+// written from the line itself; the trace may need memory and goes without it when there is none.
+void Tell(CLine& line) {
+    try {
+        common::TraceOutputLine(line.View());
+    } catch (...) {
+    }
+    line << "\n";
+    platform::ErrorWrite(line.View());
 }
 
-SEscape MakeEscape(std::string_view where) {
+// The exception being handled, in a buffer of the caller's; `outOfMemory` tells the notice to say so.
+void DescribeInto(char (&out)[256], bool& outOfMemory) {
+    outOfMemory = false;
+    const char* text = "no exception";
+    try {
+        if (std::current_exception()) throw;
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        text = "std::bad_alloc";
+    } catch (const std::exception& e) {
+        const char* what = e.what();
+        text = what && *what ? what : "std::exception";
+    } catch (...) {
+        text = "an exception of unknown type";
+    }
+    const size_t n = std::min(std::strlen(text), sizeof(out) - 1);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+SEscape MakeEscape(std::string_view where, const char* what, bool outOfMemory) {
     SEscape escape;
     try {
-        bool outOfMemory = false;
-        escape.what = Describe(outOfMemory);
+        escape.what = what;
         escape.where = std::string(where);
         escape.notice = common::Cp932("予期しないエラーが発生したため、ゲームを終了します\n") +
                         (outOfMemory ? common::Cp932("メモリが足りません\n") : std::string()) + "\n" +
                         common::Cp932("場所 = ") + escape.where + "\n" + common::Cp932("内容 = ") + escape.what;
     } catch (...) {
-        // Too short of memory to say more: the fixed words still go out.
-        escape.where = "a thread";
-        escape.what = "an exception";
-        escape.notice.clear();
+        // Too short of memory even now: the hook still writes, without the notice.
+        escape = SEscape();
     }
     return escape;
-}
-
-// One line to the trace and one to standard error, whatever the console mode.
-void Tell(const std::string& line) {
-    try {
-        common::TraceOutputLine(line);
-    } catch (...) {
-    }
-    platform::ErrorWrite(line + "\n");
 }
 
 [[noreturn]] void EndWithoutHook(const SEscape& escape) {
@@ -89,82 +128,107 @@ void Tell(const std::string& line) {
         if (!escape.notice.empty()) usernotice::Error(escape.notice);
     } catch (...) {
     }
-    platform::EndProcessNow(kExitStatus);
+    platform::EndProcessNow(escape.status);
 }
 
-// On the main thread: the hook with the first escape. An escape from the hook itself ends the
+// On the main thread: the hook with the first end. An escape from the hook itself ends the
 // process at once.
 void RunEnd(SState& s, std::unique_lock<std::mutex>& lock) {
     if (s.ending) {
+        const int status = s.first.status;
         lock.unlock();
-        Tell("fatal: the end of the game failed as well; the process ends (exit status " + Status() + ")");
-        platform::EndProcessNow(kExitStatus);
+        CLine line;
+        Tell(line << "fatal: the end of the game failed as well; the process ends (exit status " << status << ")");
+        platform::EndProcessNow(status);
     }
     s.ending = true;
     s.disarmed = true;
+    detail::g_endWaiting.store(false, std::memory_order_relaxed);
     s.changed.notify_all();
     const EndHook hook = s.hook;
-    SEscape escape = s.first;
+    // Moved, not copied: nothing to allocate on the way to the hook.
+    SEscape escape = std::move(s.first);
+    s.first.status = escape.status;
     lock.unlock();
     hook(escape);
 }
 
+// Armed by a handed-over end; ends the process without the hook when the main thread does not
+// take it in time. Started with the end, so that no thread needs making once memory is gone.
 uint32_t Backstop() {
     SState& s = State();
     std::unique_lock lock(s.lock);
-    if (s.changed.wait_for(lock, std::chrono::milliseconds(s.backstopMs), [&] { return s.disarmed; })) return 0;
-    s.ending = true;
-    const SEscape escape = s.first;
-    const uint32_t waited = s.backstopMs;
-    lock.unlock();
-    Tell("fatal: the main thread did not end the game within " + std::to_string(waited) +
-         " ms; the process ends without writing the system data (exit status " + Status() + ")");
-    usernotice::ErrorOnConsole(escape.notice);
-    platform::EndProcessNow(kExitStatus);
+    for (;;) {
+        s.changed.wait(lock, [&] { return s.quit || !s.disarmed; });
+        if (s.quit) return 0;
+        const uint32_t waited = s.backstopMs;
+        if (s.changed.wait_for(lock, std::chrono::milliseconds(waited), [&] { return s.quit || s.disarmed; })) continue;
+        s.ending = true;
+        const int status = s.first.status;
+        const SEscape& escape = s.first;
+        lock.unlock();
+        CLine line;
+        Tell(line << "fatal: the main thread did not end the game within " << static_cast<long long>(waited)
+                  << " ms; the process ends without writing the system data (exit status " << status << ")");
+        if (!escape.notice.empty()) usernotice::ErrorOnConsole(escape.notice);
+        platform::EndProcessNow(status);
+    }
+}
+
+// Hands the recorded end to the main thread and arms the backstop; the lock is held.
+void HandOver(SState& s, uint32_t backstopMs) {
+    s.handedOver = true;
+    s.backstopMs = backstopMs;
+    s.disarmed = false;
+    detail::g_endWaiting.store(true, std::memory_order_relaxed);
+    s.changed.notify_all();
 }
 
 void EscapedFrom(std::string_view where) {
     SState& s = State();
-    const SEscape escape = MakeEscape(where);
+    char what[256];
+    bool outOfMemory = false;
+    DescribeInto(what, outOfMemory);
     std::unique_lock lock(s.lock);
     const bool first = !s.recorded;
     const bool onMain = s.hook && std::this_thread::get_id() == s.mainThread;
+    CLine line;
+    line << "fatal: " << what << " escaped " << where;
     if (first) {
         s.recorded = true;
-        try {
-            s.first = escape;
-        } catch (...) {
-        }
+        s.first = MakeEscape(where, what, outOfMemory);
     }
     if (!s.hook) {
+        const SEscape escape = std::move(s.first);
         lock.unlock();
-        Tell("fatal: " + escape.what + " escaped " + escape.where + "; the game ends (exit status " + Status() + ")");
+        Tell(line << "; the game ends (exit status " << escape.status << ")");
         EndWithoutHook(escape);
     }
     if (!first) {
         lock.unlock();
-        Tell("fatal: " + escape.what + " escaped " + escape.where + " as well");
+        Tell(line << " as well");
         if (onMain) {
             lock.lock();
             RunEnd(s, lock);
         }
         return;
     }
+    const int status = s.first.status;
     if (onMain) {
         lock.unlock();
-        Tell("fatal: " + escape.what + " escaped " + escape.where + "; the game ends (exit status " + Status() + ")");
+        Tell(line << "; the game ends (exit status " << status << ")");
         lock.lock();
         RunEnd(s, lock);
         return;
     }
-    s.handedOver = true;
-    if (!s.backstop) s.backstop = platform::Thread::Start(&Backstop);
+    HandOver(s, s.backstopMs);
     lock.unlock();
-    Tell("fatal: " + escape.what + " escaped " + escape.where + "; the main thread ends the game (exit status " +
-         Status() + ")");
+    Tell(line << "; the main thread ends the game (exit status " << status << ")");
 }
 
 }  // namespace
+
+void ReleaseReserve() { std::free(g_reserve.exchange(nullptr)); }
 
 void InstallEnd(EndHook hook, uint32_t backstopMs) {
     SState& s = State();
@@ -174,27 +238,40 @@ void InstallEnd(EndHook hook, uint32_t backstopMs) {
         s.hook = hook;
         s.mainThread = std::this_thread::get_id();
         s.backstopMs = backstopMs;
-        if (!hook) {
-            s.recorded = s.handedOver = s.ending = false;
-            s.first = SEscape();
-        }
-        s.disarmed = !hook;
-        backstop = std::move(s.backstop);
+        s.recorded = s.handedOver = s.ending = false;
+        s.first = SEscape();
+        s.disarmed = true;
+        detail::g_endWaiting.store(false, std::memory_order_relaxed);
+        s.quit = !hook;
+        if (!hook) backstop = std::move(s.backstop);
         s.changed.notify_all();
     }
-    backstop.reset();  // waits for a disarmed backstop to return
+    backstop.reset();  // waits for the backstop to return
+    if (!hook) {
+        ReleaseReserve();
+        std::lock_guard lock(s.lock);
+        s.quit = false;
+        return;
+    }
+    std::lock_guard lock(s.lock);
+    if (!s.backstop) s.backstop = platform::Thread::Start(&Backstop);
+    // Address space only: the pages are never touched, so the reserve costs no memory of its own.
+    if (!g_reserve.load()) g_reserve.store(std::malloc(kReserveBytes));
 }
 
 std::string DescribeCurrentException() {
+    char what[256];
     bool outOfMemory = false;
+    DescribeInto(what, outOfMemory);
     try {
-        return Describe(outOfMemory);
+        return what;
     } catch (...) {
-        return "an exception";
+        return std::string();
     }
 }
 
 void Escaped(std::string_view where) {
+    ReleaseReserve();
     try {
         EscapedFrom(where);
     } catch (...) {
@@ -202,6 +279,25 @@ void Escaped(std::string_view where) {
         platform::ErrorWrite("fatal: an exception escaped and could not be reported; the process ends\n");
         platform::EndProcessNow(kExitStatus);
     }
+}
+
+void RequestEnd(int status, uint32_t backstopMs) {
+    ReleaseReserve();
+    SState& s = State();
+    std::unique_lock lock(s.lock);
+    if (s.recorded || s.ending) return;
+    if (!s.hook) {
+        lock.unlock();
+        platform::EndProcessNow(status);
+    }
+    s.recorded = true;
+    s.first = SEscape();
+    s.first.status = status;
+    if (std::this_thread::get_id() == s.mainThread) {
+        RunEnd(s, lock);
+        return;
+    }
+    HandOver(s, backstopMs);
 }
 
 void EndIfHandedOver() {

@@ -4,12 +4,20 @@
 // only report; the program installs the end.
 //
 // Only the main thread runs the end. Another thread hands it over and returns, so that whoever
-// waits for it is not left waiting; the main thread takes it the next time its pump asks
-// (EndIfHandedOver). Should the main thread not take it in time (blocked in a wait that thread
-// would have ended), a backstop ends the process without the hook: nothing is written then, since
-// the main thread may be in the middle of the very data the hook would write.
+// waits for it is not left waiting; the main thread takes it at its next safe place: its pump
+// (EndIfHandedOver), or the script machine's next jump (EndWaiting), so that a script busy in a
+// loop that never pumps takes it too. Should the main thread not take it in time (blocked in a
+// wait that thread would have ended, or in one long call), a backstop ends the process without
+// the hook: nothing is written then, since the main thread may be in the middle of the very data
+// the hook would write. Another thread may ask for the same end without an exception (RequestEnd:
+// a signal or a time limit the script did not heed).
+//
+// The end runs where memory has run out: a reserve held from InstallEnd on is given back first,
+// and the lines it writes itself are made without allocating.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,18 +29,23 @@ namespace fatalend {
 inline constexpr int kExitStatus = 9;
 // How long a handed-over end may wait for the main thread.
 inline constexpr uint32_t kDefaultBackstopMs = 10000;
+// Held from InstallEnd on and given back first on every end, so that what the end writes has room
+// when the game used all there was.
+inline constexpr size_t kReserveBytes = size_t{8} << 20;
 
 struct SEscape {
-    std::string where;   // the thread it escaped from, in words ("the job thread")
-    std::string what;    // the exception ("std::bad_alloc", its what(), or that its type is unknown)
-    std::string notice;  // the fatal notice for the player, cp932
+    std::string where;         // the thread it escaped from, in words ("the job thread")
+    std::string what;          // the exception ("std::bad_alloc", its what(), or that its type is unknown)
+    std::string notice;        // the fatal notice for the player, cp932; empty: none is shown
+    int status = kExitStatus;  // the process's exit status
 };
 
 // Runs on the main thread, once; it ends the process (a test's hook may return).
 using EndHook = void (*)(const SEscape& escape);
 
-// Installs the end and makes the calling thread the main thread. Null removes it (tests), waits
-// for a backstop still armed and forgets any escape recorded so far.
+// Installs the end, takes the reserve and makes the calling thread the main thread. Null removes
+// it (tests), gives the reserve back, waits for a backstop still armed and forgets any escape
+// recorded so far.
 void InstallEnd(EndHook hook, uint32_t backstopMs = kDefaultBackstopMs);
 
 // Called in a catch handler only: the exception being handled, in words.
@@ -44,9 +57,25 @@ std::string DescribeCurrentException();
 // this returns, so the thread can end.
 void Escaped(std::string_view where);
 
+// Another thread asks the main thread to end the game with `status`, writing what the hook writes,
+// with no notice: handed over as an escape is, with a backstop of its own. Without a hook the
+// process ends at once. Nothing happens when an end is on its way already.
+void RequestEnd(int status, uint32_t backstopMs = kDefaultBackstopMs);
+
 // The main thread's pump: runs the hook for an end another thread handed over. Elsewhere, or
 // with nothing handed over, it does nothing.
 void EndIfHandedOver();
+
+// Gives the reserve back (every end does so first; a second call does nothing).
+void ReleaseReserve();
+
+namespace detail {
+extern std::atomic<bool> g_endWaiting;
+}
+
+// An end waits for the main thread to take it (EndIfHandedOver): cheap enough for the script
+// machine to ask at every jump it takes.
+inline bool EndWaiting() { return detail::g_endWaiting.load(std::memory_order_relaxed); }
 
 // Runs the body; what escapes it goes to Escaped(where) and the result is then `onEscape`.
 template <class R, class F>

@@ -77,6 +77,8 @@ Handle CreateWindow(const CreateParams& p) {
 
 std::string CreateWindowFailure() { return Real() ? sdl::CreateFailure() : std::string(); }
 
+std::string TakeDesktopLoss() { return Real() ? sdl::TakeDesktopLoss() : std::string(); }
+
 bool DestroyWindow(Handle h) {
     State& s = S();
     if (!Find(h)) return false;

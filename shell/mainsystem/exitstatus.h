@@ -16,5 +16,7 @@ constexpr int kExitAlreadyRunning = 8;   // a scripted run refused because anoth
 constexpr int kExitRunPatchFailed = 10;  // the game folder's run-patch module could not be loaded or run
 constexpr int kExitNoWindow = 11;        // the main window could not be made (no desktop to show it on)
 constexpr int kExitEscaped = fatalend::kExitStatus;  // an exception nothing caught ended the game (9)
+constexpr int kExitSignalUnheeded = 12;  // a signal's end the script kept waiting: ended from outside it, written
+constexpr int kExitDesktopLost = 13;     // the desktop's connection or the window went away: ended as a close
 
 }  // namespace mainsystem

@@ -20,15 +20,23 @@ void Each(const char* what, F&& save) {
     try {
         save();
     } catch (...) {
-        common::TraceOutputLine(std::string("fatal: ") + what +
-                                " could not be written: " + fatalend::DescribeCurrentException());
+        try {
+            common::TraceOutputLine(std::string("fatal: ") + what +
+                                    " could not be written: " + fatalend::DescribeCurrentException());
+        } catch (...) {
+            // Not even the line: the next write is tried all the same.
+        }
     }
 }
 
 void EndAfterEscape(const fatalend::SEscape& escape) {
     SaveSystemDataAtFatalEnd();
-    usernotice::Error(escape.notice);
-    platform::EndProcessNow(kExitEscaped);
+    try {
+        if (!escape.notice.empty()) usernotice::Error(escape.notice);
+    } catch (...) {
+        // The files are written; the status still tells what ended the game.
+    }
+    platform::EndProcessNow(escape.status);
 }
 
 }  // namespace
@@ -36,10 +44,13 @@ void EndAfterEscape(const fatalend::SEscape& escape) {
 void SaveSystemDataAtFatalEnd() {
     // The main system's pointer is set while its components live: before them nothing of the
     // player's was read, after them the end of the game has written it all.
+    // In the order of the close's writes: the window's end writes the first four, the teardown the
+    // volumes.
     auto* system = dynamic_cast<CMainSystem*>(GetMainSystem());
     if (!system) return;
+    auto* window = dynamic_cast<mainwindow::CMainWindow*>(system->Window());
     Each("the window's setting", [&] {
-        if (auto* window = dynamic_cast<mainwindow::CMainWindow*>(system->Window())) window->SaveAtFatalEnd();
+        if (window) window->SaveSettingAtFatalEnd();
     });
     Each("the common system data", [] {
         commonsystemdata::CCommonSystemData* store = commonsystemdata::GetCommonSystemData();
@@ -47,6 +58,9 @@ void SaveSystemDataAtFatalEnd() {
     });
     Each("the read marks", [] {
         if (msgskip::CMsgSkip* skip = msgskip::GetMsgSkip()) skip->Save();
+    });
+    Each("the cursor settings", [&] {
+        if (window) window->SaveCursorAtFatalEnd();
     });
     Each("the volumes", [] {
         if (fenno::CFennoSoundEngine* sound = fenno::GetSoundEngine()) sound->SaveVolumes();

@@ -52,7 +52,7 @@ uint64_t g_frames = 0;
 void CountFrame() {
     if (g_maxFrames == 0 || ++g_frames <= g_maxFrames) return;
     int none = 0;
-    if (g_limitReached.compare_exchange_strong(none, 1)) platform::window::PostQuitMessage(kExitLimitReached);
+    if (g_limitReached.compare_exchange_strong(none, 1)) mainwindow::RequestEndAsClose();
 }
 
 bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
@@ -136,12 +136,15 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
         "  --max-frames N  ends the run (exit status 6) when the script asks for frame N + 1\n"
         "                  (pumps the window's messages for the N + 1st time)\n"
         "  --timeout S     ends the run (exit status 6) after S seconds of real time\n"
-        "                  Both keep a game waiting for input from running for ever.\n";
+        "                  Both end the game as a close does, writing what a close writes, and keep\n"
+        "                  a game waiting for input from running for ever.\n";
     return text;
 }
 
-// Ends the run after the time limit: a quit message first, so that the run ends in order; a script
-// that no longer pumps the window's messages gets ten more seconds, then the process ends.
+// Ends the run after the time limit: as a close without the question first, so that the run ends
+// in order and writes what a close writes; a script that no longer pumps the window's messages gets
+// ten more seconds, then the main thread ends the game at its next jump, writing the same
+// (fatalend::RequestEnd).
 class CPlayback::CWatchdog {
 public:
     CWatchdog(const std::string& program, uint32_t seconds) {
@@ -165,10 +168,11 @@ private:
         if (!g_limitReached.compare_exchange_strong(none, 2)) return;
         platform::ConsoleWrite(program + ": the game was still running after " + std::to_string(seconds) +
                                " s (--timeout); the run ends\n");
-        platform::window::PostQuitMessage(kExitLimitReached);
+        mainwindow::RequestEndAsClose();
         if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) return;
-        platform::ConsoleWrite(program + ": the script does not stop; the process ends\n");
-        std::_Exit(kExitLimitReached);
+        platform::ConsoleWrite(program +
+                               ": the script does not stop; the game ends without it, writing what a close writes\n");
+        fatalend::RequestEnd(kExitLimitReached);
     }
 
     std::mutex m_lock;

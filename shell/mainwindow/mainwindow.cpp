@@ -1,6 +1,7 @@
 #include "shell/mainwindow/mainwindow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "adv/msgskip/msgskip.h"
@@ -27,10 +28,17 @@
 #include "platform/toollink.h"
 #include "shell/input/inputengine.h"
 #include "shell/mainsystem/exitstatus.h"
+#include "shell/mainsystem/signalwatch.h"
 #include "sound/engine/soundengine.h"
 #include "vm/vm.h"
 
 namespace mainwindow {
+
+namespace {
+// A frame or time limit asked for the end as a close (RequestEndAsClose); the pump takes it.
+std::atomic<bool> g_endAsClose{false};
+}  // namespace
+
 namespace pw = platform::window;
 using namespace pw::win;
 using common::CPoint;
@@ -103,6 +111,7 @@ CMainWindow::~CMainWindow() {
 
 bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_quit = false;
+    g_endAsClose.store(false);  // a request left over from an earlier run
     m_mainSystem = mainSystem;
     auto* ini = mainSystem ? static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni)) : nullptr;
     if (!ini) return false;
@@ -302,11 +311,21 @@ bool MachineStopped() {
 
 void SetPumpObserver(void (*observer)()) { g_pumpObserver = observer; }
 
+void RequestEndAsClose() { g_endAsClose.store(true); }
+
 bool CMainWindow::PumpMessages() {
     if (g_pumpObserver) g_pumpObserver();
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     if (const char* signal = platform::TakeTerminationRequest()) OnTerminationSignal(signal);
+    if (const std::string lost = pw::TakeDesktopLoss(); !lost.empty()) OnDesktopLost(lost);
+    if (g_endAsClose.exchange(false)) {
+        // A game already on its way out ends with the quit alone.
+        if (m_running && m_window.GetHandle())
+            PostEndGame();
+        else
+            pw::PostQuitMessage(mainsystem::kExitEnded);
+    }
     // Another thread's escaped exception ends the game from here, the main thread's safe place.
     fatalend::EndIfHandedOver();
     pw::Message m;
@@ -315,7 +334,9 @@ bool CMainWindow::PumpMessages() {
         if (m.message == WM_QUIT) {
             m_exitCode = static_cast<int32_t>(m.wParam);
             // A window closed after a fatal error ends the run as a windowless run ends then.
-            if (m_exitCode == mainsystem::kExitEnded && !m_endRequested && MachineStopped()) {
+            if (m_desktopLost) {
+                m_exitCode = mainsystem::kExitDesktopLost;
+            } else if (m_exitCode == mainsystem::kExitEnded && !m_endRequested && MachineStopped()) {
                 common::TraceOutputLine("the script stopped after a fatal error; the window was closed");
                 m_exitCode = mainsystem::kExitFatalError;
             }
@@ -565,7 +586,20 @@ void CMainWindow::OnTerminationSignal(const char* signal) {
     if (m_running && m_window.GetHandle()) PostEndGame();
 }
 
+// The desktop went away (its connection broke, or another program destroyed the window): nobody
+// is left to answer a question or read a notice, so the game ends as a close without the question
+// ends it, writing what a close writes, with a status of its own.
+void CMainWindow::OnDesktopLost(const std::string& reason) {
+    const std::string line = reason + ": the game ends as a close of its window ends it (exit status " +
+                             std::to_string(mainsystem::kExitDesktopLost) + ")";
+    common::TraceOutputLine(line);
+    platform::ErrorWrite("tamsel: " + line + "\n");
+    m_desktopLost = true;
+    if (m_running && m_window.GetHandle()) PostEndGame();
+}
+
 void CMainWindow::OnEndGame() {
+    mainsystem::NoteClosing();
     RememberPlacement();
     if (m_mainSystem) m_mainSystem->ClearCallbacks();
     m_setting.Save();
@@ -577,11 +611,14 @@ void CMainWindow::OnEndGame() {
     pw::DestroyWindow(hwnd);
 }
 
-void CMainWindow::SaveAtFatalEnd() {
+void CMainWindow::SaveSettingAtFatalEnd() {
     if (!m_made) return;
     RememberPlacement();
     m_setting.Save();
-    if (m_cursor) m_cursor->Save();
+}
+
+void CMainWindow::SaveCursorAtFatalEnd() {
+    if (m_made && m_cursor) m_cursor->Save();
 }
 
 void CMainWindow::OnDestroy() {

@@ -158,6 +158,10 @@ private:
 // frames with it for --max-frames. Null removes it. Main thread only.
 void SetPumpObserver(void (*observer)());
 
+// Ends the game as the player's close without the question ends it, writing what a close writes
+// (a frame or time limit): the next pump takes it. Any thread.
+void RequestEndAsClose();
+
 // ---- The window -------------------------------------------------------------------------------------
 
 class CMainWindow final : public win32only::CWindowCallback,
@@ -268,10 +272,12 @@ public:
     // screen, 3 no window.
     int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
     void RememberPlacement();
-    // A game ending on an escaped exception (fatalend.h): the window's setting and the mouse
-    // cursor's, as the end of the game writes them, once the window was made (before, nothing
-    // of the player's was read). The window itself is left as it is.
-    void SaveAtFatalEnd();
+    // A game ending without its close (fatalend.h): the window's setting, then the mouse
+    // cursor's, at the points of the close's writes where the end of the game writes them, once
+    // the window was made (before, nothing of the player's was read). The window itself is left
+    // as it is.
+    void SaveSettingAtFatalEnd();
+    void SaveCursorAtFatalEnd();
 
     CWindowSetting& Setting() { return m_setting; }
     CMainView& View() { return m_view; }
@@ -294,6 +300,7 @@ private:
     void OnActivate(uintptr_t wParam, intptr_t lParam);
     void OnClose();
     void OnTerminationSignal(const char* signal);
+    void OnDesktopLost(const std::string& reason);
     void OnEndGame();
     void OnDestroy();
     bool OnSizing(uint32_t edge, platform::window::Rect& rect);
@@ -322,6 +329,7 @@ private:
     bool m_running = true;
     bool m_fittingSavedPlacement = false;  // Create's placement from WindowSetting.sav
     bool m_endRequested = false;
+    bool m_desktopLost = false;  // the run ends with kExitDesktopLost
     bool m_active = false;
     CWindowActiveState m_activeState{&m_active};
     bool m_freeResize = false;

@@ -95,8 +95,13 @@ bool CWindowSetting::Load() {
 }
 
 bool CWindowSetting::Save() {
+    // The start removed the file (it is written at the end only): a failed save leaves none, where
+    // every other file keeps its old bytes, and the player should know why the window opens where
+    // it does next time.
     if (m_saveData.IsNull() || !m_saveData->Save(kFileName, Serialize()))
-        return usernotice::Error(Named("セーブファイル【 ", " 】\nの保存に失敗しました"));
+        return usernotice::Error(
+            Named("セーブファイル【 ", " 】\nの保存に失敗しました\n\n") +
+            common::Cp932("ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します"));
     return true;
 }
 

@@ -150,6 +150,24 @@ TEST_F(FatalEndTest, TheMainThreadsEscapeEndsAtOnce) {
     EXPECT_EQ(Ends()[0].what, "std::bad_alloc");
 }
 
+// Another thread asks for the end (a signal the script did not heed): the main thread takes it at
+// its next safe place with the status asked for and no notice; a second request while one waits
+// changes nothing.
+TEST_F(FatalEndTest, ARequestedEndIsTakenByTheMainThreadWithItsStatus) {
+    EXPECT_FALSE(fatalend::EndWaiting());
+    std::thread([] {
+        fatalend::RequestEnd(12);
+        fatalend::RequestEnd(6);
+    }).join();
+    EXPECT_TRUE(fatalend::EndWaiting());
+    EXPECT_TRUE(Ends().empty());
+    fatalend::EndIfHandedOver();
+    EXPECT_FALSE(fatalend::EndWaiting());
+    ASSERT_EQ(Ends().size(), 1u);
+    EXPECT_EQ(Ends()[0].status, 12);
+    EXPECT_TRUE(Ends()[0].notice.empty());
+}
+
 // Without the program's end, and when the main thread never takes a handed-over end (blocked in
 // a wait the failed thread should have ended), the process still ends with the status.
 TEST(FatalEndDeathTest, TheProcessEndsWithItsStatus) {
@@ -174,6 +192,16 @@ TEST(FatalEndDeathTest, TheProcessEndsWithItsStatus) {
         },
         testing::ExitedWithCode(fatalend::kExitStatus),
         "the main thread did not end the game within 200 ms; the process ends without writing");
+    // A requested end, not taken, ends with the status asked for.
+    EXPECT_EXIT(
+        {
+            fatalend::InstallEnd(&RecordEnd);
+            std::thread([] { fatalend::RequestEnd(12, 200); }).join();
+            std::this_thread::sleep_for(std::chrono::seconds(30));  // never pumps
+        },
+        testing::ExitedWithCode(12),
+        "the main thread did not end the game within 200 ms; the process ends without writing the system data "
+        "\\(exit status 12\\)");
 }
 
 }  // namespace

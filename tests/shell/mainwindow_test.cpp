@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -215,6 +216,18 @@ TEST_F(MainWindowTest, BadFilesAreRefusedWithTheReadMessage) {
     EXPECT_TRUE(fresh.Load());
     EXPECT_TRUE(Script::notices.empty());
     EXPECT_EQ(fresh.scale, 1.0f);
+}
+
+// The start removed the file: a save that fails (a full disk) leaves the placement lost, and the
+// notice says so.
+TEST_F(MainWindowTest, AFailedSaveSaysThePlacementIsLost) {
+    { std::ofstream blocker(N("blocker")); }
+    savedata::SetSaveFolder(E(N("blocker")) + "\\");
+    CWindowSetting s;
+    EXPECT_FALSE(s.Save());
+    EXPECT_EQ(Script::notices, std::vector<std::string>{common::Cp932(
+                                   "E:セーブファイル【 WindowSetting.sav 】\nの保存に失敗しました\n\n"
+                                   "ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します")});
 }
 
 TEST_F(MainWindowTest, ASavedScaleIsClampedAsSetScaleClampsIt) {

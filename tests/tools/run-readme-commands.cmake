@@ -1,6 +1,7 @@
 # Runs the README's "Other builds" commands as a new user would, in a clean copy of the source: the
 # configure (CMake's default generator) and the build of tamsel and the tools, then the demo game
-# played through headless (its last screenshot must be written). The
+# played through headless (its last screenshot must be written), and the end where memory runs out
+# (tests/okbrun/tamsel/memory-runs-out.sh), which only such a build can show. The
 # fixtures are built too, at -j8, where a rule writing into a folder only another rule makes fails.
 #   README  the file;  SOURCE  the source folder;  WORK  a scratch folder
 cmake_policy(SET CMP0007 NEW)
@@ -45,6 +46,20 @@ foreach(_program app/tamsel tools/okbasm/okbasm tools/okbrun/okbrun tools/cgpack
   endif()
 endforeach()
 run_line("${_demo}")
+# The end where memory runs out while the script holds it, on this build without sanitizers: the
+# sanitizer builds skip the test of that name (their allocators end the process themselves).
+foreach(_kind tamsel okbrun)
+  set(_program "${WORK}/src/build/app/tamsel")
+  if(_kind STREQUAL "okbrun")
+    set(_program "${WORK}/src/build/tools/okbrun/okbrun")
+  endif()
+  execute_process(COMMAND sh "${WORK}/src/tests/okbrun/tamsel/memory-runs-out.sh" "${_program}" ${_kind}
+    "${WORK}/src/build/tools/okbasm/okbasm" "${WORK}/src/tests/okbrun/tamsel/exhaust.s" "${WORK}/memory-runs-out-${_kind}"
+    RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _status EQUAL 0)
+    message(FATAL_ERROR "${_kind} did not end as it should where memory ran out (${_status}):\n${_out}\n${_err}")
+  endif()
+endforeach()
 if(NOT EXISTS "${WORK}/src/demo-out/title-again.png")
   message(FATAL_ERROR "the demo wrote no demo-out/title-again.png:\n${_last_out}")
 endif()

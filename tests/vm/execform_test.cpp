@@ -3,12 +3,17 @@
 // images as the file's code.
 #include "vm/exec/execform.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/thread/fatalend.h"
 #include "tests/support/paramname.h"
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/vmrun.h"
@@ -721,6 +726,64 @@ TEST(ExecForm, ResumeImagesAreByteIdenticalAndLoadInTheOtherForm) {
         n.vm->GetPageHeap().ReadPageWord(n.vm->GetPageHeap().GetGlobalPageNumber(), 0, total);
         EXPECT_EQ(total, 15);
     }
+}
+
+// An end another thread hands to the main thread (a signal the script did not heed) is taken at
+// the next jump of a script busy in a loop that never pumps: in each shape of loop, in both forms
+// and with both strategies. The hook stops the machine so that the next loop can be tried; a jump
+// that never looks leaves the end to the backstop, which ends the child with the status asked for.
+CPellamVM* g_busy = nullptr;
+
+void TakenAtAJump(const fatalend::SEscape& end) {
+    if (end.status == 12) g_busy->PauseAndStop();
+}
+
+TEST(ExecFormDeathTest, AScriptBusyInALoopTakesAHandedOverEndAtItsNextJump) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static const struct {
+        const char* name;
+        const char* loop;
+    } kShapes[] = {
+        {"jump", "loop:\n Jump loop\n"},
+        {"jump if not zero", "loop:\n Push 1\n JumpIfNotZero loop\n"},
+        {"jump if zero", "loop:\n Push 0\n JumpIfZero loop\n"},
+        {"compare and jump", "loop:\n Push 1\n Push 2\n IntLess\n JumpIfNotZero loop\n"},
+        {"local compare and jump", "loop:\n PushLocalPage\n Push 0\n Ref 1\n Push 10\n IntLess\n JumpIfNotZero loop\n"},
+        {"two locals compare and jump",
+         "loop:\n PushLocalPage\n Push 0\n Ref 1\n PushLocalPage\n Push 1\n Ref 1\n IntLessEqual\n"
+         " JumpIfNotZero loop\n"},
+        {"increment and jump", "loop:\n PushLocalPage\n Push 0\n VariableInc\n Jump loop\n"},
+    };
+    EXPECT_EXIT(
+        {
+            for (const auto& shape : kShapes) {
+                const std::string text =
+                    std::string(".main main\n.function void main\n .local int i\n .local int j\n") + shape.loop;
+                for (EDispatch dispatch : vmtest::Strategies()) {
+                    for (EExecForm form : {EExecForm::kOriginal, EExecForm::kRewritten}) {
+                        std::fprintf(stderr, "%s, %s, %s: ", shape.name,
+                                     form == EExecForm::kOriginal ? "file code" : "rewritten",
+                                     dispatch == EDispatch::kSwitch ? "switch" : "computed goto");
+                        SMachine m;
+                        m.vm->SetExecForm(form);
+                        if (!m.Load(text, dispatch)) std::_Exit(2);
+                        g_busy = m.vm;
+                        fatalend::InstallEnd(&TakenAtAJump);
+                        std::thread requester([] {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                            fatalend::RequestEnd(12, 3000);
+                        });
+                        m.vm->RunWhileRunning();
+                        requester.join();
+                        fatalend::InstallEnd(nullptr);
+                        std::fprintf(stderr, "taken\n");
+                    }
+                }
+            }
+            std::fprintf(stderr, "every loop took the end\n");
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "every loop took the end");
 }
 
 }  // namespace

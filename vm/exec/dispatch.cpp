@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 
+#include "foundation/thread/fatalend.h"
 #include "vm/exec/execform.h"
 #include "vm/exec/handlers.h"
 #include "vm/opcodes.h"

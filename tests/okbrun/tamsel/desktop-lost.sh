@@ -1,0 +1,77 @@
+#!/bin/sh
+# The desktop goes away under a game in a window: its X server ends, or another program destroys
+# the window. The run waits on the demo's title (its event script ran out after one screenshot) in a
+# virtual X server of its own; then the loss comes, and the game must end by itself as the player's
+# close without the question ends it, with exit status 13, having written the files a close writes.
+#   desktop-lost.sh TAMSEL GAME WORK HOW [DESTROY_WINDOW] -- FILE...
+# HOW is server-ends or window-destroyed (DESTROY_WINDOW: the program that destroys the windows of a
+# process). FILE names are below WORK/save. Exit 0 when all holds, 1 when not, 2 when the run could
+# not start.
+set -u
+tamsel=$1 game=$2 work=$3 how=$4
+shift 4
+destroy=""
+if [ "$1" != "--" ]; then
+  destroy=$1
+  shift
+fi
+shift
+rm -rf "$work"
+mkdir -p "$work/save" || exit 2
+{
+  i=0
+  while [ $i -lt 20 ]; do echo wait; i=$((i + 1)); done
+  echo "screenshot ready"
+} > "$work/ready.events"
+# A server of our own, on a display number it chooses, so that ending it ends nobody else's.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
+xvfb=$!
+n=0
+while [ ! -s "$work/display" ]; do
+  n=$((n + 1))
+  if [ $n -gt 300 ] || ! kill -0 $xvfb 2>/dev/null; then echo "no X server:"; cat "$work/xvfb.txt"; exit 2; fi
+  sleep 0.1
+done
+DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY
+"$tamsel" --game "$game" --events "$work/ready.events" --shots "$work/shots" --save-dir "$work/save" -C=1 \
+  > "$work/out.txt" 2>&1 &
+pid=$!
+finish() {
+  kill -KILL $pid 2>/dev/null
+  kill $xvfb 2>/dev/null
+  exit "$1"
+}
+# The title is up once its screenshot is written (ASan builds start slowly).
+n=0
+while [ ! -s "$work/shots/ready.png" ]; do
+  if ! kill -0 $pid 2>/dev/null; then echo "tamsel ended before the title was up:"; cat "$work/out.txt"; finish 2; fi
+  n=$((n + 1))
+  if [ $n -gt 1200 ]; then echo "the title never came up"; finish 2; fi
+  sleep 0.1
+done
+sleep 0.5
+case $how in
+server-ends) kill $xvfb ;;
+window-destroyed) "$destroy" $pid || finish 2 ;;
+*) echo "unknown: $how"; finish 2 ;;
+esac
+# It ends by itself within seconds; a run that goes on is stopped and fails.
+n=0
+while kill -0 $pid 2>/dev/null; do
+  n=$((n + 1))
+  if [ $n -gt 600 ]; then echo "still running 60 s after the loss ($how)"; cat "$work/out.txt"; finish 1; fi
+  sleep 0.1
+done
+wait $pid
+status=$?
+kill $xvfb 2>/dev/null
+cat "$work/out.txt"
+failed=0
+if [ $status -ne 13 ]; then echo "exit status $status, not 13"; failed=1; fi
+grep -q "the game ends as a close of its window ends it (exit status 13)" "$work/out.txt" ||
+  { echo "no line about the loss"; failed=1; }
+for f in "$@"; do
+  [ -s "$work/save/$f" ] || { echo "not written at the end: $f"; failed=1; }
+done
+exit $failed

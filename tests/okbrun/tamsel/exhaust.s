@@ -1,0 +1,34 @@
+;; Sets a common value, then asks for an array of 200,000,000 strings: the memory runs out while
+;; the script still holds what it got. The run ends with the status of an escaped exception, its
+;; notice, and the common system data and settings written.
+.main main
+.global array<string> big
+
+.include "../../../tools/okbasm/include/system.s"
+
+.include "../../../tools/okbasm/include/commonsystemdata.s"
+
+.function void main at=body
+    FunctionStart main
+body:
+    CallHll CommonSystemData, LoadCommonSystemData, 0
+    Pop
+    NewString "flag"
+    Push 7
+    CallHll CommonSystemData, SetCommonInt, 0
+    Pop
+    CallHll system, PumpWindowMessages, 0
+    PushGlobalPage
+    Push 0
+    Push 200000000
+    ArrayAlloc 1
+    Pop
+    NewString "after the array"
+    CallHll system, ShowErrorBox, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+    FunctionEnd main
+
+.include "../../../tools/okbasm/include/callbacks.s"
