@@ -15,6 +15,8 @@
 //   9  an exception nothing caught ended the game (running out of memory among them), after the
 //      session's system data was written
 //   1  the game ended, but the --pcm-out file or a screenshot could not be written
+//  12  SIGTERM, SIGINT or SIGHUP came while the script was busy and it did not stop within 5 s: the
+//      game was ended from outside it, writing what a close writes
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -34,11 +36,13 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/termination.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/fatalexit.h"
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/playback.h"
+#include "shell/mainsystem/signalwatch.h"
 #include "tools/common/toolcli.h"
 
 namespace {
@@ -75,7 +79,10 @@ void Usage() {
         "  5 a fatal VM error stopped the script (also the main function returning); 6 --max-frames\n"
         "  or --timeout ended a game that was still running; 9 an exception nothing caught (running\n"
         "  out of memory among them) ended the game, after the stores above were written; 1 a game\n"
-        "  that ended but whose --pcm-out file or a screenshot could not be written.\n";
+        "  that ended but whose --pcm-out file or a screenshot could not be written; 12 a signal's\n"
+        "  end the script kept waiting (written as for 9).\n"
+        "SIGTERM, SIGINT and SIGHUP end the game as tamsel's close does; a second one ends it at once.\n"
+        "  A script that does not pump within 5 s is ended at its next jump (status 12).\n";
     platform::ConsoleWrite(text);
 }
 
@@ -127,6 +134,8 @@ int Run(int argc, char** argv) {
         tool.BadCommandLine("no GAME_DIR");
         return mainsystem::kExitUsage;
     }
+    // A scripted run stopped by `timeout` or a service manager ends as tamsel's does: as a close.
+    platform::CatchTerminationSignals();
     platform::SetBackend(platform::ChooseBackend(true));
     mainsystem::InstallFatalExit();
     // As tamsel's entry does before anything else runs: the script reads it back.
@@ -171,6 +180,7 @@ int Run(int argc, char** argv) {
     bool started = false;
     playback.Begin();
     {
+        mainsystem::CSignalWatch signalWatch("okbrun");
         mainsystem::CMainSystem mainSystem(run);
         // Caught while the main system still holds the session: the end writes what it read.
         const bool ran = fatalend::GuardVoid("the main thread", [&] {

@@ -2,18 +2,24 @@
 # A signal while the script is busy in a loop that never pumps the window's messages: past the
 # grace the game is ended all the same, with exit status 12, a line naming the signal and that the
 # script did not stop, and the files a close writes.
-#   signal-busy-script.sh TAMSEL GAME WORK SIGNAL FILE...
-# FILE names are below WORK/save. Exit 0 when all holds, 1 when not, 2 when the run could not start.
+#   signal-busy-script.sh PROGRAM GAME WORK SIGNAL FILE...
+# PROGRAM is tamsel or okbrun (which takes the game folder as its operand); FILE names are below
+# WORK/save. Exit 0 when all holds, 1 when not, 2 when the run could not start.
 set -u
-tamsel=$1 game=$2 work=$3 signal=$4
+program=$1 game=$2 work=$3 signal=$4
 shift 4
+name=$(basename "$program")
 rm -rf "$work"
 mkdir -p "$work/save" || exit 2
-"$tamsel" --game "$game" --save-dir "$work/save" -C=1 > "$work/out.txt" 2>&1 &
+if [ "$name" = okbrun ]; then
+  "$program" --save-dir "$work/save" "$game" > "$work/out.txt" 2>&1 &
+else
+  "$program" --game "$game" --save-dir "$work/save" -C=1 > "$work/out.txt" 2>&1 &
+fi
 pid=$!
 n=0
 while ! grep -q "busy from here" "$work/out.txt" 2>/dev/null; do
-  if ! kill -0 $pid 2>/dev/null; then echo "tamsel ended before its script was busy:"; cat "$work/out.txt"; exit 2; fi
+  if ! kill -0 $pid 2>/dev/null; then echo "$name ended before its script was busy:"; cat "$work/out.txt"; exit 2; fi
   n=$((n + 1))
   if [ $n -gt 1200 ]; then echo "the script never got busy"; kill -KILL $pid; exit 2; fi
   sleep 0.1
