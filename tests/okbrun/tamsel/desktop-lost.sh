@@ -16,13 +16,10 @@ if [ "$1" != "--" ]; then
   shift
 fi
 shift
+. "$(dirname "$0")/endrun.sh"
 rm -rf "$work"
 mkdir -p "$work/save" || exit 2
-{
-  i=0
-  while [ $i -lt 20 ]; do echo wait; i=$((i + 1)); done
-  echo "screenshot ready"
-} > "$work/ready.events"
+write_ready_events
 # A server of our own, on a display number it chooses, so that ending it ends nobody else's.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
 xvfb=$!
@@ -42,14 +39,8 @@ finish() {
   kill $xvfb 2>/dev/null
   exit "$1"
 }
-# The title is up once its screenshot is written (ASan builds start slowly).
-n=0
-while [ ! -s "$work/shots/ready.png" ]; do
-  if ! kill -0 $pid 2>/dev/null; then echo "tamsel ended before the title was up:"; cat "$work/out.txt"; finish 2; fi
-  n=$((n + 1))
-  if [ $n -gt 1200 ]; then echo "the title never came up"; finish 2; fi
-  sleep 0.1
-done
+# The title is up once its screenshot is written.
+wait_until "the title was up" test -s "$work/shots/ready.png"
 sleep 0.5
 case $how in
 server-ends) kill $xvfb ;;
@@ -57,21 +48,7 @@ window-destroyed) "$destroy" $pid || finish 2 ;;
 *) echo "unknown: $how"; finish 2 ;;
 esac
 # It ends by itself within seconds; a run that goes on is stopped and fails.
-n=0
-while kill -0 $pid 2>/dev/null; do
-  n=$((n + 1))
-  if [ $n -gt 600 ]; then echo "still running 60 s after the loss ($how)"; cat "$work/out.txt"; finish 1; fi
-  sleep 0.1
-done
-wait $pid
-status=$?
+wait_for_end "the game after the loss ($how)"
 kill $xvfb 2>/dev/null
-cat "$work/out.txt"
-failed=0
-if [ $status -ne 13 ]; then echo "exit status $status, not 13"; failed=1; fi
-grep -q "the game ends as a close of its window ends it (exit status 13)" "$work/out.txt" ||
-  { echo "no line about the loss"; failed=1; }
-for f in "$@"; do
-  [ -s "$work/save/$f" ] || { echo "not written at the end: $f"; failed=1; }
-done
+check_end 13 "the game ends as a close of its window ends it (exit status 13)" "$@"
 exit $failed
