@@ -72,6 +72,8 @@ bool CTextFileReader::ReadAllUnguarded(std::string& text) {
         text.clear();
         return true;
     }
+    // No string could hold it: refused unread.
+    if (size > kMaxTextBytes) return false;
     DropBuffer();
     std::string bytes(size, '\0');
     if (!m_file.Seek(0) || !m_file.Read(bytes.data(), size)) return false;
@@ -84,6 +86,8 @@ bool CTextFileReader::ReadLineUnguarded(std::string& text) {
     // loop over a file's lines allocates only while lines grow.
     std::string& line = m_line;
     line.clear();
+    // A line no string could hold is read to its end without being kept, and the read fails.
+    bool tooLong = false;
     while (Position() < m_file.GetSize()) {
         if (m_next == m_buffer.size()) {
             const uint32_t n = std::min(kBufferSize, m_file.GetSize() - m_file.GetPosition());
@@ -98,11 +102,15 @@ bool CTextFileReader::ReadLineUnguarded(std::string& text) {
         const size_t available = m_buffer.size() - m_next;
         const void* lf = std::memchr(from, '\n', available);
         const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : available;
-        for (const char *p = from, *end = from + take; p < end;) {
+        for (const char *p = from, *end = from + take; p < end && !tooLong;) {
             const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
             const char* stop = cr ? static_cast<const char*>(cr) : end;
             line.append(p, stop);
             p = cr ? stop + 1 : end;
+        }
+        if (line.size() > kMaxTextBytes) {
+            tooLong = true;
+            std::string().swap(line);
         }
         m_next += take;
         if (lf) {
@@ -110,6 +118,7 @@ bool CTextFileReader::ReadLineUnguarded(std::string& text) {
             break;
         }
     }
+    if (tooLong) return false;
     if (const void* nul = std::memchr(line.data(), 0, line.size()))
         line.resize(static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
     text.swap(line);

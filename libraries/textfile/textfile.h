@@ -14,6 +14,7 @@
 #include "foundation/filesystem/filesystem.h"
 #include "libraries/textfile/textfiletable.h"
 #include "vm/hllvalue.h"
+#include "vm/pages/stringpage.h"
 
 namespace textfile {
 
@@ -34,15 +35,19 @@ public:
         return m_file.Close();
     }
     // The whole file from its start, up to the first NUL; the position is then at the end. False
-    // also when the memory left cannot hold the file.
+    // also when the memory left cannot hold the file, and, unread, for a file longer than
+    // kMaxTextBytes.
     bool ReadAll(std::string& text);
     // The next line without its CRs and LF, up to the first NUL; empty at the end. Lines are cut
     // from a buffer of kBufferSize bytes, refilled in one read each time it runs dry. False also
-    // when the memory left cannot hold the line.
+    // when the memory left cannot hold the line, and for a line longer than kMaxTextBytes (read
+    // to its end, so that the next read takes the line after it).
     bool ReadLine(std::string& text);
     bool IsEnd() const { return !m_file.IsOpen() || Position() >= m_file.GetSize(); }
 
     static constexpr uint32_t kBufferSize = 64 * 1024;
+    // The longest text a read gives: what a string page holds. A longer one could only be cut.
+    static constexpr uint32_t kMaxTextBytes = vormelvm::kMaxStringBytes;
 
 private:
     bool ReadAllUnguarded(std::string& text);

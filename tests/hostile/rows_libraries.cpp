@@ -183,6 +183,36 @@ Outcome ReadTextLines(const Bytes& file, const std::string& scratch) {
     return lines == 16'000'000 ? Outcome::kLoaded : Outcome::kRefused;
 }
 
+// TextFile: a few bytes of text, then zeros to 300 MB that take no disk, read whole and as a line:
+// both were read into memory whole, for a string no page could hold.
+Bytes SomeText() { return Bytes{'a', 'b', 'c'}; }
+
+std::string SparseText(const Bytes& file, const std::string& scratch) {
+    const std::string path = scratch + "/long.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    std::filesystem::resize_file(path, uint64_t{300} << 20);
+    return path;
+}
+
+Outcome ReadTextWhole(const Bytes& file, const std::string& scratch) {
+    textfile::CTextFileManager files;
+    std::string text;
+    return files.ReadWhole(SparseText(file, scratch), text) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+Outcome ReadTextLine(const Bytes& file, const std::string& scratch) {
+    textfile::CTextFileManager files;
+    textfile::CTextFileReader* reader = files.GetReader(files.OpenForRead(SparseText(file, scratch)));
+    std::string line;
+    return reader && reader->ReadLine(line) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"textfile/read-whole-of-three-hundred-megabytes", SomeText, ReadTextWhole, Row::Expect::kRefused},
+             Row{"textfile/a-line-of-three-hundred-megabytes", SomeText, ReadTextLine, Row::Expect::kRefused});
+
 HOSTILE_ROWS(Row{"hashmap/two-billion-slots-two-million-present", HashMapTwoMillionSlots, LoadHashMap,
                  Row::Expect::kRefused},
              Row{"textfile/sixteen-million-empty-lines", SixteenMillionEmptyLines, ReadTextLines, Row::Expect::kLoaded},

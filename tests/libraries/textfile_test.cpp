@@ -2,6 +2,9 @@
 // numbers shared by readers and writers.
 #include "libraries/textfile/textfile.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
@@ -187,6 +190,41 @@ TEST_F(TextFileTest, WholeFileReads) {
     EXPECT_EQ(StringAt(page), "ab");
     EXPECT_EQ(B(kReadTextLine, Args(vm.Int(h), RefString("", page))), 1);
     EXPECT_EQ(StringAt(page), "d");
+}
+
+// A text no string can hold: read whole, refused unread and the string left as it was; read as a
+// line, skipped to its end, so that the line after it still comes. The long part is zeros that
+// take no disk.
+TEST_F(TextFileTest, ATextLongerThanAStringHoldsIsRefused) {
+    const uint64_t longLine = uint64_t{CTextFileReader::kMaxTextBytes} + 1;
+    {
+        std::ofstream out(N("long.txt"), std::ios::binary);
+        out << "a";
+    }
+    std::filesystem::resize_file(N("long.txt"), longLine);
+    {
+        std::ofstream out(N("long.txt"), std::ios::binary | std::ios::app);
+        out << "\nnext\n";
+    }
+    int32_t page = -1;
+    EXPECT_EQ(B(kReadWholeTextFile, Args(vm.String(P("long.txt")), RefString("unchanged", page))), 0);
+    EXPECT_EQ(StringAt(page), "unchanged");
+    const int32_t h = H(kOpenTextFileForRead, "long.txt");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(B(kReadAllText, Args(vm.Int(h), RefString("unchanged", page))), 0);
+    EXPECT_EQ(StringAt(page), "unchanged");
+    EXPECT_EQ(B(kReadTextLine, Args(vm.Int(h), RefString("unchanged", page))), 0);
+    EXPECT_EQ(StringAt(page), "unchanged");
+    EXPECT_EQ(B(kReadTextLine, Args(vm.Int(h), RefString("", page))), 1);
+    EXPECT_EQ(StringAt(page), "next");
+    // A line of exactly the bound is still given.
+    {
+        std::ofstream out(N("most.txt"), std::ios::binary);
+        out << std::string(CTextFileReader::kMaxTextBytes, 'x') << "\n";
+    }
+    const int32_t m = H(kOpenTextFileForRead, "most.txt");
+    EXPECT_EQ(B(kReadTextLine, Args(vm.Int(m), RefString("", page))), 1);
+    EXPECT_EQ(StringAt(page).size(), CTextFileReader::kMaxTextBytes);
 }
 
 TEST_F(TextFileTest, ReleaseClosesOpenFiles) {
