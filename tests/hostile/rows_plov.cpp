@@ -123,8 +123,10 @@ HOSTILE_ROWS(Row{"motion-extra/quarter-million-frame-trees", MotionExtraOfManyFr
 
 // ---- Polygon models and their bones
 
-// Version 5, no materials, no objects, `bones` bones; parent of bone i is bone i - 1.
-Bytes PolygonChain(uint32_t bones) {
+// A polygon file (version 5, no materials, no objects) of `bones` bones (ids 0 up) whose bone i
+// has the parent id parentOf(i).
+template <typename ParentOf>
+Bytes PolygonBones(uint32_t bones, ParentOf parentOf) {
     Bytes b;
     PutText(b, "POL");
     Put32(b, 5);
@@ -135,12 +137,17 @@ Bytes PolygonChain(uint32_t bones) {
     for (uint32_t i = 0; i < bones; ++i) {
         b.push_back(0);
         Put32(b, i);
-        Put32(b, i - 1);
+        Put32(b, parentOf(i));
         for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
         PutFloat(b, 1.0f);
         for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
     }
     return b;
+}
+
+// The same, bone i's parent being bone i - 1.
+Bytes PolygonChain(uint32_t bones) {
+    return PolygonBones(bones, [](uint32_t i) { return i - 1; });
 }
 
 // 600,000 bones: searching all of them for each one's parent takes hours.
@@ -328,27 +335,6 @@ Outcome LoadScene(const Bytes& file, const std::string&) {
 }
 
 // ---- Through a layer's scene: the model loaded as an instance, its motions set and played
-
-// A polygon file of `bones` bones (ids 0 up) whose bone i has the parent id parentOf(i).
-template <typename ParentOf>
-Bytes PolygonBones(uint32_t bones, ParentOf parentOf) {
-    Bytes b;
-    PutText(b, "POL");
-    Put32(b, 5);
-    Put32(b, 0);
-    Put32(b, 0);
-    Put32(b, bones);
-    b.reserve(b.size() + size_t{bones} * 37);
-    for (uint32_t i = 0; i < bones; ++i) {
-        b.push_back(0);
-        Put32(b, i);
-        Put32(b, parentOf(i));
-        for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
-        PutFloat(b, 1.0f);
-        for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
-    }
-    return b;
-}
 
 // A motion of `frames` frames over `bones` tracks with the same ids and parents.
 template <typename ParentOf>
