@@ -1,8 +1,11 @@
 #include "platform/console.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
+
+#include <unistd.h>
 
 #include "platform/backend.h"
 
@@ -52,6 +55,15 @@ void DebuggerWrite(std::string_view utf8) {
 void ErrorWrite(std::string_view utf8) {
     std::lock_guard lk(g_debuggerLock);
     WriteStream(stderr, utf8);
+}
+
+void ErrorWriteAtOnce(std::string_view utf8) {
+    while (!utf8.empty()) {
+        const ssize_t n = write(STDERR_FILENO, utf8.data(), utf8.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        utf8.remove_prefix(static_cast<size_t>(n));
+    }
 }
 
 void SetConsoleCapture(std::string* capture) {

@@ -15,6 +15,9 @@ void ConsoleWrite(std::string_view utf8);
 // Writes UTF-8 text to standard error as given and flushes it: for a start that failed, which a
 // script or a desktop launcher reads there.
 void ErrorWrite(std::string_view utf8);
+// Straight to the descriptor, taking no lock: for a thread that ends the process whatever the
+// others hold.
+void ErrorWriteAtOnce(std::string_view utf8);
 
 // The debugger channel. Linux has no debugger output string, so the text goes to standard
 // error, and only when TAMSEL_DEBUG_OUTPUT is set to anything but "" or "0" (read once).

@@ -91,6 +91,8 @@ void EndProcessNow(int status) {
     std::_Exit(status);
 }
 
+void EndProcessAtOnce(int status) { _exit(status); }
+
 void SetStartProgramHook(StartProgramHook hook) {
     std::lock_guard lk(g_hookLock);
     g_hook = std::move(hook);

@@ -35,6 +35,9 @@ bool FindProgram(std::string_view name, std::string& path);
 // else runs (no destructors, no exit handlers, no wait for other threads), so a process whose
 // threads are in an unknown state cannot hang or crash on its way out.
 [[noreturn]] void EndProcessNow(int status);
+// The same without the flush: for a thread that cannot know what the others hold, a lock of the
+// standard streams among them.
+[[noreturn]] void EndProcessAtOnce(int status);
 
 // Tests: while a hook is installed, StartProgram hands the vector to it instead of starting
 // anything (on either backend) and returns its answer. An empty function removes it.

@@ -1,12 +1,19 @@
 #include "platform/termination.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <semaphore.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/clock.h"
 
 namespace platform {
 namespace {
@@ -25,6 +32,24 @@ sem_t& Arrived() {
     return *arrived;
 }
 
+std::atomic<bool> g_endAsked{false};
+
+// Readable while the end is pending; made before the handlers are installed, so that a handler
+// only ever writes to a descriptor that exists.
+int EndDescriptor() {
+    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
+}
+
+// Async-signal-safe: an atomic store and write(2).
+void MarkEndPending(int fd) {
+    if (fd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+}
+
+std::atomic<int> g_endFd{-1};
+
 void OnSignal(int signal) {
     if (g_received.fetch_add(1) > 0) {
         std::signal(signal, SIG_DFL);
@@ -33,6 +58,7 @@ void OnSignal(int signal) {
     }
     g_first.store(signal);
     g_pending.store(signal);
+    MarkEndPending(g_endFd.load());
     sem_post(&Arrived());
 }
 
@@ -50,6 +76,7 @@ const char* Name(int signal) {
 void CatchTerminationSignals() {
     static const bool installed = [] {
         Arrived();
+        g_endFd.store(EndDescriptor());
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         struct sigaction action {};
         action.sa_handler = &OnSignal;
@@ -79,5 +106,41 @@ const char* WaitForTerminationSignal(uint32_t ms) {
 }
 
 void WakeTerminationWait() { sem_post(&Arrived()); }
+
+bool EndPending() { return g_first.load() != 0 || g_endAsked.load(); }
+
+void SetEndPending() {
+    g_endAsked.store(true);
+    MarkEndPending(EndDescriptor());
+}
+
+void ClearEndPending() {
+    g_endAsked.store(false);
+    if (g_first.load() != 0) return;
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(EndDescriptor(), &count, sizeof count);
+}
+
+int EndPendingDescriptor() { return EndDescriptor(); }
+
+bool SleepUnlessEndPending(uint32_t ms) {
+    if (EndPending()) return false;
+    IClock& clock = CurrentClock();
+    // Virtual time never waits: its sleep only moves the clock.
+    if (ms == 0 || !dynamic_cast<SystemClock*>(&clock)) {
+        clock.Sleep(ms);
+        return !EndPending();
+    }
+    pollfd end{EndDescriptor(), POLLIN, 0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        const int r = poll(&end, 1, static_cast<int>(left.count()));
+        if (r > 0 || EndPending()) return false;
+        if (r < 0 && errno != EINTR) break;
+    }
+    return !EndPending();
+}
 
 }  // namespace platform

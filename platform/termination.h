@@ -23,4 +23,19 @@ const char* TakeTerminationRequest();
 const char* WaitForTerminationSignal(uint32_t ms);
 void WakeTerminationWait();
 
+// The end of the process is on its way: a termination signal came, or the program asked for the
+// end (a time or frame limit, an end handed to the main thread, a lost display). A modal loop or a
+// wait of the main thread ends as if cancelled when it sees it, so that the end is taken at the
+// next safe place instead of after a player who may not be there.
+bool EndPending();
+// From any thread, and from a signal handler.
+void SetEndPending();
+// Tests that run one game after another in a process: forgets an end the program asked for (a
+// signal's stays).
+void ClearEndPending();
+// Sleeps `ms` on the installed clock, or less when the end is (or becomes) pending: false then.
+bool SleepUnlessEndPending(uint32_t ms);
+// A descriptor that polls readable while the end is pending, for waits on other descriptors.
+int EndPendingDescriptor();
+
 }  // namespace platform

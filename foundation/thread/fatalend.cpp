@@ -16,6 +16,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/termination.h"
 #include "platform/thread.h"
 
 namespace fatalend {
@@ -165,13 +166,14 @@ uint32_t Backstop() {
         if (s.changed.wait_for(lock, std::chrono::milliseconds(waited), [&] { return s.quit || s.disarmed; })) continue;
         s.ending = true;
         const int status = s.first.status;
-        const SEscape& escape = s.first;
         lock.unlock();
+        // Whatever the main thread holds -- the trace's lock, a stream's, the heap's -- this line
+        // and the exit take none of them.
         CLine line;
-        Tell(line << "fatal: the main thread did not end the game within " << static_cast<long long>(waited)
-                  << " ms; the process ends without writing the system data (exit status " << status << ")");
-        if (!escape.notice.empty()) usernotice::ErrorOnConsole(escape.notice);
-        platform::EndProcessNow(status);
+        line << "fatal: the main thread did not end the game within " << static_cast<long long>(waited)
+             << " ms; the process ends without writing the system data (exit status " << status << ")\n";
+        platform::ErrorWriteAtOnce(line.View());
+        platform::EndProcessAtOnce(status);
     }
 }
 
@@ -181,6 +183,8 @@ void HandOver(SState& s, uint32_t backstopMs) {
     s.backstopMs = backstopMs;
     s.disarmed = false;
     detail::g_endWaiting.store(true, std::memory_order_relaxed);
+    // A modal loop or a wait of the main thread gives way, so that the main thread comes to take it.
+    platform::SetEndPending();
     s.changed.notify_all();
 }
 
@@ -242,6 +246,7 @@ void InstallEnd(EndHook hook, uint32_t backstopMs) {
         s.first = SEscape();
         s.disarmed = true;
         detail::g_endWaiting.store(false, std::memory_order_relaxed);
+        platform::ClearEndPending();
         s.quit = !hook;
         if (!hook) backstop = std::move(s.backstop);
         s.changed.notify_all();

@@ -311,7 +311,10 @@ bool MachineStopped() {
 
 void SetPumpObserver(void (*observer)()) { g_pumpObserver = observer; }
 
-void RequestEndAsClose() { g_endAsClose.store(true); }
+void RequestEndAsClose() {
+    g_endAsClose.store(true);
+    platform::SetEndPending();
+}
 
 bool CMainWindow::PumpMessages() {
     if (g_pumpObserver) g_pumpObserver();
