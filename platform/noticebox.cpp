@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/fonts.h"
+#include "platform/termination.h"
 #include "platform/window_internal.h"
 
 namespace platform::noticebox {
@@ -287,7 +288,19 @@ int Show(SNoticeBox& box) {
     };
     const int32_t checkItem = static_cast<int32_t>(box.buttons.size());
 
+    // The end of the process closes the box as if cancelled: nobody may be there to answer (a
+    // logout, a time limit), and the end is taken where the box was called from.
+    auto cancel = [&] {
+        int32_t item = findButton(&SButton::isEscape);
+        if (item < 0) item = findButton(&SButton::isDefault);
+        if (item < 0) item = 0;
+        answer = box.buttons[static_cast<size_t>(item)].id;
+    };
     while (answer < 0) {
+        if (EndPending()) {
+            cancel();
+            break;
+        }
         if (dirty) {
             const std::vector<uint32_t> pixels = Render(box, layout, state);
             SDL_Surface* target = SDL_GetWindowSurface(window);
@@ -365,7 +378,7 @@ int Show(SNoticeBox& box) {
                     state.pressed = -1;
                     dirty = true;
                 }
-            } while (answer < 0 && SDL_PollEvent(&e));
+            } while (answer < 0 && !EndPending() && SDL_PollEvent(&e));
         }
         if (g_testHook && answer < 0) g_testHook(layout, windowId);
     }

@@ -8,7 +8,9 @@
 // Space the focused item, Escape the escape button; Tab, Shift+Tab and the arrow keys move the
 // focus over the enabled buttons and the check box. A click on a button presses it when the mouse
 // is released over it; a click on the check box or its label toggles it. Closing the window
-// presses the escape button, and is ignored when there is none.
+// presses the escape button, and is ignored when there is none. The end of the process on its way
+// (platform/termination.h) closes the box as the escape button does (else the default, else the
+// first), within one pass of its loop.
 //
 // The runner's windows are not pumped while a box is up: what a box (an earlier one, or this one
 // moved) uncovers of them shows their last picture again instead of the box's remains.

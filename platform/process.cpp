@@ -19,6 +19,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/termination.h"
 #include "platform/thread.h"
 
 extern char** environ;
@@ -153,9 +154,15 @@ bool RunProgram(const std::vector<std::string>& argv, std::string& output, int& 
         return false;
     }
     // Read to the end (dropping what exceeds the limit, so the child never blocks on a full
-    // pipe), keeping the window's messages moving meanwhile.
+    // pipe), keeping the window's messages moving meanwhile. The end of the process on its way
+    // ends the program: a dialog nobody answers must not hold the end.
     char buffer[4096];
     for (;;) {
+        if (EndPending()) {
+            kill(pid, SIGTERM);
+            output.clear();
+            break;
+        }
         pollfd p{fds[0], POLLIN, 0};
         const int ready = poll(&p, 1, 20);
         if (ready < 0 && errno != EINTR) break;

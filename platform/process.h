@@ -24,7 +24,8 @@ bool StartProgramWithDescriptor(const std::vector<std::string>& argv, int fd);
 // Runs argv like StartProgram (on either backend) and waits for it to end, keeping the first
 // `maxOutput` bytes of its standard output. While it waits, the calling thread's window messages
 // keep moving (PumpOneMessage). exitStatus is the program's exit code, or -1 when a signal ended
-// it. False when it cannot be started.
+// it. The end of the process on its way (termination.h) ends the program with SIGTERM and
+// answers with no output and -1. False when it cannot be started.
 bool RunProgram(const std::vector<std::string>& argv, std::string& output, int& exitStatus,
                 size_t maxOutput = 64 * 1024);
 

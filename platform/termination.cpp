@@ -1,8 +1,8 @@
 #include "platform/termination.h"
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 

@@ -43,6 +43,9 @@ bool CMsgSkip::Init(int32_t messageCount, const std::string& savePrefix) {
     m_textBytes = m_carriedText.size() + 1;
     Load();
     m_setUp = true;
+    m_endStore.Join(
+        "the read marks", endstore::EOrder::kReadMarks,
+        [](void* store) { return static_cast<CMsgSkip*>(store)->Save(); }, this);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/endstores.h"
 #include "libraries/savedata/savedata.h"
 
 namespace msgskip {
@@ -101,6 +102,7 @@ private:
     // The bytes of a file the load did not take whole; written to the ".bak" name by the next
     // save, so that a file of another version is never simply overwritten.
     std::vector<uint8_t> m_refusedImage;
+    endstore::CEntry m_endStore;  // joined once set up; last, so it leaves first
 };
 
 // The one instance: Create replaces (and deletes) an earlier one; always true.

@@ -218,6 +218,14 @@ bool CLogViewerWindow::Open(const std::string& title, const std::string& folder)
     LoadPosition(placement);
     m_window.SetRect(placement.x, placement.y, placement.width, placement.height);
     if (!m_window.Create()) return false;
+    m_placementStore.Join(
+        "the log viewer's placement", endstore::EOrder::kLogViewerPlacement,
+        [](void* window) {
+            auto* self = static_cast<CLogViewerWindow*>(window);
+            if (const win32only::HWND hwnd = self->m_window.GetHandle()) self->SavePosition(hwnd);
+            return true;
+        },
+        this);
     if (m_setting && m_setting->autoScroll) {
         ScrollToEnd();
         Repaint();
@@ -454,6 +462,7 @@ intptr_t CLogViewerWindow::WindowProc(win32only::HWND window, uint32_t message, 
     case WM_DESTROY:
         if (m_dragging != 0 && pw::GetCapture() == window) pw::ReleaseCapture();
         m_dragging = 0;
+        m_placementStore.Leave();
         SavePosition(window);
         m_view.DeleteFont();
         m_view.Release();

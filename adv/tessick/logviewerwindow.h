@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adv/tessick/loglist.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/win32only/window.h"
 
 namespace platform::fonts {
@@ -192,6 +193,7 @@ private:
     // The bar whose thumb is being dragged (0 none, 1 horizontal, 2 vertical) and the grab point.
     int32_t m_dragging = 0;
     int32_t m_grab = 0;
+    endstore::CEntry m_placementStore;  // while the window is open; last, so it leaves first
 };
 
 }  // namespace tessick

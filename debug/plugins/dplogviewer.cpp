@@ -16,10 +16,24 @@ std::string NormaliseLineBreaks(const char* text) {
     return common::ReplaceStrings(text ? text : "", {{"\n", "\r\n"}, {"\r\r", "\r"}});
 }
 
+CDPLog::CDPLog() {
+    m_endStore.Join(
+        "the named log channels", endstore::EOrder::kDebugPlugins,
+        [](void* log) { return static_cast<CDPLog*>(log)->SaveNamedChannels(); }, this);
+}
+
 CDPLog::~CDPLog() {
+    m_endStore.Leave();
+    SaveNamedChannels();
+}
+
+bool CDPLog::SaveNamedChannels() {
     std::lock_guard lk(m_lock);
+    bool all = true;
     for (size_t i = 0; i < m_channels.size(); ++i)
-        if (!m_channels[i].saveName.empty()) SaveLocked(static_cast<int32_t>(i), m_channels[i].saveName);
+        if (!m_channels[i].saveName.empty() && !SaveLocked(static_cast<int32_t>(i), m_channels[i].saveName))
+            all = false;
+    return all;
 }
 
 int32_t CDPLog::AddChannel(const char* name) {

@@ -11,6 +11,7 @@
 #include "debug/plugins/toolconnection.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/shellapi/debugplugin.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/outputlog.h"
 
 namespace dplogviewer {
@@ -28,6 +29,7 @@ struct SLogChannel {
 
 class CDPLog final : public common::SuicideRefCounter<IOutputLog> {
 public:
+    CDPLog();
     // Saves every channel that has a save name, in index order.
     ~CDPLog() override;
 
@@ -47,11 +49,13 @@ public:
 private:
     bool Valid(int32_t channel) const { return channel >= 0 && static_cast<size_t>(channel) < m_channels.size(); }
     bool SaveLocked(int32_t channel, const std::string& fileName);
+    bool SaveNamedChannels();
 
     std::mutex m_lock;
     std::vector<SLogChannel> m_channels;
     int32_t m_default = 0;
-    std::string m_logFolder;  // worked out at the first save
+    std::string m_logFolder;      // worked out at the first save
+    endstore::CEntry m_endStore;  // every end saves the named channels too; last, so it leaves first
 };
 
 // LF becomes CR LF, then CR CR becomes CR (stepping over two-byte characters).

@@ -29,8 +29,9 @@ enum class EOrder : int {
     kPassRegister,
     kScriptFiles,
     kVolumes,
+    kLogViewerPlacement,
     kDebugPlugins,
-    kSoundCapture,
+    kSoundCapture,  // last: the list keeps a tail per rank up to it
 };
 
 class CEntry {

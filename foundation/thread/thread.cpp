@@ -5,6 +5,7 @@
 #include "foundation/thread/fatalend.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/termination.h"
 #include "platform/thread.h"
 
 namespace thread {
@@ -68,6 +69,8 @@ bool WaitForProcessExit(uint32_t processId) {
     if (!process.Open(processId)) return true;
     for (;;) {
         if (auto ended = Outcome(process.Wait(0))) return *ended;
+        // The end of this process does not wait for another one.
+        if (platform::EndPending()) return false;
         if (platform::PumpOneMessage()) continue;
         if (auto ended = Outcome(process.Wait(kRestMs))) return *ended;
     }

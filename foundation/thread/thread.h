@@ -50,7 +50,8 @@ private:
 };
 
 // True once the process has ended or when it cannot be opened (no such process); false when
-// asking about it fails. While it waits it keeps handling the calling thread's messages.
+// asking about it fails, or the end of this process came first (platform/termination.h). While it
+// waits it keeps handling the calling thread's messages.
 bool WaitForProcessExit(uint32_t processId);
 
 // Sleeps on the installed clock (a virtual clock just advances).

@@ -96,7 +96,16 @@ std::vector<uint8_t> BuildEntries(const std::map<std::string, CProperty>& table)
     return data;
 }
 
-CCommonSystemData::CCommonSystemData() : m_saveData(savedata::CreateSaveData()) {}
+CCommonSystemData::CCommonSystemData() : m_saveData(savedata::CreateSaveData()) {
+    // A store the script never loaded nor set is not written: it would empty the player's file.
+    m_endStore.Join(
+        "the common system data", endstore::EOrder::kCommonSystemData,
+        [](void* store) {
+            auto* self = static_cast<CCommonSystemData*>(store);
+            return !self->m_inUse || self->Save();
+        },
+        this);
+}
 
 bool CCommonSystemData::Load() {
     m_inUse = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/endstores.h"
 #include "libraries/commonsystemdata/commonsystemdatatable.h"
 #include "libraries/savedata/savedata.h"
 #include "vm/hllvalue.h"
@@ -76,6 +77,7 @@ private:
     std::string m_fileName = kFileName;
     std::map<std::string, CProperty> m_table;  // written in this (byte) order
     bool m_inUse = false;
+    endstore::CEntry m_endStore;  // last: it leaves first
 };
 
 // The unpacked data both ways. ParseEntries fills `table` (emptied first) and stops at the first

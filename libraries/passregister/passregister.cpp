@@ -85,6 +85,15 @@ bool CPassRegisterSlot::EnsureLoaded() {
     m_timer = timer;
     m_loaded = true;
     m_lastSaveTime = Now();
+    // What changed since the last save, at every end; the time is not read there (the timer may
+    // be going) and the last save's stays.
+    m_endStore.Join(
+        "the PassRegister slots", endstore::EOrder::kPassRegister,
+        [](void* store) {
+            auto* slot = static_cast<CPassRegisterSlot*>(store);
+            return !slot->m_dirty || slot->Save(slot->m_lastSaveTime);
+        },
+        this);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The PassRegister library: numbered registers of "passed" marks (a set of ints and a set of
 // strings each) that persist across play sessions, one file per register in the save folder. A
 // register loads its file on first use and writes it back after changes at most once every
-// 10000 ms of the main system's timer, and once more when the library is torn down.
+// 10000 ms of the main system's timer, at every end of the game what changed since, and once more
+// when the library is torn down.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/endstores.h"
 #include "libraries/passregister/passregistertable.h"
 #include "libraries/savedata/savedata.h"
 #include "vm/hllvalue.h"
@@ -68,6 +70,7 @@ private:
     bool m_dirty = true;
     std::set<int32_t> m_ints;
     std::set<std::string> m_strings;
+    endstore::CEntry m_endStore;  // joined once loaded; last, so it leaves first
 };
 
 // The unpacked data both ways. ParseSets empties both sets, then fills them; false at the first

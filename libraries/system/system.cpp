@@ -9,6 +9,7 @@
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "platform/clock.h"
+#include "platform/termination.h"
 #include "platform/window.h"
 #include "shell/input/inputengine.h"
 #include "vm/codemodel.h"
@@ -64,7 +65,8 @@ void RestartGame(IVMMachine* vm) {
 // Through the installed clock, so a run on a virtual clock stays deterministic.
 void Sleep(int32_t milliseconds) {
     if (milliseconds < 0) return;
-    platform::Sleep(static_cast<uint32_t>(milliseconds));  // 0 yields
+    // 0 yields. A script's long sleep gives way to the end of the process, which its next pump takes.
+    platform::SleepUnlessEndPending(static_cast<uint32_t>(milliseconds));
 }
 
 // The profiler's hot key: while the two keys right of L (';' and ':' on a Japanese keyboard) are

@@ -26,6 +26,7 @@ CVSFile::~CVSFile() { Close(); }
 
 bool CVSFile::Close() {
     if (m_writing && m_writer && !savedata::WriteSaveFile(m_fileName, m_writer->GetData())) return false;
+    m_endStore.Leave();
     m_writing = false;
     m_reading = false;
     m_reader.reset();
@@ -41,6 +42,15 @@ bool CVSFile::OpenForWrite(const std::string& fileName) {
     m_writer->WriteInt32(0);
     m_fileName = fileName;
     m_writing = true;
+    // Every end writes what was written so far, the file staying open: a close after it writes
+    // the rest.
+    m_endStore.Join(
+        "the script's open file (VSFile)", endstore::EOrder::kScriptFiles,
+        [](void* store) {
+            auto* self = static_cast<CVSFile*>(store);
+            return !self->m_writer || savedata::WriteSaveFile(self->m_fileName, self->m_writer->GetData());
+        },
+        this);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The VSFile library: a small file of typed values (bool, int, float, string, each behind a tag
 // byte) in the save folder, written and read back in order. One file is open at a time, either
-// for writing (kept in memory until it is closed) or for reading.
+// for writing (kept in memory until it is closed, or the game ends) or for reading.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/endstores.h"
 #include "libraries/vsfile/vsfiletable.h"
 #include "vm/hllvalue.h"
 
@@ -69,6 +70,7 @@ private:
     bool m_writing = false;
     bool m_reading = false;
     std::string m_fileName;
+    endstore::CEntry m_endStore;  // joined while writing; last, so it leaves first
 };
 
 // True when the image starts with the header "VSF" and version 0.

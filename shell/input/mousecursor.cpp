@@ -141,6 +141,7 @@ void CMouseCursor::Set(bool hide) {
 
 bool CMouseCursor::Set(int32_t id, int32_t value) {
     const bool on = value != 0;
+    if (id >= 0 && id <= 2) JoinEndStore();
     switch (id) {
     case 0:
         if (on != m_options.hideWhenIdle) {
@@ -182,12 +183,22 @@ bool CMouseCursor::Get(int32_t id, int32_t* value) {
 }
 
 bool CMouseCursor::Load() {
+    // A file that does not read was told of once; the end writes the options in its place, so
+    // that the next start has a good one.
+    JoinEndStore();
     if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
     std::vector<uint8_t> bytes;
     if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) ||
         !ParseMouseCursorSetting(bytes, m_options))
         return usernotice::Error(Named("セーブファイル【 ", " 】\nの読み込みに失敗しました"));
     return true;
+}
+
+void CMouseCursor::JoinEndStore() {
+    if (m_endStore.Joined()) return;
+    m_endStore.Join(
+        "the cursor settings", endstore::EOrder::kCursorSetting,
+        [](void* cursor) { return static_cast<CMouseCursor*>(cursor)->Save(); }, this);
 }
 
 bool CMouseCursor::Save() {

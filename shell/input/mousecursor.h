@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/windowservices.h"
 #include "libraries/savedata/savedata.h"
@@ -60,7 +61,8 @@ public:
     bool Set(int32_t id, int32_t value) override;
     bool Get(int32_t id, int32_t* value) override;
 
-    // A missing file keeps the options; a bad one shows the read-failure notice.
+    // A missing file keeps the options; a bad one shows the read-failure notice. Once loaded (or
+    // set by the player), every end of the game writes the options.
     bool Load();
     // Writes version 2; a failure shows the save-failure notice.
     bool Save();
@@ -73,6 +75,7 @@ public:
 private:
     uint32_t Now() const;
     void Touch();
+    void JoinEndStore();
 
     common::CInterfacePtr<ISaveData> m_saveData;
     SMouseCursorOptions m_options;
@@ -86,6 +89,7 @@ private:
     bool m_hiddenByGame = false;
     bool m_shown = true;
     ITimer* m_timer = nullptr;
+    endstore::CEntry m_endStore;  // last: it leaves first
 };
 
 }  // namespace suvo

@@ -1,14 +1,12 @@
-// The program's end after an exception nothing caught (foundation/thread/fatalend.h), installed by
-// tamsel and okbrun on their main thread before anything else starts: the system data the end of
-// a game writes is written where this session read it (window and mouse settings, common system
-// data, read marks, volumes), the fatal notice is shown, and the process ends with kExitEscaped.
+// The program's end after an exception nothing caught, a signal or a time limit the script kept
+// waiting, or a lost display (foundation/thread/fatalend.h), installed by tamsel and okbrun on
+// their main thread before anything else starts: every store of the end's list is written
+// (foundation/shellapi/endstores.h), the fatal notice is shown, and the process ends with the
+// end's status.
 #pragma once
 
 namespace mainsystem {
 
 void InstallFatalExit();
-
-// The writes alone, each on its own: one that fails does not keep the others from being made.
-void SaveSystemDataAtFatalEnd();
 
 }  // namespace mainsystem

@@ -13,6 +13,7 @@
 #include "foundation/thread/processwait.h"
 #include "libraries/savedata/savedata.h"
 #include "movie/factory.h"
+#include "platform/termination.h"
 #include "shell/mainsystem/cmdline.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -232,6 +233,15 @@ int CMainSystem::Run() {
         m_window->UnloadDebugPlugins();
         m_vm.ReleaseVM();
         if (!m_restartRequested) break;
+        if (EndOnItsWay()) {
+            // A close, a signal, a limit or a lost display came with the restart: the game ends,
+            // its close taken from the queue, instead of starting again.
+            m_restartRequested = false;
+            SetRestarting(false);
+            while (m_window->PumpMessages()) {
+            }
+            break;
+        }
         m_window->Finish();
         m_restartRequested = false;
         ReleaseComponents();
@@ -273,6 +283,13 @@ int CMainSystem::ExitStatusAfterFailedInit() const {
 
 int CMainSystem::ExitStatusAfterRun(int runResult) const {
     return m_failure == EFailure::kNone ? runResult : ExitStatusAfterFailedInit();
+}
+
+bool CMainSystem::EndOnItsWay() const {
+    if (platform::EndPending()) return true;
+    // The script's own EndGame beside its restart keeps its order: the restarted run takes it.
+    auto* window = dynamic_cast<mainwindow::CMainWindow*>(m_window.Get());
+    return window && window->IsClosing();
 }
 
 void CMainSystem::RequestRestart() {

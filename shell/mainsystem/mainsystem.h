@@ -115,6 +115,9 @@ private:
     bool CreateComponents();
     bool StartComponents(bool firstStart);
     void ReleaseComponents();
+    // The game's end was asked for from outside it (the player's close, a signal, a limit, a lost
+    // display, an end handed over): a restart asked for with it does not happen.
+    bool EndOnItsWay() const;
     bool Fail(EFailure failure);
 
     SMainSystemOptions m_options;

@@ -247,6 +247,7 @@ void CPlayback::Apply(SMainSystemOptions& run) {
 
 void CPlayback::Begin() {
     m_begun = true;
+    mainwindow::ForgetEndAsClose();
     m_missingBefore = mainsystem::MissingGameFiles();
     m_missingNamesBefore = mainsystem::MissingGameFileNames().size();
     g_limitReached = 0;
@@ -262,7 +263,8 @@ int CPlayback::Finish(int status, bool started) {
     if (g_limitReached == 1)
         platform::ConsoleWrite(m_program + ": the game was still running after " + std::to_string(g_maxFrames) +
                                " frames (--max-frames); the run ended\n");
-    if (g_limitReached != 0) status = kExitLimitReached;
+    // A start that failed (a notice the limit closed, say) keeps its own status.
+    if (g_limitReached != 0 && started) status = kExitLimitReached;
     if (platform::window::headless::ScreenshotsFailed() != 0 && status == kExitEnded) status = 1;
     const uint64_t missing = MissingGameFiles() - m_missingBefore;
     if (m_options.missingFilesFailScriptedRun && !m_options.events.empty() && missing != 0 && status == kExitEnded) {

@@ -111,7 +111,6 @@ CMainWindow::~CMainWindow() {
 
 bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_quit = false;
-    g_endAsClose.store(false);  // a request left over from an earlier run
     m_mainSystem = mainSystem;
     auto* ini = mainSystem ? static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni)) : nullptr;
     if (!ini) return false;
@@ -157,6 +156,15 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     }
     const win32only::HWND hwnd = m_window.GetHandle();
     m_made = true;
+    // From here the placement is the player's: every end writes it where the window stood.
+    m_settingStore.Join(
+        "the window's setting", endstore::EOrder::kWindowSetting,
+        [](void* window) {
+            auto* self = static_cast<CMainWindow*>(window);
+            self->RememberPlacement();
+            return self->m_setting.Save();
+        },
+        this);
     mainsystem::SetMainWindowHandle(hwnd);
     // Waits elsewhere in the program keep this window answering.
     pw::InstallPumpHook();
@@ -197,9 +205,9 @@ bool CMainWindow::AttachInputDevices() {
     return true;
 }
 
-void CMainWindow::DropMouseCursor() {
+void CMainWindow::DropMouseCursor(bool save) {
     if (!m_cursor) return;
-    m_cursor->Save();
+    if (save) m_cursor->Save();
     m_cursor->Show();
     m_cursorConfig.Attach(nullptr);
     m_hideCursor.Attach(nullptr);
@@ -223,10 +231,19 @@ void CMainWindow::LoadDebugPlugins(bool buildMenu, bool openDebugger) {
     }
     m_showDPSetting.Load();
     m_debugPlugins.OpenPlugins(m_showDPSetting.GetShownPlugins());
+    m_shownPluginsStore.Join(
+        "the shown debug plug-ins", endstore::EOrder::kDebugPlugins,
+        [](void* window) {
+            auto* self = static_cast<CMainWindow*>(window);
+            self->m_showDPSetting.SetShownPlugins(self->m_debugPlugins.GetOpenPluginIndices());
+            return self->m_showDPSetting.Save();
+        },
+        this);
 }
 
 void CMainWindow::UnloadDebugPlugins() {
     if (!m_debugPluginsLoaded) return;
+    m_shownPluginsStore.Leave();
     m_showDPSetting.SetShownPlugins(m_debugPlugins.GetOpenPluginIndices());
     m_showDPSetting.Save();
     m_debugPlugins.CloseEveryPlugin();
@@ -253,7 +270,9 @@ bool CMainWindow::SetTitle(const char* title) {
 }
 
 void CMainWindow::SaveSystemData() {
-    if (commonsystemdata::CCommonSystemData* store = commonsystemdata::GetCommonSystemData()) store->Save();
+    // A store the script never touched holds nothing of the player's.
+    if (commonsystemdata::CCommonSystemData* store = commonsystemdata::GetCommonSystemData(); store && store->IsInUse())
+        store->Save();
     if (msgskip::CMsgSkip* skip = msgskip::GetMsgSkip()) skip->Save();
 }
 
@@ -269,7 +288,7 @@ void CMainWindow::ReleaseView() {
 void CMainWindow::Finish() {
     if (m_freeResize) SetFreeResize(false);
     m_view.ReleasePlugins();
-    DropMouseCursor();
+    DropMouseCursor(true);
 }
 
 bool CMainWindow::IsDebugMode() {
@@ -316,21 +335,28 @@ void RequestEndAsClose() {
     platform::SetEndPending();
 }
 
+void ForgetEndAsClose() {
+    g_endAsClose.store(false);
+    platform::ClearEndPending();
+}
+
 bool CMainWindow::PumpMessages() {
     if (g_pumpObserver) g_pumpObserver();
     if (m_quit) return false;
-    if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
+    // The ends are taken before a pending restart stops the machine: the main system does not
+    // restart a game whose end is on its way.
     if (const char* signal = platform::TakeTerminationRequest()) OnTerminationSignal(signal);
     if (const std::string lost = pw::TakeDesktopLoss(); !lost.empty()) OnDesktopLost(lost);
     if (g_endAsClose.exchange(false)) {
         // A game already on its way out ends with the quit alone.
         if (m_running && m_window.GetHandle())
-            PostEndGame();
+            EndGameNow();
         else
             pw::PostQuitMessage(mainsystem::kExitEnded);
     }
     // Another thread's escaped exception ends the game from here, the main thread's safe place.
     fatalend::EndIfHandedOver();
+    if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     pw::Message m;
     bool emptied = true;
     while (pw::PeekMessage(m, true)) {
@@ -386,7 +412,7 @@ bool CMainWindow::PumpMessages() {
     } else if (MachineStopped()) {
         // The stopped machine pumps in a loop of its own: wait a frame for the window's events
         // rather than keep a core busy until the window is closed.
-        platform::Sleep(kStoppedFrameMs);
+        platform::SleepUnlessEndPending(kStoppedFrameMs);
     }
     if (m_pumpHook && !m_pumpHook()) {
         m_quit = true;
@@ -400,6 +426,14 @@ bool CMainWindow::Redraw() { return m_view.Render(this, 0, m_setting.filterMode,
 void CMainWindow::PostEndGame() {
     m_running = false;
     pw::PostMessage(m_window.GetHandle(), kEndGameMessage, 0, 0);
+}
+
+// An end from outside the game (a signal, a limit, a lost desktop) writes at once, here in the
+// pump, ahead of what the queue still holds (a backlog behind a modal box, frames to paint): the
+// signal's watch and the time limit wait for nothing the player would.
+void CMainWindow::EndGameNow() {
+    m_running = false;
+    pw::SendMessage(m_window.GetHandle(), kEndGameMessage, 0, 0);
 }
 
 // ---- The window procedure ---------------------------------------------------------------------------
@@ -586,7 +620,7 @@ void CMainWindow::OnClose() {
 // script's say), so that the settings, read marks and volumes of the session are written.
 void CMainWindow::OnTerminationSignal(const char* signal) {
     common::TraceOutputLine(std::string(signal) + ": the game ends as a close of its window ends it");
-    if (m_running && m_window.GetHandle()) PostEndGame();
+    if (m_running && m_window.GetHandle()) EndGameNow();
 }
 
 // The desktop went away (its connection broke, or another program destroyed the window): nobody
@@ -598,30 +632,20 @@ void CMainWindow::OnDesktopLost(const std::string& reason) {
     common::TraceOutputLine(line);
     platform::ErrorWrite("tamsel: " + line + "\n");
     m_desktopLost = true;
-    if (m_running && m_window.GetHandle()) PostEndGame();
+    if (m_running && m_window.GetHandle()) EndGameNow();
 }
 
 void CMainWindow::OnEndGame() {
     mainsystem::NoteClosing();
-    RememberPlacement();
     if (m_mainSystem) m_mainSystem->ClearCallbacks();
-    m_setting.Save();
-    SaveSystemData();
-    DropMouseCursor();
+    // Every store of the game in the end's one order, the window's setting first: the same walk
+    // every other end makes.
+    endstore::SaveAll();
+    DropMouseCursor(false);
     m_display.Restore();
     const win32only::HWND hwnd = m_window.GetHandle();
     pw::ShowWindow(hwnd, SW_HIDE);
     pw::DestroyWindow(hwnd);
-}
-
-void CMainWindow::SaveSettingAtFatalEnd() {
-    if (!m_made) return;
-    RememberPlacement();
-    m_setting.Save();
-}
-
-void CMainWindow::SaveCursorAtFatalEnd() {
-    if (m_made && m_cursor) m_cursor->Save();
 }
 
 void CMainWindow::OnDestroy() {

@@ -11,6 +11,7 @@
 
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/mainwindow.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/windowservices.h"
@@ -159,8 +160,12 @@ private:
 void SetPumpObserver(void (*observer)());
 
 // Ends the game as the player's close without the question ends it, writing what a close writes
-// (a frame or time limit): the next pump takes it. Any thread.
+// (a frame or time limit): the next pump takes it, and modal loops give way to it
+// (platform::EndPending). Any thread.
 void RequestEndAsClose();
+// A run's limits begin (a process may run several, in tests): a request left from an earlier run
+// is forgotten. A signal's end stays.
+void ForgetEndAsClose();
 
 // ---- The window -------------------------------------------------------------------------------------
 
@@ -236,7 +241,11 @@ public:
 
     // ---- for the services
     bool IsRunning() const { return m_running; }
+    // The player's close (or an end from outside the game) is on its way; the script's own
+    // EndGame is not counted.
+    bool IsClosing() const { return !m_running && !m_endRequested; }
     void PostEndGame();
+    void EndGameNow();
     // The game itself ends the run (IShutdown): a machine stopped by then is not a fatal error.
     void EndGameOnRequest() {
         m_endRequested = true;
@@ -272,12 +281,6 @@ public:
     // screen, 3 no window.
     int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
     void RememberPlacement();
-    // A game ending without its close (fatalend.h): the window's setting, then the mouse
-    // cursor's, at the points of the close's writes where the end of the game writes them, once
-    // the window was made (before, nothing of the player's was read). The window itself is left
-    // as it is.
-    void SaveSettingAtFatalEnd();
-    void SaveCursorAtFatalEnd();
 
     CWindowSetting& Setting() { return m_setting; }
     CMainView& View() { return m_view; }
@@ -315,8 +318,9 @@ private:
     void CheckTopEdge(int32_t y);
     // The IME's view offset and scale from the view's place in the client area.
     void UpdateImeTransform();
-    // Saves the cursor's settings, shows it and lets it go (closing, restart).
-    void DropMouseCursor();
+    // Shows the cursor and lets it go, saving its settings first unless the end's list has just
+    // written them (closing, restart).
+    void DropMouseCursor(bool save);
     // The frame around the client area the sizing rules assume.
     void ApplyFullScreenStyle(bool on);
 
@@ -368,6 +372,9 @@ private:
     // The view was released at shutdown: a window nobody closed goes once the queue is empty.
     bool m_closing = false;
     std::function<bool()> m_pumpHook;
+    // Last, so that they leave the end's list before anything they write goes.
+    endstore::CEntry m_settingStore;       // once the window is made
+    endstore::CEntry m_shownPluginsStore;  // while the debug plug-ins are loaded
 };
 
 }  // namespace mainwindow

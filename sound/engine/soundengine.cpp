@@ -86,6 +86,9 @@ bool CFennoSoundEngine::SetUpVolumeGroups() {
     m_volumesSetUp = true;
     m_volumes.Load();
     m_volumes.SetGroupCount(m_groupTree.GetGroupCount());
+    m_volumesStore.Join(
+        "the volumes", endstore::EOrder::kVolumes,
+        [](void* engine) { return static_cast<CFennoSoundEngine*>(engine)->SaveVolumes(); }, this);
     return true;
 }
 
@@ -114,6 +117,7 @@ bool CFennoSoundEngine::Teardown() {
     // finalise writes nothing again (twice, a save folder that refuses writes told it twice, the
     // second time after the window had gone).
     const bool saved = SaveVolumes();
+    m_volumesStore.Leave();
     m_volumesSetUp = false;
     m_initialised = false;
     return saved;

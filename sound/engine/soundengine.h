@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/endstores.h"
 #include "sound/engine/channelmanager.h"
 #include "sound/output/soundbuffer.h"
 #include "sound/volume/volume.h"
@@ -89,6 +90,8 @@ private:
     std::unique_ptr<CVolumeChanger> m_changer;
     std::unique_ptr<CSoundChannelManager> m_channels;
     CFinalizer* m_finalizer;
+    // Joined while the volumes are the player's (read at set-up); last, so it leaves first.
+    endstore::CEntry m_volumesStore;
 };
 
 // The component registry's step: deletes any engine there is, empties the status list and

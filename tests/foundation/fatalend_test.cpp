@@ -1,6 +1,7 @@
 #include "foundation/thread/fatalend.h"
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -202,6 +203,23 @@ TEST(FatalEndDeathTest, TheProcessEndsWithItsStatus) {
         testing::ExitedWithCode(12),
         "the main thread did not end the game within 200 ms; the process ends without writing the system data "
         "\\(exit status 12\\)");
+}
+
+// The backstop ends the process whatever the main thread holds: here the locks of both standard
+// streams, which a line written through them, or a flush on the way out, would wait for for ever.
+TEST(FatalEndDeathTest, TheBackstopEndsAMainThreadStuckHoldingTheStreams) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fatalend::InstallEnd(&RecordEnd);
+            flockfile(stdout);
+            flockfile(stderr);
+            std::thread([] { fatalend::RequestEnd(12, 200); }).join();
+            std::this_thread::sleep_for(std::chrono::seconds(30));  // stuck in native code
+            funlockfile(stderr);
+            funlockfile(stdout);
+        },
+        testing::ExitedWithCode(12), "the main thread did not end the game within 200 ms");
 }
 
 }  // namespace

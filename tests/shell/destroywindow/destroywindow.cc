@@ -1,14 +1,20 @@
 // Another program on the desktop destroys a process's windows, as `xdotool windowclose` does: every
-// top-level window of the display whose _NET_WM_PID is the process's.
-//   tamsel_destroy_window PID
-// Exit 0 when at least one window was destroyed, 1 when the process has none, 2 without a display.
+// top-level window of the display whose _NET_WM_PID is the process's. With --count it only prints
+// how many there are that are shown (a test waits for a process's box to come up).
+//   tamsel_destroy_window [--count] PID
+// Exit 0 when at least one window was destroyed (counted: always), 1 when the process has none, 2
+// without a display.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
+
+// A window may go between the listing and the question about it: that is no error of ours.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 long PidOf(Display* d, Window w) {
     Atom actual = 0;
@@ -27,16 +33,18 @@ long PidOf(Display* d, Window w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tamsel_destroy_window PID\n");
+    const bool countOnly = argc == 3 && std::strcmp(argv[1], "--count") == 0;
+    if (argc != 2 && !countOnly) {
+        std::fprintf(stderr, "usage: tamsel_destroy_window [--count] PID\n");
         return 2;
     }
-    const long pid = std::atol(argv[1]);
+    const long pid = std::atol(argv[argc - 1]);
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         std::fprintf(stderr, "tamsel_destroy_window: no display\n");
         return 2;
     }
+    XSetErrorHandler(&IgnoreErrors);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -44,6 +52,11 @@ int main(int argc, char** argv) {
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
         for (unsigned int i = 0; i < count; ++i) {
             if (PidOf(d, children[i]) != pid) continue;
+            if (countOnly) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) ++destroyed;
+                continue;
+            }
             XDestroyWindow(d, children[i]);
             ++destroyed;
         }
@@ -51,6 +64,10 @@ int main(int argc, char** argv) {
     }
     XSync(d, False);
     XCloseDisplay(d);
+    if (countOnly) {
+        std::printf("%d\n", destroyed);
+        return 0;
+    }
     std::printf("tamsel_destroy_window: %d window(s) of process %ld destroyed\n", destroyed, pid);
     return destroyed > 0 ? 0 : 1;
 }
