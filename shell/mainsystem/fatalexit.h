@@ -2,6 +2,9 @@
 // tamsel and okbrun on their main thread before anything else starts: the system data the end of
 // a game writes is written where this session read it (window and mouse settings, common system
 // data, read marks, volumes), the fatal notice is shown, and the process ends with kExitEscaped.
+// The same end, without a notice, ends a game whose desktop connection broke
+// (platform::window::SetDesktopLostHook): kExitDesktopLost, or kExitNoWindow while the main
+// window was still being made.
 #pragma once
 
 namespace mainsystem {
