@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include "platform/window_internal.h"
+
 namespace platform {
 namespace {
 std::atomic<Backend> g_backend{Backend::Headless};
@@ -34,6 +36,7 @@ void SetBackend(Backend b) {
     if (b == Backend::Real) {
         const auto asked = GetEnvironment("SDL_VIDEODRIVER");
         if (!asked || asked->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        window::sdl::WatchConnection();
     }
     g_backend.store(b);
 }

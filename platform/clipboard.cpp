@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/cp932.h"
+#include "platform/window.h"
 
 namespace platform::clipboard {
 namespace {
@@ -20,6 +21,7 @@ std::string g_text;
 // SDL's clipboard needs its video part; it is started once and kept (SDL counts the starts, so
 // the window's own start and end are not disturbed).
 bool DesktopReady() {
+    if (window::DesktopGone()) return false;
     static const bool ready = [] {
         if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/window.h"
 
 namespace platform::machine {
 namespace {
@@ -91,6 +92,7 @@ bool GetDesktopDisplayMode(SDisplayMode& mode) {
         mode = kHeadlessDesktop;
         return true;
     }
+    if (window::DesktopGone()) return false;
     // SDL counts the starts of its video part, so the window's own start and end are not disturbed.
     static const bool ready = [] {
         if (SDL_WasInit(SDL_INIT_VIDEO) != 0 || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;

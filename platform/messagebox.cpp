@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/noticebox.h"
 #include "platform/termination.h"
+#include "platform/window.h"
 
 namespace platform {
 namespace {
@@ -65,7 +66,7 @@ int CancelAnswer(const std::vector<MessageBoxButton>& buttons) {
 
 int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::string& text,
                    const std::vector<MessageBoxButton>& buttons) {
-    if (CurrentBackend() != Backend::Real || buttons.empty()) return -1;
+    if (CurrentBackend() != Backend::Real || buttons.empty() || window::DesktopGone()) return -1;
     // Our own box first: SDL2's draws with X core fonts, which cannot show Japanese text.
     noticebox::SNoticeBox own{title, text, {}, "", false};
     for (const MessageBoxButton& b : buttons) own.buttons.push_back({b.id, b.text, b.isDefault, b.isEscape, true});

@@ -254,7 +254,7 @@ std::vector<uint32_t> Render(const SNoticeBox& box, const SLayout& layout, const
 void SetTestHook(TestHook hook) { g_testHook = hook; }
 
 int Show(SNoticeBox& box) {
-    if (CurrentBackend() != Backend::Real || box.buttons.empty()) return -1;
+    if (CurrentBackend() != Backend::Real || box.buttons.empty() || window::DesktopGone()) return -1;
     SLayout layout;
     if (!Layout(box, layout)) return kNoFont;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;

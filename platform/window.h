@@ -240,10 +240,24 @@ Handle CreateWindow(const CreateParams& params);
 // Why the last CreateWindow made no native window on the real backend (no desktop answers, or it
 // made none), in English; empty when none failed that way.
 std::string CreateWindowFailure();
-// The desktop went away under the windows (real backend): its connection broke (the X server
-// ended) or it refused a request on a window (another program destroyed it). The reason in
-// English, given once; empty when nothing was lost. Calls on the windows go on doing nothing.
+// The desktop went away under the windows (real backend): it refused a request on a window
+// (another program destroyed it). The reason in English, given once; empty when nothing was lost.
+// The end is set pending when it is found.
 std::string TakeDesktopLoss();
+// The desktop's connection broke (its X server ended, or the way to it did): the program's hook
+// runs on the thread that found it, from inside the desktop's library, which is never returned
+// into. On the thread that runs the windows it runs the program's end, which ends the process;
+// should it come back (an end already under way there), the process ends with the status it
+// answers. On another thread it hands the end to the main thread and returns, and that thread
+// waits there for the end. `windowMade`: a window of this service had been made. The end is set
+// pending first. Without a hook the reason goes to standard error and the process ends at once
+// with status 1, as the desktop's library ends it.
+using DesktopLostHook = int (*)(const char* reason, bool windowMade);
+void SetDesktopLostHook(DesktopLostHook hook);
+// The desktop's connection is known broken: from then on nothing of the platform reaches the
+// desktop (windows, notice and message boxes, clipboard, display modes); the windows answer what
+// was last known, and frames go nowhere.
+bool DesktopGone();
 // Sends WM_DESTROY, then forgets the window: later messages to it are dropped and calls on it
 // fail. False for a window that does not exist.
 bool DestroyWindow(Handle window);

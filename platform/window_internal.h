@@ -79,6 +79,11 @@ bool Create(Handle window, const std::string& titleUtf8, const Rect& client, boo
 const std::string& CreateFailure();
 // What the desktop's loss was (platform::window::TakeDesktopLoss), given once.
 std::string TakeDesktopLoss();
+// Watches the desktop's connection from before anything opens it (platform::SetBackend): the
+// calling thread is the one that runs the windows.
+void WatchConnection();
+void SetLostHook(DesktopLostHook hook);
+bool DesktopGone();
 void Destroy(Handle window);
 void SetTitle(Handle window, const std::string& titleUtf8);
 void SetClientRect(Handle window, const Rect& client);

@@ -2,19 +2,24 @@
 // core's input. Frames are shown through a streamed texture scaled to the client area.
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
+#include "platform/process.h"
+#include "platform/termination.h"
 #include "platform/window_internal.h"
 
 namespace platform::window::sdl {
@@ -191,17 +196,33 @@ std::string g_createFailure;
 
 // ---- The desktop going away. Xlib's own answers end the process at once (status 1, nothing of
 // the game written): a broken connection ("X connection to :0 broken") and any request refused,
-// which is what a window destroyed by another program brings. Both become a loss the window's
-// pump takes; Xlib then goes on with every later call doing nothing. Set on the thread that
-// talks to the display (the main thread), read by the pump.
+// which is what a window destroyed by another program brings.
+//
+// A refused request leaves the connection working: it becomes a loss the window's pump takes
+// (TakeDesktopLoss), and the game ends as a close.
+//
+// A broken connection is never returned into: Xlib and SDL would wait in a loop for answers that
+// cannot come (a window shown or hidden waits for the server's notice, spinning for ever) or use
+// answers that never came (GLX reads through them). The program's hook runs its end right there;
+// from then on nothing here calls SDL or Xlib, and the windows keep what was last known.
+std::atomic<bool> g_lossClaimed{false};
 std::atomic<bool> g_lost{false};
 std::atomic<bool> g_lossTaken{false};
+std::atomic<bool> g_gone{false};
 char g_lossReason[300];
+std::atomic<DesktopLostHook> g_lostHook{nullptr};
+std::atomic<bool> g_windowMade{false};
+// The thread that chose the real backend: it runs the windows, and the end runs on it.
+std::thread::id g_windowThread;
+
+bool Gone() { return g_gone.load(std::memory_order_relaxed); }
 
 void Lose(const char* reason) {
-    if (g_lost.load()) return;
+    if (g_lossClaimed.exchange(true)) return;
     std::snprintf(g_lossReason, sizeof g_lossReason, "%s", reason);
     g_lost.store(true);
+    // Modal loops and waits give way, so that the end is taken at once.
+    platform::SetEndPending();
 }
 
 int OnXError(Display* display, XErrorEvent* error) {
@@ -213,16 +234,32 @@ int OnXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-int OnXIOError(Display* display) {
-    char reason[300];
-    const char* name = DisplayString(display);
-    std::snprintf(reason, sizeof reason, "the connection to the desktop at %s broke", name ? name : "?");
-    Lose(reason);
-    return 0;
+// The thread stays here until the main thread's end ends the process.
+[[noreturn]] void WaitForTheEnd() {
+    for (;;) pause();
 }
 
-// Without it Xlib ends the process once the handler above returns.
-void OnXIOErrorExit(Display*, void*) {}
+[[noreturn]] void ConnectionBroke(Display* display) {
+    g_gone.store(true);
+    char reason[300];
+    const char* name = display ? DisplayString(display) : nullptr;
+    std::snprintf(reason, sizeof reason, "the connection to the desktop at %s broke", name ? name : "?");
+    Lose(reason);
+    int status = 1;
+    if (const DesktopLostHook hook = g_lostHook.load())
+        status = hook(g_lossReason, g_windowMade.load());
+    else
+        ErrorWrite(std::string("window: ") + g_lossReason + "; the process ends (exit status 1)\n");
+    if (g_windowThread != std::thread::id() && std::this_thread::get_id() != g_windowThread) WaitForTheEnd();
+    EndProcessNow(status);
+}
+
+int OnXIOError(Display* display) { ConnectionBroke(display); }
+
+#ifdef TAMSEL_HAVE_XIO_ERROR_EXIT_HANDLER
+// Reached only when something replaced the handler above: Xlib would end the process next.
+void OnXIOErrorExit(Display* display, void*) { ConnectionBroke(display); }
+#endif
 
 void WatchDesktop(SDL_Window* window) {
     static Display* watched = nullptr;
@@ -234,7 +271,9 @@ void WatchDesktop(SDL_Window* window) {
     watched = display;
     XSetErrorHandler(&OnXError);
     XSetIOErrorHandler(&OnXIOError);
+#ifdef TAMSEL_HAVE_XIO_ERROR_EXIT_HANDLER
     XSetIOErrorExitHandler(display, &OnXIOErrorExit, nullptr);
+#endif
 }
 
 // Which desktop the environment names, for a failure's reason.
@@ -252,6 +291,7 @@ std::string NamedDesktops() {
 // The video part is started once and kept: the screen metrics are asked before any window exists,
 // and SDL counts the starts of the clipboard and the message boxes beside ours.
 bool VideoReady() {
+    if (Gone()) return false;
     static const bool ready = [] {
         // The runner decides itself when the screensaver may start.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -527,8 +567,22 @@ void SetClickThrough() { SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); }
 
 const std::string& CreateFailure() { return g_createFailure; }
 
+void WatchConnection() {
+    g_windowThread = std::this_thread::get_id();
+    // Whatever touches the desktop first -- the window, a notice box, the clipboard -- is watched:
+    // the handler is the process's, not a connection's.
+    XSetIOErrorHandler(&OnXIOError);
+    // A write to a connection the desktop closed must fail, not end the process by a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void SetLostHook(DesktopLostHook hook) { g_lostHook.store(hook); }
+
+bool DesktopGone() { return Gone(); }
+
 std::string TakeDesktopLoss() {
-    if (!g_lost.load() || g_lossTaken.exchange(true)) return std::string();
+    // A broken connection is the hook's to tell.
+    if (!g_lost.load() || Gone() || g_lossTaken.exchange(true)) return std::string();
     return g_lossReason;
 }
 
@@ -550,12 +604,17 @@ bool Create(Handle h, const std::string& title, const Rect& client, bool resizab
     // Made now, while the window is hidden: an OpenGL renderer makes SDL create the window
     // anew, and a window manager would place the new one by its frame's corner again.
     Renderer(n);
+    g_windowMade.store(true);
     return true;
 }
 
 void Destroy(Handle h) {
     Native* n = Find(h);
     if (!n) return;
+    if (Gone()) {
+        g_windows.erase(h);
+        return;
+    }
     if (n->overlay) SDL_DestroyTexture(n->overlay);
     if (n->texture) SDL_DestroyTexture(n->texture);
     if (n->renderer) SDL_DestroyRenderer(n->renderer);
@@ -564,12 +623,13 @@ void Destroy(Handle h) {
 }
 
 void SetTitle(Handle h, const std::string& title) {
+    if (Gone()) return;
     if (Native* n = Find(h)) SDL_SetWindowTitle(n->window, title.c_str());
 }
 
 void SetClientRect(Handle h, const Rect& client) {
     Native* n = Find(h);
-    if (!n) return;
+    if (!n || Gone()) return;
     int x = 0, y = 0, w = 0, ht = 0;
     SDL_GetWindowPosition(n->window, &x, &y);
     SDL_GetWindowSize(n->window, &w, &ht);
@@ -583,14 +643,14 @@ void SetClientRect(Handle h, const Rect& client) {
 
 void SetFrame(Handle h, bool resizable, bool bordered) {
     Native* n = Find(h);
-    if (!n) return;
+    if (!n || Gone()) return;
     SDL_SetWindowResizable(n->window, resizable ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowBordered(n->window, bordered ? SDL_TRUE : SDL_FALSE);
 }
 
 void Show(Handle h, bool visible) {
     Native* n = Find(h);
-    if (!n) return;
+    if (!n || Gone()) return;
     if (!visible) {
         SDL_HideWindow(n->window);
         return;
@@ -603,7 +663,7 @@ void Show(Handle h, bool visible) {
 
 void Minimise(Handle h, bool minimised) {
     Native* n = Find(h);
-    if (!n) return;
+    if (!n || Gone()) return;
     const bool now = (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED) != 0;
     if (now == minimised) return;
     if (minimised)
@@ -614,7 +674,7 @@ void Minimise(Handle h, bool minimised) {
 
 void SetFullScreen(Handle h, bool on) {
     Native* n = Find(h);
-    if (!n) return;
+    if (!n || Gone()) return;
     SDL_Rect screen;
     if (on && SDL_GetDisplayBounds(0, &screen) == 0) {
         // Without a window manager nobody sizes a full-screen window to the screen (SDL only
@@ -629,15 +689,17 @@ void SetFullScreen(Handle h, bool on) {
 }
 
 void SetTopMost(Handle h, bool on) {
+    if (Gone()) return;
     if (Native* n = Find(h)) SDL_SetWindowAlwaysOnTop(n->window, on ? SDL_TRUE : SDL_FALSE);
 }
 
 void Raise(Handle h) {
+    if (Gone()) return;
     if (Native* n = Find(h)) SDL_RaiseWindow(n->window);
 }
 
 void Poll() {
-    if (g_windows.empty()) return;
+    if (g_windows.empty() || Gone()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -702,6 +764,8 @@ void Poll() {
 bool PushScripted(Handle h, const headless::Event& e) {
     using K = headless::Event::Kind;
     Native* n = Find(h);
+    // Taken as sent: nothing reaches a desktop that is gone.
+    if (Gone()) return true;
     if (!n) return false;
     SDL_Event ev{};
     switch (e.kind) {
@@ -737,8 +801,20 @@ bool PushScripted(Handle h, const headless::Event& e) {
     return SDL_PushEvent(&ev) == 1;
 }
 
-bool GetCursor(int32_t& x, int32_t& y) {
-    if (!VideoReady()) return false;
+namespace {
+
+// What the desktop said last, answered once it is gone (the end's writes ask for the screen and
+// the placement).
+struct LastKnown {
+    bool screen = false, area = false, cursor = false;
+    int32_t width = 0, height = 0;
+    Rect workArea;
+    int32_t cursorX = 0, cursorY = 0;
+    std::vector<DisplayMode> modes;
+};
+LastKnown g_last;
+
+bool AskCursor(int32_t& x, int32_t& y) {
     // Over one of our windows the pointer is where that window's own motion events put it, which
     // SDL keeps. SDL's desktop-wide answer is refreshed only by raw device motion, and stays
     // behind a pointer that another program warped (no button took its hover look, or kept it
@@ -777,6 +853,21 @@ bool GetCursor(int32_t& x, int32_t& y) {
     return true;
 }
 
+}  // namespace
+
+bool GetCursor(int32_t& x, int32_t& y) {
+    if (Gone()) {
+        x = g_last.cursorX;
+        y = g_last.cursorY;
+        return g_last.cursor;
+    }
+    if (!VideoReady() || !AskCursor(x, y)) return false;
+    g_last.cursor = true;
+    g_last.cursorX = x;
+    g_last.cursorY = y;
+    return true;
+}
+
 void WarpCursor(int32_t x, int32_t y) {
     if (VideoReady()) SDL_WarpMouseGlobal(x, y);
 }
@@ -797,6 +888,8 @@ void AcceptDrops(bool on) {
 }
 
 bool Present(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
+    // The picture goes nowhere: not a failure of the game's drawing.
+    if (Gone()) return true;
     Native* n = Find(h);
     if (!n || !Renderer(*n)) return false;
     if (!n->texture || n->textureWidth != width || n->textureHeight != height) {
@@ -812,6 +905,7 @@ bool Present(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int
 }
 
 bool PaintBlack(Handle h) {
+    if (Gone()) return true;
     Native* n = Find(h);
     if (!n || !Renderer(*n)) return false;
     n->black = true;
@@ -820,13 +914,13 @@ bool PaintBlack(Handle h) {
 
 void RedrawOverlay(Handle h) {
     Native* n = Find(h);
-    if (n && n->renderer) ShowPicture(h, *n);
+    if (n && n->renderer && !Gone()) ShowPicture(h, *n);
 }
 
 void ShowLastPicture(uint32_t sdlWindowId) { RedrawOverlay(FromId(sdlWindowId)); }
 
 void SetTextInputRect(Handle h, const Rect& client) {
-    if (!Find(h)) return;
+    if (!Find(h) || Gone()) return;
     SDL_Rect r{client.left, client.top, std::max(1, client.Width()), std::max(1, client.Height())};
     SDL_SetTextInputRect(&r);
 }
@@ -846,24 +940,39 @@ void AllowScreensaver(bool allowed) {
 }
 
 bool ScreenSize(int32_t& width, int32_t& height) {
+    if (Gone() && g_last.screen) {
+        width = g_last.width;
+        height = g_last.height;
+        return true;
+    }
     if (!VideoReady()) return false;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
-    width = mode.w;
-    height = mode.h;
+    width = g_last.width = mode.w;
+    height = g_last.height = mode.h;
+    g_last.screen = true;
     return true;
 }
 
 bool WorkArea(Rect& area) {
+    if (Gone() && g_last.area) {
+        area = g_last.workArea;
+        return true;
+    }
     if (!VideoReady()) return false;
     SDL_Rect r;
     if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w < 1 || r.h < 1) return false;
-    area = {r.x, r.y, r.x + r.w, r.y + r.h};
+    area = g_last.workArea = {r.x, r.y, r.x + r.w, r.y + r.h};
+    g_last.area = true;
     return true;
 }
 
 bool ListModes(std::vector<DisplayMode>& modes) {
     modes.clear();
+    if (Gone()) {
+        modes = g_last.modes;
+        return !modes.empty();
+    }
     if (!VideoReady()) return false;
     const int count = SDL_GetNumDisplayModes(0);
     if (count < 1) return false;
@@ -873,6 +982,7 @@ bool ListModes(std::vector<DisplayMode>& modes) {
         const DisplayMode d{m.w, m.h, static_cast<int32_t>(SDL_BITSPERPIXEL(m.format))};
         if (std::find(modes.begin(), modes.end(), d) == modes.end()) modes.push_back(d);
     }
+    g_last.modes = modes;
     return !modes.empty();
 }
 

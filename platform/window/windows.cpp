@@ -79,6 +79,10 @@ std::string CreateWindowFailure() { return Real() ? sdl::CreateFailure() : std::
 
 std::string TakeDesktopLoss() { return Real() ? sdl::TakeDesktopLoss() : std::string(); }
 
+void SetDesktopLostHook(DesktopLostHook hook) { sdl::SetLostHook(hook); }
+
+bool DesktopGone() { return sdl::DesktopGone(); }
+
 bool DestroyWindow(Handle h) {
     State& s = S();
     if (!Find(h)) return false;

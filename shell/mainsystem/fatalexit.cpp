@@ -1,9 +1,15 @@
 #include "shell/mainsystem/fatalexit.h"
 
+#include <string>
+
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/thread/fatalend.h"
+#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/window.h"
+#include "shell/mainsystem/exitstatus.h"
 
 namespace mainsystem {
 namespace {
@@ -19,8 +25,28 @@ void EndAfterEscape(const fatalend::SEscape& escape) {
     platform::EndProcessNow(escape.status);
 }
 
+// The desktop's connection broke: the end runs on the thread that found it, as another thread's
+// escape does. Before the main window was made nothing of the game had run: the start ends as
+// one whose window could not be made.
+int EndAtDesktopLoss(const char* reason, bool windowMade) {
+    const int status = windowMade ? kExitDesktopLost : kExitNoWindow;
+    const std::string line = std::string(reason) +
+                             (windowMade ? ": the game ends as a close of its window ends it (exit status "
+                                         : ": the main window could not be made (exit status ") +
+                             std::to_string(status) + ")";
+    common::TraceOutputLine(line);
+    platform::ErrorWrite("tamsel: " + line + "\n");
+    fatalend::RequestEnd(status);
+    // Still here on the main thread: another thread's end was waiting for it.
+    fatalend::EndIfHandedOver();
+    return status;
+}
+
 }  // namespace
 
-void InstallFatalExit() { fatalend::InstallEnd(&EndAfterEscape); }
+void InstallFatalExit() {
+    fatalend::InstallEnd(&EndAfterEscape);
+    platform::window::SetDesktopLostHook(&EndAtDesktopLoss);
+}
 
 }  // namespace mainsystem

@@ -63,11 +63,12 @@ set(_table
   "shell/mainsystem/signalwatch.cpp|WaitForTerminationSignal(|another thread: the signal watch"
   "platform/termination.cpp|WaitForTerminationSignal(|another thread: the signal watch"
   "platform/termination.cpp|sem_clockwait(|another thread: the signal watch"
+  "platform/window_sdl.cpp|pause(|another thread: one that found the desktop gone waits for the main thread's end"
 )
 set(_calls "sleep_for(" "SDL_WaitEvent(" "SDL_WaitEventTimeout(" "SDL_Delay(" "waitpid(" "sem_wait(" "sem_timedwait("
   "sem_clockwait(" "poll(" ".wait(" ".wait_for(" ".wait_until(" "platform::Sleep(" "thread::Sleep(" ".Wait("
   "WaitForProcessExit(" "WaitForToolLinks(" "WaitForJobs(" "WaitForLoader(" "SleepUnlessEndPending("
-  "WaitForTerminationSignal(" "XIfEvent(" "XNextEvent(" "XPeekIfEvent(")
+  "WaitForTerminationSignal(" "XIfEvent(" "XNextEvent(" "XPeekIfEvent(" "pause(")
 
 file(GLOB_RECURSE _sources RELATIVE ${ROOT}
   ${ROOT}/platform/*.cpp ${ROOT}/foundation/*.cpp ${ROOT}/adv/*.cpp ${ROOT}/archive/*.cpp ${ROOT}/cg/*.cpp
@@ -92,9 +93,11 @@ foreach(_file IN LISTS _sources)
     if(_at EQUAL -1)
       continue()
     endif()
-    # poll( inside another name (a "Poll(" of our own) is not the system call.
-    if(_call STREQUAL "poll(")
-      string(REGEX MATCH "[^A-Za-z_]poll\\(" _real "${_text}")
+    # poll( and pause( inside another name (a "Poll(" of our own, a CPU's "_mm_pause(") are not
+    # the system calls.
+    if(_call STREQUAL "poll(" OR _call STREQUAL "pause(")
+      string(REPLACE "(" "\\(" _pattern "${_call}")
+      string(REGEX MATCH "[^A-Za-z_]${_pattern}" _real "${_text}")
       if(NOT _real)
         continue()
       endif()
