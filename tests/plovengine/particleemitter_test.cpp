@@ -193,13 +193,17 @@ TEST(ParticleEffect, LookUpsMatchAScanAfterEveryEdit) {
             case 0: {
                 const std::string name = names[pick(names.size())];
                 EXPECT_EQ(effect.SetEmitterName(n, name), effect.GetEmitter(n) != nullptr);
-                if (effect.GetEmitter(n)) EXPECT_EQ(effect.GetEmitter(n)->GetName(), name);
+                if (effect.GetEmitter(n)) {
+                    EXPECT_EQ(effect.GetEmitter(n)->GetName(), name);
+                }
                 break;
             }
             case 1: {
                 const int32_t id = ids[pick(ids.size())];
                 EXPECT_EQ(effect.SetEmitterId(n, id), effect.GetEmitter(n) != nullptr);
-                if (effect.GetEmitter(n)) EXPECT_EQ(effect.GetEmitter(n)->GetId(), id);
+                if (effect.GetEmitter(n)) {
+                    EXPECT_EQ(effect.GetEmitter(n)->GetId(), id);
+                }
                 break;
             }
             case 2:
@@ -207,7 +211,9 @@ TEST(ParticleEffect, LookUpsMatchAScanAfterEveryEdit) {
                 EXPECT_EQ(effect.GetChangeCounter(), counter + 1);
                 break;
             default:
-                if (pick(10) == 0) ASSERT_TRUE(effect.Load(tree));
+                if (pick(10) == 0) {
+                    ASSERT_TRUE(effect.Load(tree));
+                }
                 break;
             }
             for (const std::string& name : names)
@@ -311,8 +317,9 @@ TEST(ParticleKeys, ScalarListsFollowTheScanRules) {
     for (const SCase& c : cases) {
         EXPECT_EQ(plovengine::EvaluateScalarKeys(c.keys, c.t), c.expected) << c.what;
         // A list in frame order is searched once loaded: it must give the scan's answer.
-        if (plovengine::FramesInOrder(c.keys))
+        if (plovengine::FramesInOrder(c.keys)) {
             EXPECT_EQ(plovengine::EvaluateScalarKeys(c.keys, c.t, true), c.expected) << c.what << ", searched";
+        }
     }
 }
 
