@@ -138,19 +138,24 @@ bool CEXAnalyser::LoadText(CDefineDataFactory& factory, const char* data, int32_
 }
 
 bool CEXAnalyser::Reload(CDefineDataFactory& factory) {
-    if (!m_binaryFile.empty()) {
-        const std::string file = m_binaryFile;
-        return LoadBinaryFile(factory, file.c_str());
+    // Each load forgets the source first; a reload that fails keeps it, so the file can be
+    // mended and reloaded again.
+    const std::string binaryFile = m_binaryFile, folder = m_folder, textFile = m_textFile;
+    IDebugFile* const debugFile = m_debugFile;
+    bool loaded = true;
+    if (!binaryFile.empty())
+        loaded = LoadBinaryFile(factory, binaryFile.c_str());
+    else if (!folder.empty())
+        loaded = LoadFolder(factory, folder.c_str(), debugFile);
+    else if (!textFile.empty())
+        loaded = LoadTextFile(factory, textFile.c_str(), debugFile);
+    if (!loaded) {
+        m_binaryFile = binaryFile;
+        m_folder = folder;
+        m_textFile = textFile;
+        m_debugFile = debugFile;
     }
-    if (!m_folder.empty()) {
-        const std::string folder = m_folder;
-        return LoadFolder(factory, folder.c_str(), m_debugFile);
-    }
-    if (!m_textFile.empty()) {
-        const std::string file = m_textFile;
-        return LoadTextFile(factory, file.c_str(), m_debugFile);
-    }
-    return true;
+    return loaded;
 }
 
 void CEXAnalyser::TakeLog(std::string& out) {

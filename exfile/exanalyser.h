@@ -26,7 +26,8 @@ public:
     bool LoadFolder(CDefineDataFactory& factory, const char* folder, IDebugFile* debugFile);
     bool LoadTextString(CDefineDataFactory& factory, const std::string& text, IDebugFile* debugFile);
     bool LoadText(CDefineDataFactory& factory, const char* data, int32_t length, IDebugFile* debugFile);
-    // Repeats the remembered file or folder load; true with nothing remembered.
+    // Repeats the remembered file or folder load; true with nothing remembered. A reload that
+    // fails still remembers its source.
     bool Reload(CDefineDataFactory& factory);
     // The log moves out; the analyser's log is empty afterwards.
     void TakeLog(std::string& out);

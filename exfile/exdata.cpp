@@ -539,6 +539,14 @@ void CDefineDataFactory::Clear() {
     ++m_generation;
 }
 
+void CDefineDataFactory::TakeFrom(CDefineDataFactory& other) {
+    if (&other == this) return;
+    m_definitions = std::move(other.m_definitions);
+    other.Clear();
+    for (auto& entry : m_definitions) entry.second->m_ownerGeneration = &m_generation;
+    ++m_generation;
+}
+
 void CDefineDataFactory::Erase(Map::iterator it) {
     m_definitions.erase(it);
     ++m_generation;

@@ -260,6 +260,8 @@ public:
     CDefineDataFactory& operator=(const CDefineDataFactory&) = delete;
 
     void Clear();
+    // Takes over the other set's definitions (this set's are dropped); the other is left empty.
+    void TakeFrom(CDefineDataFactory& other);
     bool Remove(const std::string& name);
     // The definition of that name, created with that line when absent.
     CDefineData* GetOrCreate(const std::string& name, int32_t line);

@@ -41,8 +41,12 @@ bool CEXReader::LoadText(const char* data, int32_t length, IDebugFile* debugFile
 }
 
 bool CEXReader::Reload() {
-    m_factory.Clear();
-    return m_analyser.Reload(m_factory);
+    // Read into a set of its own: a reload that fails (a typo while the game runs) keeps the
+    // definitions last read.
+    CDefineDataFactory fresh;
+    if (!m_analyser.Reload(fresh)) return false;
+    m_factory.TakeFrom(fresh);
+    return true;
 }
 
 bool CEXReader::CollectNames(const char* path, bool values, std::vector<std::string>& names) {

@@ -26,7 +26,7 @@ public:
     bool LoadTextFile(const char* path, IDebugFile* debugFile);
     bool LoadText(const char* data, int32_t length, IDebugFile* debugFile);
 
-    // IEXReader
+    // IEXReader. A reload that fails keeps the definitions and the source it had.
     bool Reload() override;
     // Append the names CollectNames gives to the script string array.
     bool GetTreeNames(IVMArray* list, const char* path) override;

@@ -50,6 +50,7 @@ public:
     // Colour = (r, g, b); a destination without alpha with SIMD on gets (r, g, b, 255).
     virtual void FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
                           int32_t b) = 0;
+    // Alpha = the low 8 bits of a (300 gives 44).
     virtual void FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t a) = 0;
     // Colour: T[rate][colour] + T[255 - rate][dst].
     virtual void FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,

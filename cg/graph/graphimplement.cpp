@@ -316,7 +316,7 @@ void CGraphImplement::FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, i
 }
 
 void CGraphImplement::FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t a) {
-    auto v = static_cast<uint8_t>(Byte(a));
+    const auto v = static_cast<uint8_t>(static_cast<uint32_t>(a) & 0xFFu);
     FillPixels(dst, x, y, w, h, [v](uint8_t* p) { p[3] = v; });
 }
 

@@ -16,20 +16,29 @@ namespace plovengine {
 bool CParticleEffect::Load(IEXTreeReader* tree) {
     if (!tree) return false;
     try {
-        return LoadEmitters(tree);
+        const bool loaded = LoadEmitters(tree);
+        IndexEmitters();  // also the emitters a failed load keeps
+        return loaded;
     } catch (const std::bad_alloc&) {
         std::vector<CParticleEmitter>().swap(m_emitters);
+        m_byName.Clear();
+        m_byId.Clear();
         return false;
+    }
+}
+
+void CParticleEffect::IndexEmitters() {
+    m_byName.Clear();
+    m_byId.Clear();
+    for (size_t i = 0; i < m_emitters.size(); ++i) {
+        m_byName.Add(m_emitters[i].name, static_cast<int32_t>(i));
+        m_byId.Add(m_emitters[i].id, static_cast<int32_t>(i));
     }
 }
 
 bool CParticleEffect::LoadEmitters(IEXTreeReader* tree) {
     SetSound({});
     m_emitters.clear();
-    {
-        std::lock_guard lock(m_indexLock);
-        m_index.madeAt = -1;
-    }
     m_loopStartFrame = tree->GetInt(common::Cp932("ループ開始フレーム").c_str(), -1);
     m_loopEndFrame = tree->GetInt(common::Cp932("ループ終了フレーム").c_str(), -1);
     if (IEXTreeReader* list = tree->GetTree(common::Cp932("エミッタリスト").c_str())) {
@@ -55,25 +64,33 @@ bool CParticleEffect::LoadEmitters(IEXTreeReader* tree) {
 
 void CParticleEffect::RenumberDuplicateIds() {
     // Equal ids: each emitter a, in order, gives every later emitter that has its id one more than
-    // the largest id at that moment (a largest id of INT32_MAX has no successor: the duplicate
-    // wraps to the lowest). The pairs are not tried one by one: the emitters of each id are kept in
-    // order, and the largest id only grows (the id a renumbered emitter gave up stays with a).
+    // the largest id at that moment. The pairs are not tried one by one: the emitters of each id
+    // are kept in order, and the largest id only grows (the id a renumbered emitter gave up stays
+    // with a). Above INT32_MAX there is no "one more": the duplicate takes the lowest id from 1 up
+    // that no emitter holds, so the ids still end unique.
     std::unordered_map<int32_t, std::set<size_t>> withId;
     int32_t largest = 0;
     for (size_t i = 0; i < m_emitters.size(); ++i) {
         withId[m_emitters[i].id].insert(i);
         largest = std::max(largest, m_emitters[i].id);
     }
+    const auto held = [&withId](int32_t id) {
+        const auto found = withId.find(id);
+        return found != withId.end() && !found->second.empty();
+    };
+    int32_t unheld = 1;  // ids are never given up while renumbering, so this only moves up
     std::vector<size_t> later;
     for (size_t a = 0; a < m_emitters.size(); ++a) {
-        const int32_t id = m_emitters[a].id;
-        const int32_t next = static_cast<int32_t>(static_cast<uint32_t>(largest) + 1u);
-        // Wrapped to this very id: every duplicate would take it again, which changes nothing.
-        if (next == id) continue;
-        std::set<size_t>& same = withId[id];
+        std::set<size_t>& same = withId[m_emitters[a].id];
         later.assign(same.upper_bound(a), same.end());
         for (size_t b : later) {
-            const int32_t renumbered = static_cast<int32_t>(static_cast<uint32_t>(largest) + 1u);
+            int32_t renumbered;
+            if (largest < INT32_MAX) {
+                renumbered = largest + 1;
+            } else {
+                while (held(unheld)) ++unheld;
+                renumbered = unheld;
+            }
             same.erase(b);
             withId[renumbered].insert(b);
             m_emitters[b].id = renumbered;
@@ -95,45 +112,29 @@ CParticleEmitter* CParticleEffect::GetEmitterForEdit(int32_t index) {
     return GetEmitter(index);
 }
 
-void CParticleEffect::RefreshIndex() const {
-    if (m_index.madeAt == m_changeCounter && m_index.emitters == m_emitters.size()) return;
-    m_index.byName.clear();
-    m_index.byId.clear();
-    for (size_t i = 0; i < m_emitters.size(); ++i) {
-        m_index.byName.try_emplace(m_emitters[i].name, static_cast<int32_t>(i));
-        m_index.byId.try_emplace(m_emitters[i].id, static_cast<int32_t>(i));
-    }
-    m_index.madeAt = m_changeCounter;
-    m_index.emitters = m_emitters.size();
+bool CParticleEffect::SetEmitterName(int32_t index, std::string name) {
+    CParticleEmitter* emitter = GetEmitter(index);
+    if (!emitter) return false;
+    ++m_changeCounter;
+    m_byName.Remove(emitter->name, index);
+    emitter->name = std::move(name);
+    m_byName.Add(emitter->name, index);
+    return true;
 }
 
-int32_t CParticleEffect::FindEmitterByName(const std::string& name) const {
-    // Asked for every particle: an index, made again after each edit, instead of a scan each time.
-    {
-        std::lock_guard lock(m_indexLock);
-        RefreshIndex();
-        const auto found = m_index.byName.find(name);
-        if (found == m_index.byName.end()) return -1;
-        if (m_emitters[static_cast<size_t>(found->second)].name == name) return found->second;
-    }
-    // An edit still under way when the index was made: the list itself answers.
-    for (size_t i = 0; i < m_emitters.size(); ++i)
-        if (m_emitters[i].name == name) return static_cast<int32_t>(i);
-    return -1;
+bool CParticleEffect::SetEmitterId(int32_t index, int32_t id) {
+    CParticleEmitter* emitter = GetEmitter(index);
+    if (!emitter) return false;
+    ++m_changeCounter;
+    m_byId.Remove(emitter->id, index);
+    emitter->id = id;
+    m_byId.Add(id, index);
+    return true;
 }
 
-int32_t CParticleEffect::FindEmitterById(int32_t id) const {
-    {
-        std::lock_guard lock(m_indexLock);
-        RefreshIndex();
-        const auto found = m_index.byId.find(id);
-        if (found == m_index.byId.end()) return -1;
-        if (m_emitters[static_cast<size_t>(found->second)].id == id) return found->second;
-    }
-    for (size_t i = 0; i < m_emitters.size(); ++i)
-        if (m_emitters[i].id == id) return static_cast<int32_t>(i);
-    return -1;
-}
+int32_t CParticleEffect::FindEmitterByName(const std::string& name) const { return m_byName.First(name); }
+
+int32_t CParticleEffect::FindEmitterById(int32_t id) const { return m_byId.First(id); }
 
 bool CParticleEffect::IsEmitterShown(int32_t index) const {
     if (!GetEmitter(index)) return false;

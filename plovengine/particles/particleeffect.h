@@ -5,15 +5,14 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "exfile/exreader.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/common/memory.h"
+#include "plovengine/particles/emitterindex.h"
 #include "plovengine/particles/particleemitter.h"
 
 namespace plovengine {
@@ -37,8 +36,15 @@ public:
     // Null out of range.
     CParticleEmitter* GetEmitter(int32_t index);
     const CParticleEmitter* GetEmitter(int32_t index) const;
-    // The same, counted as an edit: the counter rises even for an index out of range.
+    // The same, counted as an edit: the counter rises even for an index out of range. The
+    // emitter's name and id are not changed through it, but through the two below.
     CParticleEmitter* GetEmitterForEdit(int32_t index);
+    // Rename or re-number emitter n, counted as an edit; false out of range. Ids may then repeat
+    // (only a load makes them unique): look-ups find the first.
+    bool SetEmitterName(int32_t index, std::string name);
+    bool SetEmitterId(int32_t index, int32_t id);
+    // The first emitter of that name or id (-1 for none), from an index kept in step with every
+    // change, so views may ask for every particle.
     int32_t FindEmitterByName(const std::string& name) const;
     int32_t FindEmitterById(int32_t id) const;
     // Emitter n and every folder above it are visible. A folder chain that comes back to an
@@ -59,21 +65,14 @@ public:
 private:
     bool LoadEmitters(IEXTreeReader* tree);
     void RenumberDuplicateIds();
-    // The first emitter of each name and id, made again when the change counter has moved.
-    struct SIndex {
-        int32_t madeAt = -1;
-        size_t emitters = 0;
-        std::unordered_map<std::string, int32_t> byName;
-        std::unordered_map<int32_t, int32_t> byId;
-    };
-    void RefreshIndex() const;  // under m_indexLock
+    void IndexEmitters();
 
     int32_t m_changeCounter = 0;
     std::vector<CParticleEmitter> m_emitters;
     int32_t m_loopStartFrame = -1;
     int32_t m_loopEndFrame = -1;
-    mutable std::mutex m_indexLock;
-    mutable SIndex m_index;
+    CEmitterIndex<std::string> m_byName;
+    CEmitterIndex<int32_t> m_byId;
     mutable std::shared_mutex m_soundLock;
     common::CInterfacePtr<IMemory> m_sound;
     std::string m_name;

@@ -111,9 +111,11 @@ public:
     std::array<int32_t, 2> GetActiveFrameRange() const;
     void ApplyColorKeys(SParticleColorState& state, float t) const;
 
-    int32_t id = 0;
+    // Set only by the effect, which keeps its look-up by name and id in step.
+    int32_t GetId() const { return id; }
+    const std::string& GetName() const { return name; }
+
     int32_t kind = 0;
-    std::string name;
     int32_t moveType = 0;
     int32_t spawnPositionType = 0;
     math3d::S3D spawnRange;
@@ -167,6 +169,11 @@ public:
     int32_t parentFolderUID = -1;
     bool showGizmo = false;
     bool showParticleGizmo = false;
+
+private:
+    friend class CParticleEffect;
+    int32_t id = 0;
+    std::string name;
 };
 
 // Evaluation of one list at frame t (moveType: 0 piecewise, 1 Bezier segments, other neutral).

@@ -316,7 +316,7 @@ bool CParticle::SetupChildEmitters(const CParticleEffect& effect, const SParticl
     };
     if (reference->kind != 6) return add(r);
     for (int32_t j = r + 1; j < effect.GetEmitterCount(); ++j) {
-        if (effect.GetEmitter(j)->parentFolderUID != reference->id) break;
+        if (effect.GetEmitter(j)->parentFolderUID != reference->GetId()) break;
         if (!add(j)) return false;
     }
     return true;
@@ -1158,7 +1158,7 @@ struct SCounter {
                 children.push_back(r);
             else
                 for (int32_t j = r + 1;
-                     j < effect.GetEmitterCount() && effect.GetEmitter(j)->parentFolderUID == reference.id; ++j)
+                     j < effect.GetEmitterCount() && effect.GetEmitter(j)->parentFolderUID == reference.GetId(); ++j)
                     children.push_back(j);
             for (int32_t j : children) {
                 const int64_t sub = Count(j);

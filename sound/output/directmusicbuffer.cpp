@@ -311,6 +311,7 @@ bool CDirectMusicBuffer::Begin() {
     }
     m_lap = 0;
     m_lastCursor = 0;
+    m_seekHeardAt = -1;
     m_pauseLength = 0;
     const int64_t loopStart = LoopStartBytes();
     const int64_t loopEnd = LoopEndBytes();
@@ -397,6 +398,7 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
                 thread::CCriticalLock lock(m_bufferLock);
                 // What lies beyond the write cursor is written anew, wraps included.
                 const int64_t at = RunningAt(write);
+                m_seekHeardAt = at;
                 DropWrapsFrom(at);
                 bool silence = false;
                 if (toEnd && m_loopCount.load() > 0) {
@@ -430,7 +432,8 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
         m_cursorOffset = m_pendingOffset;
         m_pendingSet = false;
     }
-    if (static_cast<int64_t>(cursor) + m_cursorOffset >= 0) {
+    if (m_seekHeardAt >= 0 && m_lap * static_cast<int64_t>(m_ringSize) + cursor >= m_seekHeardAt) m_seekHeardAt = -1;
+    if (m_seekHeardAt < 0 && static_cast<int64_t>(cursor) + m_cursorOffset >= 0) {
         thread::CCriticalLock position(m_positionLock);
         int64_t p = static_cast<int64_t>(cursor) + m_cursorOffset;
         if (p > LoopEndBytes()) p = p - LoopEndBytes() + LoopStartBytes();

@@ -113,6 +113,9 @@ private:
     // The running count of ring bytes played: the cursor's laps and where it stood last.
     int64_t m_lap = 0;
     uint32_t m_lastCursor = 0;
+    // Where on that count a seek's data is first heard, -1 for none: until then the position
+    // stays at the seek's place rather than running up to it from the device's write lead.
+    int64_t m_seekHeardAt = -1;
     // The wraps written and not yet played, in the order written (under the refill lock); a
     // final one ends the last pass.
     struct SWrap {

@@ -135,8 +135,10 @@ TEST(GraphOps, Fills) {
     g->FillRect(d.get(), 1, 0, 2, 1, 1, 2, 3);
     EXPECT_EQ(Get(d.get(), 0, 0), (Px{100, 100, 100, 50}));
     EXPECT_EQ(Get(d.get(), 2, 0), (Px{1, 2, 3, 50}));
-    g->FillAlpha(d.get(), 0, 1, 1, 1, 300);  // clamped to 255
-    EXPECT_EQ(Get(d.get(), 0, 1), (Px{100, 100, 100, 255}));
+    g->FillAlpha(d.get(), 0, 1, 1, 1, 300);  // the low 8 bits, not a clamp
+    EXPECT_EQ(Get(d.get(), 0, 1), (Px{100, 100, 100, 44}));
+    g->FillAlpha(d.get(), 0, 1, 1, 1, -147);
+    EXPECT_EQ(Get(d.get(), 0, 1), (Px{100, 100, 100, 109}));
     g->FillRectAlpha(d.get(), 1, 1, 1, 1, 5, 6, 7, 8);
     EXPECT_EQ(Get(d.get(), 1, 1), (Px{5, 6, 7, 8}));
     // T[128][255] + T[127][100] = 128 + 49

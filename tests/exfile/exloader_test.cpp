@@ -153,6 +153,50 @@ TEST_F(ExLoaderTest, CreatorsBySource) {
     EXPECT_FALSE(GetEXTreeFace(memory.Get())->Exists("V"));
 }
 
+// One typo while a game runs must not leave the reader empty for good: a reload that fails keeps
+// the definitions and the source, and once the file is mended the next reload reads it.
+TEST_F(ExLoaderTest, AFailedReloadKeepsTheLastGoodDataAndTheSource) {
+    const auto binary = [](int32_t v) {
+        const std::vector<uint8_t> image = Image({Entry("X", exbin::Int(v))});
+        return std::string(image.begin(), image.end());
+    };
+    std::string brokenBinary = binary(2);
+    brokenBinary.resize(brokenBinary.size() - 3);
+    struct SCase {
+        const char* name;
+        std::string file, good, broken, mended;
+    };
+    const SCase cases[] = {
+        {"text file", "x.txt", "X = 1\r\n", "X = [\r\n", "X = 3\r\n"},
+        {"folder", "dir/x.txt", "X = 1\r\n", "X = [\r\n", "X = 3\r\n"},
+        {"binary file", "x.ex", binary(1), brokenBinary, binary(3)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(m_dir / "dir");
+        WriteText(c.file, c.good);
+        common::CInterfacePtr<IEXReader> reader;
+        if (c.file == "x.ex")
+            reader = exfile::CreateEXReaderFromBinaryFile(Path(c.file).c_str());
+        else if (c.file == "x.txt")
+            reader = exfile::CreateEXReaderFromTextFile(Path(c.file).c_str());
+        else
+            reader = exfile::CreateEXReaderFromFolder(Path("dir").c_str());
+        ASSERT_TRUE(reader.IsValid());
+        IEXTreeReader* tree = GetEXTreeFace(reader.Get());
+        EXPECT_EQ(tree->GetInt("X", -1), 1);
+        WriteText(c.file, c.broken);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(reader->Reload());
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tree->GetInt("X", -1), 1);
+        WriteText(c.file, c.mended);
+        EXPECT_TRUE(reader->Reload());
+        EXPECT_EQ(tree->GetInt("X", -1), 3);
+        fs::remove_all(m_dir / "dir");
+    }
+}
+
 TEST_F(ExLoaderTest, FoldersWithoutTextFilesLoadEmpty) {
     EXPECT_TRUE(exfile::CreateEXReaderFromFolder(Path("absent").c_str()).IsValid());
     fs::create_directories(m_dir / "f" / "sub");

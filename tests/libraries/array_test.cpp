@@ -732,7 +732,9 @@ void RunArrayScript(const std::string& decls, const std::string& body,
 int32_t NewGlobalArray(scriptrun::CScriptRun& run, int32_t index, const CObjType& element, int32_t count) {
     const int32_t page = run.Heap().NewArrayPage(element);
     EXPECT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), index, page));
-    if (count > 0) EXPECT_TRUE(run.Heap().GetArrayPage(page)->Alloc(count));
+    if (count > 0) {
+        EXPECT_TRUE(run.Heap().GetArrayPage(page)->Alloc(count));
+    }
     return page;
 }
 

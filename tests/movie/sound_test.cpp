@@ -45,4 +45,40 @@ TEST_F(MovieSoundTest, AnOggTrackIsTheClockAndEndsTheMovie) {
     EXPECT_FALSE(Channels()->HasChannel(5));
 }
 
+// Saved and loaded: a movie resumed at the time it saved reads that time, not the sound device's
+// write lead before it (each save and load would otherwise lose it again).
+TEST_F(MovieSoundTest, ResumedAtItsSavedTimeTheMovieReadsThatTime) {
+    Start();
+    ovekpack::SMovieFile movie;
+    std::string error;
+    ASSERT_TRUE(
+        ovekpack::ParseDescription("ovek width=16 height=16 length=2000\npicture I time=0\nmb 1\n"
+                                   "block\nblock\nblock\nblock\nblock\nblock\n",
+                                   ".", movie, error))
+        << error;
+    movie.sound = wavgen::MakeOgg({wavgen::Wave::Sine, 2, 16, 44100, 88200});
+    Put("op.ovk", ovekpack::WriteMovie(movie));
+    int32_t saved = 0;
+    {
+        ovek::COvekPlayer player;
+        ASSERT_TRUE(player.Open(m_game + "\\op.ovk", 5, -1));
+        ASSERT_TRUE(player.Play(0));
+        Advance(500);
+        saved = player.GetTime();
+        EXPECT_NEAR(saved, 500, 20);
+    }
+    for (int load = 0; load < 3; ++load) {
+        ovek::COvekPlayer player;
+        ASSERT_TRUE(player.Open(m_game + "\\op.ovk", 5, -1));
+        ASSERT_TRUE(player.Play(saved));
+        EXPECT_EQ(player.GetTime(), saved) << load;
+        // Each step of the sound's thread, until the sound sought is heard.
+        for (int32_t ms = 1; ms <= 30; ++ms) {
+            Advance(1);
+            EXPECT_GE(player.GetTime(), saved) << load << " " << ms;
+        }
+        saved = player.GetTime();
+    }
+}
+
 }  // namespace

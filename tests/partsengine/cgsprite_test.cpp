@@ -316,7 +316,7 @@ TEST(PartsTypes, NamesAndEscaping) {
         {"line\nnext", "line\\nnext"},
         {"say \"hi\"", "say \\\"hi\\\""},
         {"\\n", "\\\\n"},
-        {"cr\r\n", "cr\\n"},
+        {"cr\r\n", "cr\\n"},                         // CR dropped, so the text reads back (docs/formats.md)
         {common::Cp932("表"), common::Cp932("表")},  // its second byte is a backslash
     };
     for (const Case& c : cases) EXPECT_EQ(EscapeTextValue(c.in), c.out) << c.in;

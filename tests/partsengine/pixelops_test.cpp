@@ -75,11 +75,17 @@ TEST_F(PixelOpsTest, FillsClipAndClamp) {
          {255, 0, 128, 200}},
         {"wholly outside", [](CSpriteSurface& b) { return b.FillRect(100, 0, 10, 10, 1, 2, 3); }, false, {}, {}},
         {"width 0", [](CSpriteSurface& b) { return b.FillRect(0, 0, 0, 10, 1, 2, 3); }, false, {}, {}},
-        {"alpha only, clamped",
+        // The alpha's low 8 bits, where the other fills clamp.
+        {"alpha only, 300",
          [](CSpriteSurface& b) { return b.FillRectAlphaOnly(90, 90, 20, 20, 300); },
          true,
          {90, 90, 10, 10},
-         {10, 20, 30, 255}},
+         {10, 20, 30, 44}},
+        {"alpha only, -147",
+         [](CSpriteSurface& b) { return b.FillRectAlphaOnly(90, 90, 20, 20, -147); },
+         true,
+         {90, 90, 10, 10},
+         {10, 20, 30, 109}},
         {"all four",
          [](CSpriteSurface& b) { return b.FillRectAlpha(0, 95, 100, 10, 1, 2, 3, -4); },
          true,
@@ -156,7 +162,7 @@ TEST_F(PixelOpsTest, BlursReadTheUnblurredPicture) {
 }
 
 // Where clipping moves the destination, the source moves with it: a picture placed partly off
-// the sprite shows the part that lies on it, not its left columns.
+// the sprite shows the part that lies on it, not its left columns (docs/formats.md).
 TEST_F(PixelOpsTest, CopiesAndBlendsMoveTheSourceWithTheClippedDestination) {
     const auto source = Ramp(10, 10);
     const struct {

@@ -198,10 +198,11 @@ TEST(Arcs, QuickAngleTestMatchesTheAngle) {
     EXPECT_GT(decided, 150000);  // most points never need the atan2
 }
 
-TEST(Arcs, WholeTurnsDrawTheWholeRing) {
+TEST(Arcs, ATurnOrMoreDrawsTheWholeRing) {
     CCanvas ring(64, 64);
     ASSERT_TRUE(ring.Target().DrawEllipse(32, 32, 20, 14, 200, 100, 50, 3, 25));
-    for (int32_t sweep : {360, 720}) {
+    // Past a turn too: a sweep is not taken modulo 360.
+    for (int32_t sweep : {360, 361, 370, 720, 730}) {
         CCanvas arc(64, 64);
         ASSERT_TRUE(arc.Target().DrawArcColour(32, 32, 20, 14, 40, sweep, 200, 100, 50, 3, false, 25));
         EXPECT_EQ(arc.Bytes(), ring.Bytes()) << sweep;
@@ -233,12 +234,14 @@ TEST(Arcs, FlushOfAnEmptyBatchLeavesTheDirtyBox) {
     EXPECT_NE(canvas.Target().GetDirtyRect(), common::CRect());
 }
 
-TEST(Sectors, WholeTurnsAndNegativeRotation) {
+TEST(Sectors, ATurnOrMoreAndNegativeRotation) {
     CCanvas disc(64, 64);
     ASSERT_TRUE(disc.Target().FillEllipse(30, 32, 22, 15, 200, 100, 50, 10));
-    CCanvas sector(64, 64);
-    ASSERT_TRUE(sector.Target().FillSector(30, 32, 22, 15, 100, 360, 200, 100, 50, 10));
-    EXPECT_EQ(sector.Bytes(), disc.Bytes());
+    for (int32_t sweep : {360, 361, 725}) {
+        CCanvas sector(64, 64);
+        ASSERT_TRUE(sector.Target().FillSector(30, 32, 22, 15, 100, sweep, 200, 100, 50, 10));
+        EXPECT_EQ(sector.Bytes(), disc.Bytes()) << sweep;
+    }
     CCanvas minus(64, 64), plus(64, 64);
     ASSERT_TRUE(minus.Target().FillSector(30, 32, 22, 15, 45, 90, 200, 100, 50, -90));
     ASSERT_TRUE(plus.Target().FillSector(30, 32, 22, 15, 45, 90, 200, 100, 50, 270));

@@ -327,6 +327,7 @@ TEST_F(RouteTest, UnlinkedFloorPiecesGiveNoRoute) {
     for (const ModelTriangle& t : Grid(1, 1, 10, 20, 0)) triangles.push_back(t);
     Use(triangles);
     ASSERT_TRUE(map->FindPath({2, 0, 2}, {4, 0, 3}, Above(15, 5), SquareView()));
+    // The open list runs out: false, not a success with an empty route (docs/formats.md).
     EXPECT_FALSE(map->FindPath({2, 0, 2}, {28, 0, 8}, Above(15, 5), SquareView()));
     EXPECT_TRUE(map->GetPathPoints().empty());
     EXPECT_TRUE(map->GetSmoothedPathPoints().empty());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ IEXTreeReader* Tree(plovengine::CPlovEXReader& reader, const std::string& text) 
 TEST(ParticleEmitter, MissingKeysTakeTheirDefaults) {
     plovengine::CPlovEXReader reader;
     const CParticleEmitter e(5, Tree(reader, "Unrelated = 1\n"));
-    EXPECT_EQ(e.id, 5);
+    EXPECT_EQ(e.GetId(), 5);
     EXPECT_EQ(e.kind, 0);
     EXPECT_EQ(e.count, 1);
     for (const plovengine::SEmitterRange* r : {&e.size, &e.sizeX, &e.sizeY, &e.sizeZ}) {
@@ -64,7 +66,7 @@ TEST(ParticleEmitter, ShortArraysAndTablesFillTheRestWithDefaults) {
     EXPECT_EQ(e.size.end, 1.0f);
     EXPECT_EQ(e.size.endSpread, 0.0f);
     EXPECT_TRUE(e.size.interpolate);
-    EXPECT_EQ(e.name, common::Cp932("火"));
+    EXPECT_EQ(e.GetName(), common::Cp932("火"));
     ASSERT_EQ(e.multiplyColorKeys.size(), 1u);
     EXPECT_EQ(e.multiplyColorKeys[0].b, 1.0f);
     EXPECT_EQ(e.multiplyColorKeys[0].a, 1.0f);  // the fourth colour column is not read
@@ -97,29 +99,34 @@ TEST(ParticleEffect, EmitterIdsFromSubTreeNamesAreMadeUnique) {
     };
     for (const SCase& c :
          {SCase{{"\"3\"", "\"3x\"", "\"7\""}, {3, 8, 7}}, SCase{{"\"2\"", "\" 2\"", "\"+2\""}, {2, 3, 4}},
-          SCase{{"\"-1\"", "\"-1a\"", "\"-1b\""}, {-1, 1, 2}}}) {
+          SCase{{"\"-1\"", "\"-1a\"", "\"-1b\""}, {-1, 1, 2}},
+          // No id above the largest: the lowest free from 1 up.
+          SCase{{"\"2147483647\"", "\"02147483647\"", "\"002147483647\""}, {INT32_MAX, 1, 2}}}) {
         plovengine::CPlovEXReader reader;
         std::string text;
         for (const char* name : c.names) text += std::string("*\t") + name + "\n*\t*\t種類 = 0\n";
         CParticleEffect effect("fx");
         ASSERT_TRUE(effect.Load(Tree(reader, EffectText(text)))) << c.names[0];
         ASSERT_EQ(effect.GetEmitterCount(), 3);
-        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(effect.GetEmitter(i)->id, c.ids[i]) << c.names[0] << " " << i;
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(effect.GetEmitter(i)->GetId(), c.ids[i]) << c.names[0] << " " << i;
         EXPECT_EQ(effect.GetChangeCounter(), 1);
         EXPECT_EQ(effect.GetLoopStartFrame(), 5);
         EXPECT_EQ(effect.GetLoopEndFrame(), -1);
     }
 }
 
-// Each emitter in turn gives every later one of its id one more than the largest id then (past
-// INT32_MAX the lowest): the pairs one by one, as the rule reads, are the oracle for the loader.
+// Each emitter in turn gives every later one of its id one more than the largest id then (with
+// INT32_MAX taken, the lowest id from 1 up that none holds): the pairs one by one, as the rule
+// reads, are the oracle for the loader.
 std::vector<int32_t> RenumberedPairByPair(std::vector<int32_t> ids) {
     for (size_t a = 0; a < ids.size(); ++a)
         for (size_t b = a + 1; b < ids.size(); ++b) {
             if (ids[a] != ids[b]) continue;
             int32_t largest = 0;
             for (int32_t id : ids) largest = std::max(largest, id);
-            ids[b] = static_cast<int32_t>(static_cast<uint32_t>(largest) + 1u);
+            int32_t next = 1;
+            while (std::find(ids.begin(), ids.end(), next) != ids.end()) ++next;
+            ids[b] = largest < INT32_MAX ? largest + 1 : next;
         }
     return ids;
 }
@@ -130,8 +137,9 @@ TEST(ParticleEffect, EqualIdsAreRenumberedAsThePairsTakenInTurnWould) {
         {1, 1, 1, 1},
         {2, 1, 2, 1, 2, 9},
         {-4, -4, -1, -1},
-        {INT32_MAX, INT32_MAX, INT32_MAX},  // past the top: the lowest, again and again
+        {INT32_MAX, INT32_MAX, INT32_MAX},  // at the top: 1, then 2
         {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 0, 0},
+        {1, 2, INT32_MAX, 2, 1, 4},
     };
     for (const auto& ids : cases) {
         plovengine::CPlovEXReader reader;
@@ -141,12 +149,78 @@ TEST(ParticleEffect, EqualIdsAreRenumberedAsThePairsTakenInTurnWould) {
         CParticleEffect effect("fx");
         ASSERT_TRUE(effect.Load(Tree(reader, EffectText(text))));
         std::vector<int32_t> loaded;
-        for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) loaded.push_back(effect.GetEmitter(i)->id);
+        for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) loaded.push_back(effect.GetEmitter(i)->GetId());
         EXPECT_EQ(loaded, RenumberedPairByPair(ids)) << text;
+        EXPECT_EQ(std::set<int32_t>(loaded.begin(), loaded.end()).size(), loaded.size()) << text;
         // Found by id and by name through the effect's index, the first of each.
         for (size_t i = 0; i < loaded.size(); ++i)
             EXPECT_EQ(effect.FindEmitterById(loaded[i]),
                       static_cast<int32_t>(std::find(loaded.begin(), loaded.end(), loaded[i]) - loaded.begin()));
+    }
+}
+
+// The look-up by name and id answers as a scan of the emitters would after any mix of edits:
+// renames and re-numbers (into and out of shared keys), fetches for editing, loads.
+TEST(ParticleEffect, LookUpsMatchAScanAfterEveryEdit) {
+    const std::vector<std::string> names = {"", "a", "b", "zzz"};
+    const std::vector<int32_t> ids = {-1, 0, 1, 2, 21, INT32_MAX};
+    const auto scanName = [](const CParticleEffect& e, const std::string& name) {
+        for (int32_t i = 0; i < e.GetEmitterCount(); ++i)
+            if (e.GetEmitter(i)->GetName() == name) return i;
+        return -1;
+    };
+    const auto scanId = [](const CParticleEffect& e, int32_t id) {
+        for (int32_t i = 0; i < e.GetEmitterCount(); ++i)
+            if (e.GetEmitter(i)->GetId() == id) return i;
+        return -1;
+    };
+    std::mt19937 rng(7);
+    const auto pick = [&rng](size_t n) { return static_cast<int32_t>(rng() % n); };
+    for (int run = 0; run < 20; ++run) {
+        plovengine::CPlovEXReader reader;
+        std::string text;
+        const int32_t count = 1 + pick(6);
+        for (int32_t i = 0; i < count; ++i)
+            text += "*\t\"" + std::to_string(pick(4)) + static_cast<char>('a' + i) + "\"\n*\t*\tエミッタ名 = \"" +
+                    names[pick(names.size())] + "\"\n";
+        IEXTreeReader* tree = Tree(reader, EffectText(text));
+        CParticleEffect effect("fx");
+        ASSERT_TRUE(effect.Load(tree));
+        for (int step = 0; step < 200; ++step) {
+            const int32_t n = pick(static_cast<size_t>(count) + 2) - 1;  // one out of range at each end
+            const int32_t counter = effect.GetChangeCounter();
+            switch (pick(4)) {
+            case 0: {
+                const std::string name = names[pick(names.size())];
+                EXPECT_EQ(effect.SetEmitterName(n, name), effect.GetEmitter(n) != nullptr);
+                if (effect.GetEmitter(n)) {
+                    EXPECT_EQ(effect.GetEmitter(n)->GetName(), name);
+                }
+                break;
+            }
+            case 1: {
+                const int32_t id = ids[pick(ids.size())];
+                EXPECT_EQ(effect.SetEmitterId(n, id), effect.GetEmitter(n) != nullptr);
+                if (effect.GetEmitter(n)) {
+                    EXPECT_EQ(effect.GetEmitter(n)->GetId(), id);
+                }
+                break;
+            }
+            case 2:
+                if (CParticleEmitter* e = effect.GetEmitterForEdit(n)) e->visible = !e->visible;
+                EXPECT_EQ(effect.GetChangeCounter(), counter + 1);
+                break;
+            default:
+                if (pick(10) == 0) {
+                    ASSERT_TRUE(effect.Load(tree));
+                }
+                break;
+            }
+            for (const std::string& name : names)
+                ASSERT_EQ(effect.FindEmitterByName(name), scanName(effect, name)) << run << ":" << step << " " << name;
+            for (int32_t id : ids)
+                ASSERT_EQ(effect.FindEmitterById(id), scanId(effect, id)) << run << ":" << step << " " << id;
+        }
     }
 }
 
@@ -166,7 +240,7 @@ TEST(ParticleEffect, ASubTreeNamedFromALetterFailsTheLoad) {
     EXPECT_FALSE(effect.Load(Tree(reader, EffectText("*\t\"12ab\"\n*\t*\t種類 = 1\n*\tab\n*\t*\t種類 = 0\n"))));
     // The emitters read before the failure stay; the counter does not rise.
     ASSERT_EQ(effect.GetEmitterCount(), 1);
-    EXPECT_EQ(effect.GetEmitter(0)->id, 12);
+    EXPECT_EQ(effect.GetEmitter(0)->GetId(), 12);
     EXPECT_EQ(effect.GetChangeCounter(), 0);
     EXPECT_FALSE(effect.Load(nullptr));
 }
@@ -243,8 +317,9 @@ TEST(ParticleKeys, ScalarListsFollowTheScanRules) {
     for (const SCase& c : cases) {
         EXPECT_EQ(plovengine::EvaluateScalarKeys(c.keys, c.t), c.expected) << c.what;
         // A list in frame order is searched once loaded: it must give the scan's answer.
-        if (plovengine::FramesInOrder(c.keys))
+        if (plovengine::FramesInOrder(c.keys)) {
             EXPECT_EQ(plovengine::EvaluateScalarKeys(c.keys, c.t, true), c.expected) << c.what << ", searched";
+        }
     }
 }
 

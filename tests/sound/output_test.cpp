@@ -459,6 +459,27 @@ TEST_F(Output, StreamingSeekPauseAndResume) {
     EXPECT_LE(buffer->GetPosition(), paused + 110);
 }
 
+// The device plays what it already holds for its write lead before a seek's data is heard; the
+// position stays at the place sought meanwhile (not the lead before it), so a time saved right
+// after a seek, or a resumed movie's clock, is the time sought.
+TEST_F(Output, AStreamStaysAtTheSeekUntilItIsHeard) {
+    ASSERT_TRUE(Open());
+    auto loaded = Load(wavgen::MakeWav(kLongCounter));
+    auto buffer = Buffer(true);
+    ASSERT_TRUE(buffer->SetData(loaded.data.Get(), loaded.format.Get()));
+    ASSERT_TRUE(buffer->Play());
+    Advance(200);
+    ASSERT_TRUE(buffer->Seek(1000));
+    EXPECT_EQ(buffer->GetPosition(), 1000);
+    for (int32_t ms = 1; ms <= 30; ++ms) {
+        Advance(1);
+        EXPECT_GE(buffer->GetPosition(), 1000) << ms;
+        EXPECT_LE(buffer->GetPosition(), 1000 + ms) << ms;
+    }
+    Advance(100);
+    EXPECT_NEAR(buffer->GetPosition(), 1120, 20);
+}
+
 TEST_F(Output, WithoutADeviceEverythingKeepsTimeSilently) {
     ASSERT_TRUE(Open(fenno::ds::SinkKind::Fail));
     EXPECT_FALSE(Factory()->HasDevice());

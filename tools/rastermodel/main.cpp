@@ -462,7 +462,7 @@ struct Outline {
         if (start < 0 || sweep < 0) return;
         s0 = Units(start);
         s1 = Units(static_cast<int>((1LL * start + sweep) % 360));
-        whole = sweep > 0 && sweep % 360 == 0;
+        whole = sweep >= 360;
     }
     bool In(int u) const {
         if (s0 < 0 || s1 < 0) return false;

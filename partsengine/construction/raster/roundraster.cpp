@@ -200,7 +200,8 @@ void CArcOutline::SetAngleLimits(int32_t start, int32_t sweep) {
     if ((kind != kArc && kind != kSector) || start < 0 || sweep < 0) return;
     startLimit = DegreesToAngleUnits(start);
     endLimit = DegreesToAngleUnits(static_cast<int32_t>((int64_t{start} + sweep) % 360));
-    fullTurn = sweep > 0 && sweep % 360 == 0;
+    // A sweep of a turn or more covers every angle; the end limit still marks where it stops.
+    fullTurn = sweep >= 360;
 }
 
 void CArcOutline::TraceEllipse(double centreX, double centreY, double rx, double ry) {

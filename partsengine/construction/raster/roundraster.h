@@ -48,7 +48,7 @@ struct CArcOutline {
     int32_t kind = 0;
     double cx = 0, cy = 0;
     int32_t startLimit = -1, endLimit = -1;  // angle units, -1 unset
-    // A sweep of a whole number of turns: every angle lies inside the limits.
+    // A sweep of a turn or more: every angle lies inside the limits.
     bool fullTurn = false;
     int32_t startPath = -1, startIndex = -1, startBest = kBestStart;
     int32_t endPath = -1, endIndex = -1, endBest = kBestStart;
