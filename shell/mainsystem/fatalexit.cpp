@@ -2,6 +2,7 @@
 
 #include "adv/msgskip/msgskip.h"
 #include "foundation/common/trace.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/thread/fatalend.h"
@@ -31,6 +32,8 @@ void Each(const char* what, F&& save) {
 
 void EndAfterEscape(const fatalend::SEscape& escape) {
     SaveSystemDataAtFatalEnd();
+    // Also once the main system is gone: a store that outlives it (the sound capture) still ends.
+    Each("the stores of the end list", [] { endstore::SaveAll(); });
     try {
         if (!escape.notice.empty()) usernotice::Error(escape.notice);
     } catch (...) {
