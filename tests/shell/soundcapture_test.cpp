@@ -114,8 +114,11 @@ TEST_F(CaptureFileTest, AGameThatNeverStartedLeavesTheEarlierFile) {
         file->Open();
         const std::vector<int16_t> s = Step(0);
         file->Append(s.data(), s.size());
-        if (std::string(how) == "end list") EXPECT_TRUE(endstore::SaveAll());
-        if (std::string(how) == "discard") file->Discard();
+        if (std::string(how) == "end list") {
+            EXPECT_TRUE(endstore::SaveAll());
+        } else if (std::string(how) == "discard") {
+            file->Discard();
+        }
         file.reset();
         EXPECT_EQ(Slurp(N("x.wav")), "earlier");
         EXPECT_EQ(Left(), std::vector<std::string>{"x.wav"});
