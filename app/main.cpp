@@ -239,6 +239,7 @@ int Run(int argc, char** argv) {
                 status = mainSystem.ExitStatusAfterFailedInit();
             } else {
                 started = true;
+                playback.Started();
                 // Without a window nothing but an event script gives input: a player should not have
                 // to guess why the game sits there.
                 if (platform::CurrentBackend() == platform::Backend::Headless && playbackOptions.events.empty() &&

@@ -139,7 +139,10 @@ void CaptureSink::PullStep() {
     const uint32_t frames = static_cast<uint32_t>(end - m_framesDone);
     m_step.assign(static_cast<size_t>(frames) * kChannels, 0);
     if (frames > 0) m_pull(m_step.data(), frames);
-    if (m_recording) m_samples.insert(m_samples.end(), m_step.begin(), m_step.end());
+    if (m_recording && m_record)
+        m_record(m_step.data(), m_step.size());
+    else if (m_recording)
+        m_samples.insert(m_samples.end(), m_step.begin(), m_step.end());
     m_framesDone = end;
     ++m_stepsDone;
 }
@@ -191,8 +194,7 @@ std::vector<int16_t> CaptureSink::TakeSamples() {
     return out;
 }
 
-std::vector<uint8_t> MakeWaveImage(const std::vector<int16_t>& samples) {
-    const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+std::vector<uint8_t> MakeWaveHeader(uint32_t dataBytes) {
     std::vector<uint8_t> out{'R', 'I', 'F', 'F'};
     Put32(out, 36 + dataBytes);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -205,6 +207,11 @@ std::vector<uint8_t> MakeWaveImage(const std::vector<int16_t>& samples) {
     Put16(out, 16);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     Put32(out, dataBytes);
+    return out;
+}
+
+std::vector<uint8_t> MakeWaveImage(const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> out = MakeWaveHeader(static_cast<uint32_t>(samples.size() * 2));
     for (int16_t s : samples) Put16(out, static_cast<uint16_t>(s));
     return out;
 }

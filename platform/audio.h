@@ -62,6 +62,10 @@ public:
 
     // Keeps the pulled samples (off by default: frames are pulled and dropped).
     void SetRecording(bool on) { m_recording = on; }
+    // While recording, each step's samples go here as they are pulled instead of being kept, so
+    // that a long run holds no more than a step (empty: kept, for GetSamples and TakeSamples).
+    using RecordFn = std::function<void(const int16_t* samples, size_t count)>;
+    void SetRecorder(RecordFn record) { m_record = std::move(record); }
     const std::vector<int16_t>& GetSamples() const { return m_samples; }
     std::vector<int16_t> TakeSamples();
 
@@ -70,6 +74,7 @@ private:
 
     PullFn m_pull;
     std::function<void()> m_afterStep;
+    RecordFn m_record;
     const uint32_t m_stepMs;
     uint64_t m_stepsDone = 0;
     uint64_t m_elapsedMs = 0;  // of the installed clock, since the start
@@ -80,6 +85,12 @@ private:
     std::vector<int16_t> m_step;
 };
 
+// The 44-byte header of a little-endian RIFF/WAVE file of 44100 Hz 16-bit stereo samples whose
+// data chunk holds `dataBytes` (at most kMaxWaveDataBytes).
+inline constexpr size_t kWaveHeaderBytes = 44;
+// The most sample bytes the header's 32-bit sizes can say, in whole frames.
+inline constexpr uint32_t kMaxWaveDataBytes = (UINT32_MAX - 36) / (2 * kChannels) * (2 * kChannels);
+std::vector<uint8_t> MakeWaveHeader(uint32_t dataBytes);
 // A little-endian RIFF/WAVE image of 44100 Hz 16-bit stereo samples.
 std::vector<uint8_t> MakeWaveImage(const std::vector<int16_t>& samples);
 

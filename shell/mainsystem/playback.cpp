@@ -13,7 +13,6 @@
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/thread/fatalend.h"
-#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -111,8 +110,12 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
                        ")\n"
                        "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
                        "                  time is virtual and moves only while the script sleeps\n"
-                       "                  (SleepMilliseconds), so the file is the same on every run; a game\n"
-                       "                  that does not start (refused or failed) writes none\n"
+                       "                  (SleepMilliseconds), so the file is the same on every run. It is\n"
+                       "                  written as the sound plays, a fixed buffer in memory (into\n"
+                       "                  FILE.<pid>.part, renamed into place when the game ends, whatever\n"
+                       "                  ends it); a game that does not start (refused or failed) writes\n"
+                       "                  none; at 4 GiB (6 h 45 min), the most a WAV can say, the capture\n"
+                       "                  stops with a line\n"
                        "  --events FILE   the player's input, fed to the window (headless or real): one event\n"
                        "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
                        "                  button-down B X Y, button-up B X Y, wheel D, composition [T], menu ID,\n"
@@ -135,7 +138,8 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
         "                  when missing)\n"
         "  --max-frames N  ends the run (exit status 6) when the script asks for frame N + 1\n"
         "                  (pumps the window's messages for the N + 1st time)\n"
-        "  --timeout S     ends the run (exit status 6) after S seconds of real time\n"
+        "  --timeout S     ends the run (exit status 6) after S seconds of real time, also under\n"
+        "                  --pcm-out (where a game that sleeps runs as fast as the machine)\n"
         "                  Both end the game as a close does, writing what a close writes, and keep\n"
         "                  a game waiting for input from running for ever.\n";
     return text;
@@ -186,6 +190,7 @@ CPlayback::CPlayback(std::string program, SPlaybackOptions options)
 
 CPlayback::~CPlayback() {
     m_watchdog.reset();
+    m_capture.reset();
     if (m_begun) mainwindow::SetPumpObserver(nullptr);
     if (m_clock) platform::InstallClock(nullptr);
 }
@@ -231,6 +236,8 @@ bool CPlayback::Prepare() {
             platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + "\n");
             return false;
         }
+        m_capture = std::make_unique<CCaptureFile>(m_program, m_options.pcmOut, m_pcmOut);
+        m_capture->Open();
         m_clock = std::make_unique<CSoundCaptureClock>();
         platform::InstallClock(m_clock.get());
         fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
@@ -239,7 +246,10 @@ bool CPlayback::Prepare() {
 }
 
 void CPlayback::Apply(SMainSystemOptions& run) {
-    if (!m_pcmOut.empty()) AddSoundCapture(run.engines, &m_captured);
+    if (m_capture)
+        AddSoundCapture(run.engines, [capture = m_capture.get()](const int16_t* samples, size_t count) {
+            capture->Append(samples, count);
+        });
     // A save folder alone is still a player's start; the rest asks for a run to check.
     run.scriptedRun = !m_options.events.empty() || !m_options.shots.empty() || !m_options.pcmOut.empty() ||
                       m_options.maxFrames != 0 || m_options.timeoutSeconds != 0;
@@ -255,6 +265,10 @@ void CPlayback::Begin() {
     g_maxFrames = m_options.maxFrames;
     if (g_maxFrames) mainwindow::SetPumpObserver(&CountFrame);
     if (m_options.timeoutSeconds) m_watchdog = std::make_unique<CWatchdog>(m_program, m_options.timeoutSeconds);
+}
+
+void CPlayback::Started() {
+    if (m_capture) m_capture->MarkStarted();
 }
 
 int CPlayback::Finish(int status, bool started) {
@@ -277,14 +291,20 @@ int CPlayback::Finish(int status, bool started) {
     if (m_clock) {
         platform::InstallClock(nullptr);
         m_clock.reset();
-        const std::vector<uint8_t> wav = platform::audio::MakeWaveImage(m_captured);
+    }
+    if (m_capture) {
         if (!started) {
+            m_capture->Discard();
             platform::ConsoleWrite(m_program + ": the game did not start; " + m_options.pcmOut + " not written\n");
-        } else if (!platform::files::WriteWholeFile(m_pcmOut, wav.data(), wav.size())) {
-            platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + ": " +
-                                   platform::files::LastWriteError() + "\n");
-            if (status == kExitEnded) status = 1;
+        } else {
+            m_capture->MarkStarted();
+            if (!m_capture->Close()) {
+                platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + ": " +
+                                       m_capture->LastError() + "\n");
+                if (status == kExitEnded) status = 1;
+            }
         }
+        m_capture.reset();
     }
     m_begun = false;
     return status;

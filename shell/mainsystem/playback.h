@@ -11,8 +11,9 @@
 #include "shell/mainsystem/mainsystem.h"
 
 namespace mainsystem {
+class CCaptureFile;
 class CSoundCaptureClock;
-}
+}  // namespace mainsystem
 
 namespace mainsystem {
 
@@ -48,8 +49,8 @@ public:
     CPlayback& operator=(const CPlayback&) = delete;
 
     // Queues the events (after the backend is chosen), makes the paths absolute, creates the
-    // screenshot folder, starts the sound capture's clock. False, told on the console, when the
-    // event script cannot be read.
+    // screenshot folder, starts the sound capture's clock and its file. False, told on the console,
+    // when the event script cannot be read.
     bool Prepare();
     // The save folder (absolute native path); empty when --save-dir was not given.
     const std::string& SaveFolder() const { return m_save; }
@@ -57,7 +58,10 @@ public:
     void Apply(SMainSystemOptions& run);
     // The frame count and the time limit from now on.
     void Begin();
-    // Ends the limits and writes the WAV; the exit status as it stands after the playback: 6 when a
+    // The game started (the main system's start succeeded): from now on every end of the process
+    // leaves the WAV in place, also one that never comes back to Finish.
+    void Started();
+    // Ends the limits and completes the WAV; the exit status as it stands after the playback: 6 when a
     // limit ended the run, 1 for a game that ended but whose WAV or a screenshot was not written,
     // or that went on without its files while an event script played it (missingFilesFailScriptedRun).
     // A game that never started (refused, or its start failed) writes no WAV: an empty one would
@@ -72,7 +76,7 @@ private:
     std::string m_pcmOut;  // engine path
     std::unique_ptr<CSoundCaptureClock> m_clock;
     std::unique_ptr<CWatchdog> m_watchdog;
-    std::vector<int16_t> m_captured;  // every run of the process (restarts append)
+    std::unique_ptr<CCaptureFile> m_capture;  // every run of the process (restarts append)
     bool m_begun = false;
     uint64_t m_missingBefore = 0;
     size_t m_missingNamesBefore = 0;

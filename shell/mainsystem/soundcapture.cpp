@@ -1,13 +1,11 @@
 #include "shell/mainsystem/soundcapture.h"
 
+#include <algorithm>
 #include <string_view>
+#include <utility>
 
-#include "foundation/common/interface.h"
-#include "foundation/common/interfaceptr.h"
-#include "foundation/shellapi/guids.h"
-#include "foundation/shellapi/mainsystem.h"
-#include "foundation/shellapi/services.h"
-#include "platform/audio.h"
+#include "platform/console.h"
+#include "platform/namedobjects.h"
 #include "sound/engine/soundengine.h"
 #include "sound/output/directsound.h"
 
@@ -15,36 +13,19 @@ namespace mainsystem {
 namespace {
 
 // Engine starts are plain functions: where the capture goes is kept here.
-std::vector<int16_t>* g_samples = nullptr;
+platform::audio::CaptureSink::RecordFn g_record;
 
 fenno::CDirectSound* SoundDevice() {
     fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
     return engine ? dynamic_cast<fenno::CDirectSound*>(engine->GetBufferFactory()) : nullptr;
 }
 
-class CCaptureKeeper final : public common::SuicideRefCounter<IInterface> {
-public:
-    ~CCaptureKeeper() override {
-        fenno::CDirectSound* device = SoundDevice();
-        platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr;
-        if (capture && g_samples) {
-            const std::vector<int16_t> samples = capture->TakeSamples();
-            g_samples->insert(g_samples->end(), samples.begin(), samples.end());
-        }
-    }
-};
-
-bool KeepCapture(SEngineContext& context) {
-    auto* keep = static_cast<ISetCallback*>(context.mainSystem->QueryInterface(&iid::ISetCallback));
-    if (!keep) return false;
-    common::CInterfacePtr<IInterface> keeper(new CCaptureKeeper());
-    keep->SetCallback(keeper.Get());
-    return true;
-}
-
 bool StartRecording(SEngineContext&) {
     fenno::CDirectSound* device = SoundDevice();
-    if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) capture->SetRecording(true);
+    if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) {
+        capture->SetRecorder(g_record);
+        capture->SetRecording(true);
+    }
     return true;
 }
 
@@ -58,14 +39,125 @@ void CSoundCaptureClock::Sleep(uint32_t ms) {
         m_clock.Advance(ms);
 }
 
-void AddSoundCapture(std::vector<SEngineStart>& engines, std::vector<int16_t>* samples) {
-    g_samples = samples;
+void AddSoundCapture(std::vector<SEngineStart>& engines, platform::audio::CaptureSink::RecordFn record) {
+    g_record = std::move(record);
     for (auto it = engines.begin(); it != engines.end(); ++it)
         if (std::string_view(it->name) == "sound engine") {
-            it = engines.insert(it, {"sound capture keeper", nullptr, &KeepCapture});
-            engines.insert(it + 2, {"sound capture", nullptr, &StartRecording});
+            engines.insert(it + 1, {"sound capture", nullptr, &StartRecording});
             break;
         }
+}
+
+CCaptureFile::CCaptureFile(std::string program, std::string shown, std::string target, uint32_t maxDataBytes)
+    : m_program(std::move(program)),
+      m_shown(std::move(shown)),
+      m_target(std::move(target)),
+      m_maxDataBytes(maxDataBytes / 4 * 4) {}
+
+CCaptureFile::~CCaptureFile() {
+    m_atEnd.Leave();
+    if (m_file == platform::files::kInvalidHandle) return;
+    platform::files::Close(m_file);
+    if (!m_renamed) platform::files::DeleteFile(m_part);
+}
+
+void CCaptureFile::Open() {
+    m_part = m_target + "." + std::to_string(platform::process::CurrentProcessId()) + ".part";
+    m_file = platform::files::CreateForWrite(m_part);
+    if (m_file == platform::files::kInvalidHandle) {
+        Fail();
+    } else {
+        m_held.reserve(kCaptureBufferBytes);
+        const std::vector<uint8_t> header = platform::audio::MakeWaveHeader(0);
+        if (!platform::files::Write(m_file, header.data(), header.size())) Fail();
+    }
+    m_atEnd.Join("the sound capture", endstore::EOrder::kSoundCapture, &CCaptureFile::SaveAtEnd, this);
+}
+
+bool CCaptureFile::SaveAtEnd(void* self) {
+    auto* file = static_cast<CCaptureFile*>(self);
+    if (file->m_started) return file->Complete();
+    file->Discard();
+    return true;
+}
+
+bool CCaptureFile::Fail() {
+    if (!m_failed) m_error = platform::files::LastWriteError();
+    if (m_error.empty()) m_error = "the file could not be written";
+    m_failed = true;
+    m_held.clear();
+    return false;
+}
+
+bool CCaptureFile::WriteHeld() {
+    if (m_held.empty()) return true;
+    if (!platform::files::Write(m_file, m_held.data(), m_held.size())) return Fail();
+    m_held.clear();
+    return true;
+}
+
+void CCaptureFile::Append(const int16_t* samples, size_t count) {
+    if (m_file == platform::files::kInvalidHandle || m_failed || m_full || m_closed) return;
+    const uint64_t room = m_maxDataBytes - m_dataBytes;
+    if (uint64_t{count} * 2 > room) {
+        count = static_cast<size_t>(room / 2);
+        m_full = true;
+        platform::ConsoleWrite(m_program + ": " + m_shown +
+                               ": the WAV holds the most sound the format can say (4 GiB, 6 h 45 min); the rest of "
+                               "the run is not kept\n");
+    }
+    while (count > 0) {
+        const size_t n = std::min(count, (kCaptureBufferBytes - m_held.size()) / 2);
+        const size_t at = m_held.size();
+        m_held.resize(at + n * 2);
+        uint8_t* out = m_held.data() + at;
+        for (size_t i = 0; i < n; ++i) {
+            const auto v = static_cast<uint16_t>(samples[i]);
+            out[2 * i] = static_cast<uint8_t>(v);
+            out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        samples += n;
+        count -= n;
+        m_dataBytes += uint64_t{n} * 2;
+        if (m_held.size() == kCaptureBufferBytes && !WriteHeld()) return;
+    }
+}
+
+bool CCaptureFile::Complete() {
+    if (m_file == platform::files::kInvalidHandle) return false;
+    const std::vector<uint8_t> header = platform::audio::MakeWaveHeader(static_cast<uint32_t>(m_dataBytes));
+    const bool done = !m_failed && WriteHeld() && platform::files::Seek(m_file, 0) &&
+                      platform::files::Write(m_file, header.data(), header.size()) &&
+                      platform::files::Seek(m_file, platform::audio::kWaveHeaderBytes + m_dataBytes) &&
+                      (m_renamed || platform::files::Rename(m_part, m_target));
+    if (done) {
+        m_renamed = true;
+        return true;
+    }
+    Fail();
+    // A file already in place keeps what an earlier end completed.
+    if (!m_renamed) Discard();
+    return false;
+}
+
+void CCaptureFile::Discard() {
+    m_closed = true;
+    if (m_file == platform::files::kInvalidHandle) return;
+    platform::files::Close(m_file);
+    m_file = platform::files::kInvalidHandle;
+    if (!m_renamed) platform::files::DeleteFile(m_part);
+}
+
+bool CCaptureFile::Close() {
+    if (m_closed) return !m_failed && m_renamed;
+    const bool completed = Complete();
+    m_closed = true;
+    m_atEnd.Leave();
+    if (m_file == platform::files::kInvalidHandle) return completed;
+    const bool closed = platform::files::Close(m_file);
+    m_file = platform::files::kInvalidHandle;
+    if (!closed && !m_failed) Fail();
+    return completed && closed;
 }
 
 }  // namespace mainsystem

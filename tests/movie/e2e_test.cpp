@@ -132,7 +132,9 @@ protected:
         o.takeBootLock = false;
         o.iniOptional = true;
         o.saveFolder = E(N("save"));
-        mainsystem::AddSoundCapture(o.engines, &Captured());
+        mainsystem::AddSoundCapture(o.engines, [](const int16_t* samples, size_t count) {
+            Captured().insert(Captured().end(), samples, samples + count);
+        });
         mainsystem::CMainSystem system(o);
         if (!system.Init(0, "")) {
             system.Shutdown();

@@ -26,7 +26,7 @@ set(_table
   "vm/resume/resumestore.cpp|at once|the script's resume images, when it saves"
   "vm/resume/savefilecontainer.cpp|at once|the script's global saves, when it saves"
   "vm/vm.cpp|at once|holds the save service for the script's own saves"
-  "shell/mainsystem/playback.cpp|at once|the WAV of a scripted run, when the run ends"
+  "shell/mainsystem/soundcapture.cpp|store|the sound capture|shell/mainsystem/soundcapture.cpp"
   "libraries/savedata/savedata.cpp|at once|the save service itself"
   "libraries/savedata/savedata.h|at once|the save service itself"
   "foundation/filesystem/filesystem.cpp|at once|the file primitives"
@@ -34,7 +34,7 @@ set(_table
 )
 cmake_policy(SET CMP0057 NEW)
 # What marks a writer: the save service held for later, or a write into a file.
-set(_writes "savedata::CreateSaveData\\(|[sS]aveData->Save\\(|WriteSaveFile\\(|WriteWholeFile\\(")
+set(_writes "savedata::CreateSaveData\\(|[sS]aveData->Save\\(|WriteSaveFile\\(|WriteWholeFile\\(|files::CreateForWrite\\(")
 
 file(GLOB_RECURSE _sources RELATIVE ${ROOT}
   ${ROOT}/adv/*.cpp ${ROOT}/adv/*.h ${ROOT}/archive/*.cpp ${ROOT}/cg/*.cpp ${ROOT}/debug/*.cpp ${ROOT}/exfile/*.cpp

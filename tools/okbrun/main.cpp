@@ -189,6 +189,7 @@ int Run(int argc, char** argv) {
                 status = mainSystem.ExitStatusAfterFailedInit();
             } else {
                 started = true;
+                playback.Started();
                 status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
             }
         });

@@ -1,5 +1,6 @@
-;; A script busy in a loop that never pumps the window's messages, after setting a common value:
-;; a signal's end must not wait on it for ever, and must still write what a close writes.
+;; A script busy in a loop that never pumps the window's messages, after setting a common value and
+;; sleeping 100 ms (under --pcm-out, 4410 frames of capture): a signal's end must not wait on it for
+;; ever, and must still write what a close writes.
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -15,6 +16,8 @@ body:
     Push 5
     CallHll CommonSystemData, SetCommonInt, 0
     Pop
+    Push 100
+    CallHll system, SleepMilliseconds, 0
     CallHll system, PumpWindowMessages, 0
     NewString "busy from here"
     CallHll system, ShowErrorBox, 0
