@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,7 +93,11 @@ void EndProcessNow(int status) {
     std::_Exit(status);
 }
 
-void EndProcessAtOnce(int status) { _exit(status); }
+// Straight to the kernel: the C library's and the sanitizers' exit hooks may
+// take locks the stuck main thread holds, or rewrite the status.
+void EndProcessAtOnce(int status) {
+    for (;;) syscall(SYS_exit_group, status);
+}
 
 void SetStartProgramHook(StartProgramHook hook) {
     std::lock_guard lk(g_hookLock);
