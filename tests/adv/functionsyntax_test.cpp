@@ -222,7 +222,9 @@ TEST(AdvFunctions, BodiesAndAttributesStopAtTheirBounds) {
         SCOPED_TRACE(c.what);
         CFunctionSyntax f;
         EXPECT_EQ(f.ParseFunctionText(c.text, "A"), c.loaded);
-        if (!c.loaded) EXPECT_TRUE(f.GetAttributes().empty() && f.GetBody().empty()) << "a refusal leaves nothing";
+        if (!c.loaded) {
+            EXPECT_TRUE(f.GetAttributes().empty() && f.GetBody().empty()) << "a refusal leaves nothing";
+        }
     }
 }
 

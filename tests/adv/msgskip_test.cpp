@@ -340,7 +340,9 @@ TEST_F(MsgSkipTest, AFileLargerThanTheStoreWritesIsToldAndNeitherReadNorKeptAsid
         EXPECT_EQ(NoticeShown("セーブファイル【 t_MsgSkip.msk 】\nの読み込みに失敗しました"), !read) << notices;
         ASSERT_TRUE(store.Save());
         EXPECT_EQ(Exists("t_MsgSkip.msk.bak"), read) << "only a file the bound allows is copied";
-        if (read) EXPECT_EQ(std::filesystem::file_size(N("t_MsgSkip.msk.bak")), size);
+        if (read) {
+            EXPECT_EQ(std::filesystem::file_size(N("t_MsgSkip.msk.bak")), size);
+        }
         EXPECT_EQ(ReadFile("t_MsgSkip.msk"), store.MakeImage());
     }
 }

@@ -358,10 +358,11 @@ TEST(GraphBlur, RadiusClampAndValues) {
                         got.push_back(d->GetPixelAddress(x, y)[ch]);
                         old.push_back(before->GetPixelAddress(x, y)[ch]);
                     }
-                    if (ch == 3)
+                    if (ch == 3) {
                         EXPECT_EQ(got, old) << "alpha kept";
-                    else
+                    } else {
                         EXPECT_EQ(got, c.effective < 0 ? in : BoxBlurLine(in, c.effective));
+                    }
                 }
         }
     }

@@ -376,10 +376,11 @@ TEST_F(CGManagerTest, ARewrittenArchiveIsReadAfreshWhenOpenedAgain) {
         AddEntry("new1", QNT(Picture(64, 48, 6)));
         AddEntry("ev01", QNT(Picture(12, 6, 7)));
         AddEntry("bg01", QNT(Picture(33, 21, 8)));
-        if (reinit)
+        if (reinit) {
             ASSERT_TRUE(Init(false));
-        else
+        } else {
             ASSERT_TRUE(Archive().IsValid());  // the same archive object, its file read again
+        }
 
         struct SRead {
             const char* name;
@@ -397,7 +398,9 @@ TEST_F(CGManagerTest, ARewrittenArchiveIsReadAfreshWhenOpenedAgain) {
             EXPECT_EQ(info.IsValid() ? info->GetWidth() : 0, r.width);
             auto surface = Manager().LoadCG(r.name);
             ASSERT_EQ(surface.IsValid(), r.width != 0);
-            if (surface.IsValid()) EXPECT_EQ(surface->GetHeight(), r.height);
+            if (surface.IsValid()) {
+                EXPECT_EQ(surface->GetHeight(), r.height);
+            }
         }
     }
 }

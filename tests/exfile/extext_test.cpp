@@ -150,10 +150,11 @@ TEST_P(Expression, Evaluates) {
     ASSERT_EQ(ok, c.ok) << c.text;
     if (!ok) return;
     EXPECT_EQ(v.kind, c.kind) << c.text;
-    if (c.kind == 1)
+    if (c.kind == 1) {
         EXPECT_EQ(v.i, static_cast<int32_t>(c.value)) << c.text;
-    else
+    } else {
         EXPECT_FLOAT_EQ(v.f, static_cast<float>(c.value)) << c.text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Expression,

@@ -283,10 +283,11 @@ TEST(InflateGrowing, AnswersAsTheExactInflaterOnBothPaths) {
         Bytes out = {9, 9};
         const uint64_t declared = static_cast<uint64_t>(static_cast<int64_t>(c.plain->size()) + c.delta);
         EXPECT_EQ(wembly::InflateGrowing(out, declared, c.stream.data(), c.stream.size()), c.ok) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_TRUE(out == *c.plain) << c.name;
-        else
+        } else {
             EXPECT_TRUE(out.empty()) << c.name;
+        }
     }
 }
 

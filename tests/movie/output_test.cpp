@@ -81,10 +81,11 @@ TEST(MoviePacking, AMovieOfNoMultipleOf16PacksIntoItsOwnSize) {
     for (uint32_t y = 0; y < 51; ++y)
         for (uint32_t x = 0; x < kPitch; ++x) {
             const bool inside = x < 100 && y < 50;
-            if (inside)
+            if (inside) {
                 ASSERT_EQ(w(words, kPitch, x, y) & 0xFF, 200u) << x << "," << y;
-            else
+            } else {
                 ASSERT_EQ(w(words, kPitch, x, y), 0xDEADBEEFu) << x << "," << y;
+            }
         }
     // Pictures below 16 x 16 write nothing.
     CPicture none;

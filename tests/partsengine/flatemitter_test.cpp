@@ -324,10 +324,11 @@ TEST_F(FlatEmitter, ParticlesFollowTheEmitterOnlyWhenThePositionIsInheritedSo) {
         ASSERT_EQ(Live().size(), 10u);
         for (size_t i = 1; i < Live().size(); ++i) {
             const float earlier = Live()[i - 1].matrix.m[3][0], later = Live()[i].matrix.m[3][0];
-            if (inherit == 1)
+            if (inherit == 1) {
                 EXPECT_FLOAT_EQ(earlier, later) << i;
-            else
+            } else {
                 EXPECT_LT(earlier, later) << i;
+            }
         }
     }
 }
@@ -416,7 +417,9 @@ TEST_F(FlatEmitter, EmittersShareOnePlayersBudget) {
         EXPECT_EQ(player->ParticleBudget().shown, early + late) << "frame " << f;
         EXPECT_EQ(player->ParticleBudget().pooled, kept) << "frame " << f;
         EXPECT_LE(kept, 2 * kCap) << "frame " << f;
-        if (f == 9) EXPECT_LE(kept, kCap + early) << "the first emitter kept images it no longer shows";
+        if (f == 9) {
+            EXPECT_LE(kept, kCap + early) << "the first emitter kept images it no longer shows";
+        }
     }
     player->Clear();
     EXPECT_EQ(player->ParticleBudget().shown, 0);

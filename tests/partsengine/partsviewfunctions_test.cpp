@@ -94,10 +94,11 @@ TEST_F(PartsViewFunctionsTest, ReferencesOfTheWrongKindAreNotWritten) {
             args.push_back(m_vm.Int(1));
             Call(c.function, std::move(args));
             for (const int32_t slot : slots) {
-                if (rightKind)
+                if (rightKind) {
                     EXPECT_NE(m_vm.Global(slot), kSentinel) << slot;
-                else
+                } else {
                     EXPECT_EQ(m_vm.Global(slot), kSentinel) << slot;
+                }
             }
         }
     }

@@ -476,8 +476,12 @@ TEST_F(PlovLibraryTest, AParticleEffectLoadBringsItsFramesAndThePlayRequest) {
         const int32_t k = NewInstance(8);
         Hold();
         ASSERT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), S(c.name)))));
-        if (c.scriptRange) EXPECT_TRUE(Bool(Call(kSetMotionFrameRange, Args(I(plugin), I(k), F(5.0f), F(7.0f)))));
-        if (c.play != 0) EXPECT_TRUE(Bool(Call(kSetMotionMode, Args(I(plugin), I(k), I(c.play)))));
+        if (c.scriptRange) {
+            EXPECT_TRUE(Bool(Call(kSetMotionFrameRange, Args(I(plugin), I(k), F(5.0f), F(7.0f)))));
+        }
+        if (c.play != 0) {
+            EXPECT_TRUE(Bool(Call(kSetMotionMode, Args(I(plugin), I(k), I(c.play)))));
+        }
         Release();
         ASSERT_NE(App().GetInstance(plugin, k)->GetParticleEffect(), nullptr);
         const plovengine::SAnimationTime& t = App().GetInstance(plugin, k)->MotionTime();

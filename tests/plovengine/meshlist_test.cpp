@@ -543,11 +543,11 @@ TEST(DrawMaterials, FindByKeyVariantAndLayer) {
         } else {
             EXPECT_EQ(primary, nullptr);
         }
-        if (!c.secondary)
+        if (!c.secondary) {
             EXPECT_EQ(secondary, &sentinel);
-        else if (*c.secondary == 0)
+        } else if (*c.secondary == 0) {
             EXPECT_EQ(secondary, nullptr);
-        else if (secondary == nullptr)
+        } else if (secondary == nullptr)
             ADD_FAILURE() << "no secondary";
         else
             EXPECT_EQ(secondary->name, c.secondary);

@@ -146,7 +146,9 @@ TEST(ParticleLanes, TheUpdateIsEachParticlesOwnRules) {
         // An eased move is the particle's own way.
         bool moving = false;
         for (const CParticle& q : p) moving = moving || q.moveDistance != 0.0f;
-        if (moving) EXPECT_FALSE(plovengine::UpdateLanes(m, f, true, parent, false, base, ratio, world));
+        if (moving) {
+            EXPECT_FALSE(plovengine::UpdateLanes(m, f, true, parent, false, base, ratio, world));
+        }
     }
     EXPECT_GT(taken, kStates / 2);
 }

@@ -238,10 +238,11 @@ TEST_F(ParticleTest, AQuadsCornersAreThePointsThroughTheDrawMatrix) {
             const float got[3] = {b.Corners()[k].x, b.Corners()[k].y, b.Corners()[k].z};
             const float expected[3] = {want.x, want.y, want.z};
             for (size_t i = 0; i < 3; ++i) {
-                if (std::isnan(expected[i]))
+                if (std::isnan(expected[i])) {
                     EXPECT_TRUE(std::isnan(got[i])) << c << " corner " << k << " lane " << i;
-                else
+                } else {
                     EXPECT_EQ(std::memcmp(&got[i], &expected[i], 4), 0) << c << " corner " << k << " lane " << i;
+                }
             }
         }
     }

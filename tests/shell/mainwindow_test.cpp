@@ -394,7 +394,9 @@ TEST_F(MainWindowTest, ASavedPlacementTheDeviceOrDesktopCannotHoldIsNotUsed) {
         EXPECT_FALSE(w.IsFullScreen());
         pw::Rect r;
         pw::GetWindowRect(H(), r);
-        if (!c.used) EXPECT_EQ(r.left, (1920 - r.Width()) / 2);
+        if (!c.used) {
+            EXPECT_EQ(r.left, (1920 - r.Width()) / 2);
+        }
         size_t times = 0;
         for (size_t at = guard.debugger.find(told); at != std::string::npos; at = guard.debugger.find(told, at + 1))
             ++times;
@@ -451,7 +453,9 @@ TEST_F(MainWindowTest, ASavedWindowOffTheWorkAreaIsMovedAndShrunkOntoIt) {
             EXPECT_NEAR(static_cast<double>(client.right) / client.bottom, static_cast<double>(c.width) / c.height,
                         static_cast<double>(c.width) / c.height / client.bottom + 0.01);
         }
-        if (c.x == 30) EXPECT_EQ(r.left, 30);  // one that fits stays where it was saved
+        if (c.x == 30) {
+            EXPECT_EQ(r.left, 30);  // one that fits stays where it was saved
+        }
         w.SetSetting(4, 0);
         Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Close));
         EXPECT_FALSE(w.PumpMessages());

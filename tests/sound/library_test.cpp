@@ -219,7 +219,9 @@ TEST_F(Library, SeekToTheLengthEndsThePassAndPastItIsRefused) {
         EXPECT_TRUE(B(22, Int(1), Int(1000)));
         Advance(30);
         EXPECT_EQ(B(13, Int(1)), c.playsOn);
-        if (c.playsOn && c.streaming) EXPECT_LT(I(23, Int(1)), 100);
+        if (c.playsOn && c.streaming) {
+            EXPECT_LT(I(23, Int(1)), 100);
+        }
         EXPECT_TRUE(B(22, Int(1), Int(999)));
         EXPECT_TRUE(B(12, Int(1)));
     }

@@ -158,7 +158,9 @@ TEST_P(StreamTime, AStreamedSecondPlaysSeeksAndLoopsInTime) {
     const uint32_t start = Now();
     for (SRun& c : cases) {
         ASSERT_TRUE(c.buffer->Play());
-        if (c.c.seekToZero) EXPECT_TRUE(c.buffer->Seek(0)) << c.c.name;
+        if (c.c.seekToZero) {
+            EXPECT_TRUE(c.buffer->Seek(0)) << c.c.name;
+        }
     }
     // Each reading is taken between two clock readings, so that a test thread kept waiting by a
     // busy machine cannot make a sound look early.

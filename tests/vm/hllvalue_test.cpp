@@ -135,10 +135,11 @@ TEST_P(ArgumentReaders, ReadIntByDeclaredTypeAndFlags) {
         EXPECT_TRUE(read);
         EXPECT_EQ(value, c.expectedInt);
     }
-    if (arg.IsValid())
+    if (arg.IsValid()) {
         EXPECT_EQ(v.Stack().size, before - static_cast<uint32_t>(arg.StackWords()));
-    else
+    } else {
         EXPECT_EQ(v.Stack().size, before);  // nothing popped
+    }
 }
 
 const CObjType kOptionalInt(kTypeOptional, -1, {CObjType(kTypeInt)});

@@ -288,10 +288,11 @@ TEST_F(ResumeTest, AChangedFunctionIsRefusedWithTheChecksumMessage) {
                   "セーブファイル【 slot.sav 】\nの" + detail + "関数CRCが一致していないのでロードできません");
         EXPECT_TRUE(m.dialog.allowed[0]);
         EXPECT_EQ(Global(*m.vm, 0), 9);  // not restored
-        if (c.answer == 1)
+        if (c.answer == 1) {
             EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{77});  // went on after the load, nothing pushed by it
-        else
+        } else {
             EXPECT_TRUE(Stack(*m.vm).empty());
+        }
         m.vm->Services().debugMode = nullptr;
     }
 }
