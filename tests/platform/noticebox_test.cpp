@@ -301,8 +301,9 @@ TEST_F(NoticeBoxTest, TheWindowUnderTheBoxesKeepsItsPicture) {
     ASSERT_TRUE(sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11);
     g_under.window = info.info.x11.window;
 
-    nb::SNoticeBox first{
-        "first", std::string(40, '=') + "\n=\n=\n=\n=\n=\n=", {{1, "OK", true, true, true}}, "", false};
+    std::string tall(40, '=');
+    for (int i = 0; i < 6; ++i) tall += "\n=";
+    nb::SNoticeBox first{"first", tall, {{1, "OK", true, true, true}}, "", false};
     nb::SNoticeBox second{"second", "=", {{1, "OK", true, true, true}}, "", false};
     nb::SLayout big, small;
     ASSERT_TRUE(nb::Layout(first, big));
