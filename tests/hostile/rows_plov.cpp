@@ -197,8 +197,9 @@ Bytes PolygonFacesSpanningTheGrid() {
     for (int i = 0; i < 5; ++i) Put32(b, 0);  // UV sets 2 and 3, colours, alphas, extra bytes
     Put32(b, kFaces);
     for (uint32_t f = 0; f < kFaces; ++f) {
-        for (uint32_t v : f % 2 ? std::initializer_list<uint32_t>{0, 1, 2} : std::initializer_list<uint32_t>{0, 2, 1})
-            Put32(b, v);
+        Put32(b, 0);  // alternate windings
+        Put32(b, f % 2 ? 1 : 2);
+        Put32(b, f % 2 ? 2 : 1);
         for (int i = 0; i < 6; ++i) Put32(b, 0);  // UV and colour indices
         for (int i = 0; i < 3; ++i) {
             PutFloat(b, 0.0f);
