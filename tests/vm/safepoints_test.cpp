@@ -134,11 +134,18 @@ TEST(SafePoints, TheOpcodeTableSaysWhichInstructionsMoveControl) {
         }
         const EControl control = GetOpcodeControl(info.number);
         EXPECT_EQ(control != EControl::kNone, seen.moved) << info.name;
-        if (HasPlaceOperand(info.number, info.operands)) EXPECT_TRUE(seen.moved) << info.name;
-        if (seen.frames > 0) EXPECT_EQ(control, EControl::kCall) << info.name;
-        if (seen.frames < 0) EXPECT_EQ(control, EControl::kReturn) << info.name;
-        if (seen.moved && seen.frames == 0)
+        if (HasPlaceOperand(info.number, info.operands)) {
+            EXPECT_TRUE(seen.moved) << info.name;
+        }
+        if (seen.frames > 0) {
+            EXPECT_EQ(control, EControl::kCall) << info.name;
+        }
+        if (seen.frames < 0) {
+            EXPECT_EQ(control, EControl::kReturn) << info.name;
+        }
+        if (seen.moved && seen.frames == 0) {
             EXPECT_TRUE(control == EControl::kJump || control == EControl::kCall) << info.name;
+        }
     }
 }
 
@@ -323,8 +330,11 @@ TEST(SafePointsDeathTest, EveryTransferTakesAHandedOverEndInEveryLoop) {
     // Every classified instruction has a script busy through it.
     std::set<int32_t> covered;
     for (const SBusy& busy : kBusy) covered.insert(busy.through.begin(), busy.through.end());
-    for (const SOpcodeInfo& info : GetOpcodeTable())
-        if (GetOpcodeControl(info.number) != EControl::kNone) EXPECT_TRUE(covered.count(info.number)) << info.name;
+    for (const SOpcodeInfo& info : GetOpcodeTable()) {
+        if (GetOpcodeControl(info.number) != EControl::kNone) {
+            EXPECT_TRUE(covered.count(info.number)) << info.name;
+        }
+    }
     const std::vector<uint8_t> code = ReadFixture();
     ASSERT_FALSE(code.empty());
     ASSERT_TRUE(arraylib::RegisterArrayLibrary());
