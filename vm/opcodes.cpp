@@ -43,11 +43,11 @@ constexpr SOpcodeInfo kOpcodes[] = {
     {op::F_MINUSA, "F_MINUSA", 0},
     {op::F_MULA, "F_MULA", 0},
     {op::F_DIVA, "F_DIVA", 0},
-    {op::Jump, "Jump", 1},
-    {op::JumpIfZero, "JumpIfZero", 1},
-    {op::JumpIfNotZero, "JumpIfNotZero", 1},
-    {op::Return, "Return", 0},
-    {op::CallFunc, "CallFunc", 1},
+    {op::Jump, "Jump", 1, EControl::kJump},
+    {op::JumpIfZero, "JumpIfZero", 1, EControl::kJump},
+    {op::JumpIfNotZero, "JumpIfNotZero", 1, EControl::kJump},
+    {op::Return, "Return", 0, EControl::kReturn},
+    {op::CallFunc, "CallFunc", 1, EControl::kCall},
     {op::VariableInc, "VariableInc", 0},
     {op::VariableDec, "VariableDec", 0},
     {op::FloatToInt, "FloatToInt", 0},
@@ -74,9 +74,9 @@ constexpr SOpcodeInfo kOpcodes[] = {
     {op::Message, "Message", 1},
     {op::CallHll, "CallHll", 3},
     {op::PushStructPage, "PushStructPage", 0},
-    {op::CallMethod, "CallMethod", 1},
-    {op::Switch, "Switch", 1},
-    {op::StringSwitch, "StringSwitch", 1},
+    {op::CallMethod, "CallMethod", 1, EControl::kCall},
+    {op::Switch, "Switch", 1, EControl::kJump},
+    {op::StringSwitch, "StringSwitch", 1, EControl::kJump},
     {op::FunctionStart, "FunctionStart", 1},
     {op::EndOfFile, "EndOfFile", 0},
     {op::Assert, "Assert", 0},
@@ -84,7 +84,7 @@ constexpr SOpcodeInfo kOpcodes[] = {
     {op::StringGreater, "StringGreater", 0},
     {op::StringLessEqual, "StringLessEqual", 0},
     {op::StringGreaterEqual, "StringGreaterEqual", 0},
-    {op::NewStruct, "NewStruct", 2},
+    {op::NewStruct, "NewStruct", 2, EControl::kCall},
     {op::PageDec, "PageDec", 0},
     {op::PageCopy, "PageCopy", 0},
     {op::PageInc, "PageInc", 0},
@@ -95,7 +95,7 @@ constexpr SOpcodeInfo kOpcodes[] = {
     {op::StringModulus, "StringModulus", 1},
     {op::StringPlusAssign, "StringPlusAssign", 0},
     {op::VariableSwap, "VariableSwap", 1},
-    {op::CallDelegate, "CallDelegate", 2},
+    {op::CallDelegate, "CallDelegate", 2, EControl::kCall},
     {op::DelegateAssign, "DelegateAssign", 0},
     {op::DelegatePlusAssign, "DelegatePlusAssign", 0},
     {op::NewDelegateFromMethod, "NewDelegateFromMethod", 0},
@@ -165,6 +165,11 @@ bool IsOpcodeImplemented(int32_t number) { return FindOpcode(number) != nullptr;
 int32_t GetInstructionSize(int32_t number) {
     const SOpcodeInfo* info = FindOpcode(number);
     return info ? 2 + 4 * info->operands : 0;
+}
+
+EControl GetOpcodeControl(int32_t number) {
+    const SOpcodeInfo* info = FindOpcode(number);
+    return info ? info->control : EControl::kNone;
 }
 
 }  // namespace vormelvm

@@ -11,10 +11,21 @@
 
 namespace vormelvm {
 
+// Where an instruction may send control besides the next instruction. Every instruction that moves
+// control is a place where the machine takes an end another thread handed over
+// (foundation/thread/fatalend.h), so a script busy in any loop takes it.
+enum class EControl : uint8_t {
+    kNone,    // on to the next instruction (a library call may run script code, and come back)
+    kJump,    // elsewhere in the same function: a jump, a switch
+    kCall,    // into a function: a call, a method call, a constructor, a delegate's entry
+    kReturn,  // out of the running function
+};
+
 struct SOpcodeInfo {
     int32_t number;
     const char* name;
     int32_t operands;  // 32-bit words after the opcode
+    EControl control = EControl::kNone;
 };
 
 // Opcode numbers run 0..kOpcodeCount-1; kImplementedOpcodeCount of them have an instruction,
@@ -151,5 +162,7 @@ bool IsOpcodeImplemented(int32_t number);
 int32_t GetOpcodeHandlerIndex(int32_t number);
 // Size in bytes of an instruction (2 + 4 per operand); 0 for an undefined opcode.
 int32_t GetInstructionSize(int32_t number);
+// How the instruction moves control; kNone for an undefined opcode.
+EControl GetOpcodeControl(int32_t number);
 
 }  // namespace vormelvm

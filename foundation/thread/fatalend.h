@@ -5,8 +5,8 @@
 //
 // Only the main thread runs the end. Another thread hands it over and returns, so that whoever
 // waits for it is not left waiting; the main thread takes it at its next safe place: its pump
-// (EndIfHandedOver), or the script machine's next jump (EndWaiting), so that a script busy in a
-// loop that never pumps takes it too. Should the main thread not take it in time (blocked in a
+// (EndIfHandedOver), or wherever the script machine moves control (EndWaiting), so that a script
+// busy in a loop that never pumps takes it too. Should the main thread not take it in time (blocked in a
 // wait that thread would have ended, or in one long call), a backstop ends the process without
 // the hook: nothing is written then, since the main thread may be in the middle of the very data
 // the hook would write. Another thread may ask for the same end without an exception (RequestEnd:

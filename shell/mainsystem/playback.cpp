@@ -147,8 +147,8 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
 
 // Ends the run after the time limit: as a close without the question first, so that the run ends
 // in order and writes what a close writes; a script that no longer pumps the window's messages gets
-// ten more seconds, then the main thread ends the game at its next jump, writing the same
-// (fatalend::RequestEnd).
+// ten more seconds, then the main thread ends the game where the script next moves control,
+// writing the same (fatalend::RequestEnd).
 class CPlayback::CWatchdog {
 public:
     CWatchdog(const std::string& program, uint32_t seconds) {

@@ -2,8 +2,9 @@
 // SIGHUP reach the game through the window's pump (platform/termination.h), which ends it as a
 // close does; a script busy in a loop that takes no frame never gets there, and `timeout`, a
 // service manager or a logout follow the one signal with SIGKILL, which writes nothing. Past a
-// grace after the signal, the watch has the main thread end the game at its next jump or pump
-// (fatalend::RequestEnd), writing what a close writes, with exit status kExitSignalUnheeded.
+// grace after the signal, the watch has the main thread end the game where the script next moves
+// control, or at its pump (fatalend::RequestEnd), writing what a close writes, with exit status
+// kExitSignalUnheeded.
 #pragma once
 
 #include <condition_variable>

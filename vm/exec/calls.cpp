@@ -13,6 +13,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/thread/fatalend.h"
 #include "vm/exec/argumentkinds.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
@@ -312,6 +313,10 @@ CHLLArg& CPellamVM::RunSubroutine(CHLLArg& result, const SFunctionInfo* function
         return result;
     }
 
+    // Native code entering script takes an end another thread handed over, as a call does: a
+    // library that runs script functions over and over (a count's predicate, a sort's comparator,
+    // the destructors of what it frees) may be all a busy script does.
+    if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
     RunWhileContinue();
 
     // The callee's Return (call kind 3) took its frame off, put the instruction pointer back and

@@ -56,6 +56,8 @@ struct SDispatchTables {
     // Index kOpcodeCount stands for every number from kOpcodeCount up.
     InstructionHandler handlers[kOpcodeCount + 1] = {};
     uint32_t operandBytes[kOpcodeCount + 1] = {};
+    // The instruction moves control (GetOpcodeControl): its handler is followed by the end check.
+    bool movesControl[kOpcodeCount + 1] = {};
 };
 
 const SDispatchTables& GetDispatchTables() {
@@ -65,6 +67,7 @@ const SDispatchTables& GetDispatchTables() {
             t.handlers[i] = exec::GetHandler(i);
             const int32_t size = GetInstructionSize(i);
             t.operandBytes[i] = size > 2 ? static_cast<uint32_t>(size - 2) : 0;
+            t.movesControl[i] = GetOpcodeControl(i) != EControl::kNone;
         }
         return t;
     }();

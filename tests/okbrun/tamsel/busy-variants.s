@@ -1,0 +1,200 @@
+;; Scripts busy without a single jump, each after setting a common value as busy.s does: one loops
+;; by a switch, one by a string switch, one by calls and returns alone, and three inside script
+;; functions a library runs (a count's predicate, a sort's comparator, destructors freed at once),
+;; each of which counts 20,000 elements with a predicate of its own. The build writes a file per
+;; variant that names its function as .main and includes this one.
+
+.include "../../../tools/okbasm/include/system.s"
+
+.include "../../../tools/okbasm/include/commonsystemdata.s"
+
+.library Array
+    .hllfunc void Allocate(ref array<int> a, int n)
+    .hllfunc void ResizeTo(ref array<int> a, int n)
+    .hllfunc void ResizeFilled(ref array<int> a, int n, int v)
+    .hllfunc void AssignCopy(ref array<int> a, ref array<int> b)
+    .hllfunc ref array<int> MakeElementRefs(ref array<int> a)
+    .hllfunc ref array<int> MakeElementRefsB(ref array<int> a)
+    .hllfunc void FreeAll(ref array<int> a)
+    .hllfunc void PushBackValue(ref array<int> a, int v)
+    .hllfunc void PopBackValue(ref array<int> a)
+    .hllfunc ref int EmplaceBack(ref array<int> a)
+    .hllfunc void AppendArray(ref array<int> a, ref array<int> b)
+    .hllfunc void InsertValue(ref array<int> a, int i, int v)
+    .hllfunc bool EraseRange(ref array<int> a, int i, int n)
+    .hllfunc bool EraseFirstIf(ref array<int> a, type(95) f)
+    .hllfunc bool RemoveEachOf(ref array<int> a, ref array<int> b)
+    .hllfunc bool RemoveAllIf(ref array<int> a, type(95) f)
+    .hllfunc ref array<int> KeepIf(ref array<int> a, type(95) f)
+    .hllfunc int CountElements(ref array<int> a)
+    .hllfunc int CountIf(ref array<int> a, type(95) f)
+    .hllfunc bool IsEmptyArray(ref array<int> a)
+    .hllfunc bool AllSatisfy(ref array<int> a, type(95) f)
+    .hllfunc bool IsNotEmptyArray(ref array<int> a)
+    .hllfunc bool AnySatisfies(ref array<int> a, type(95) f)
+    .hllfunc int FillAll(ref array<int> a, int v)
+    .hllfunc int FillRange(ref array<int> a, int s, int n, int v)
+    .hllfunc int CopyFrom(ref array<int> a, ref array<int> b)
+    .hllfunc int CopyFromAt(ref array<int> a, int s, ref array<int> b)
+    .hllfunc int CopyRangeFrom(ref array<int> a, ref array<int> b, int s, int n)
+    .hllfunc int CopyRangeAt(ref array<int> a, int s, ref array<int> b, int t, int n)
+    .hllfunc ref array<int> SortByFunction(ref array<int> a, type(95) f)
+
+.struct T dtor=Dt
+    .member int x
+.global array<int> xs
+.global array<int> ys
+.global array<T> ts
+
+.switch spin int default=spinning
+.switch textspin string default=textspinning
+
+.macro BusyFromHere
+    CallHll CommonSystemData, LoadCommonSystemData, 0
+    Pop
+    NewString "busy"
+    Push 5
+    CallHll CommonSystemData, SetCommonInt, 0
+    Pop
+    CallHll system, PumpWindowMessages, 0
+    NewString "busy from here"
+    CallHll system, ShowErrorBox, 0
+    Pop
+.endm
+
+.macro Allocate slot, n
+    PushGlobalPage
+    Push {slot}
+    Push {n}
+    ArrayAlloc 1
+    Pop
+.endm
+
+;; ys counted with `keep` (function 0).
+.macro CountYs
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push -1
+    Push 0
+    CallHll Array, CountIf, 0
+.endm
+
+;; ---- functions the library runs (numbers 0 to 3)
+.function bool keep
+    .param int v
+    Push 1
+    Return
+.function bool outer
+    .param int v
+    CountYs
+    Return
+.function bool compare
+    .param int a
+    .param int b
+    CountYs
+    Pop
+    Push 0
+    Return
+.function void Dt
+    CountYs
+    Pop
+    Return
+
+;; ---- the variants
+.function void switch
+    BusyFromHere
+spinning:
+    Push 0
+    Switch spin
+
+.function void stringswitch
+    BusyFromHere
+textspinning:
+    NewString "busy"
+    StringSwitch textspin
+
+;; Two calls a level, 40 levels deep: 2^40 calls.
+.macro CallLevel n, next
+.function void f{n}
+    CallFunc f{next}
+    CallFunc f{next}
+    Return
+.endm
+.function void calls
+    BusyFromHere
+    CallFunc f1
+    CallLevel 1, 2
+    CallLevel 2, 3
+    CallLevel 3, 4
+    CallLevel 4, 5
+    CallLevel 5, 6
+    CallLevel 6, 7
+    CallLevel 7, 8
+    CallLevel 8, 9
+    CallLevel 9, 10
+    CallLevel 10, 11
+    CallLevel 11, 12
+    CallLevel 12, 13
+    CallLevel 13, 14
+    CallLevel 14, 15
+    CallLevel 15, 16
+    CallLevel 16, 17
+    CallLevel 17, 18
+    CallLevel 18, 19
+    CallLevel 19, 20
+    CallLevel 20, 21
+    CallLevel 21, 22
+    CallLevel 22, 23
+    CallLevel 23, 24
+    CallLevel 24, 25
+    CallLevel 25, 26
+    CallLevel 26, 27
+    CallLevel 27, 28
+    CallLevel 28, 29
+    CallLevel 29, 30
+    CallLevel 30, 31
+    CallLevel 31, 32
+    CallLevel 32, 33
+    CallLevel 33, 34
+    CallLevel 34, 35
+    CallLevel 35, 36
+    CallLevel 36, 37
+    CallLevel 37, 38
+    CallLevel 38, 39
+    CallLevel 39, 40
+.function void f40
+    Return
+
+.function void countif
+    Allocate 0, 20000
+    Allocate 1, 20000
+    BusyFromHere
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push -1
+    Push 1
+    CallHll Array, CountIf, 0
+
+.function void sort
+    Allocate 0, 20000
+    Allocate 1, 20000
+    BusyFromHere
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push -1
+    Push 2
+    CallHll Array, SortByFunction, 0
+
+.function void destructor
+    Allocate 2, 20000
+    Allocate 1, 20000
+    BusyFromHere
+    PushGlobalPage
+    Push 2
+    Ref 1
+    CallHll Array, FreeAll, 0
+
+.include "../../../tools/okbasm/include/callbacks.s"
