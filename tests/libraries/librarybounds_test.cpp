@@ -187,7 +187,7 @@ void RunRow(const SRow& row) {
     ASSERT_TRUE(r.Load(row.body));
     row.setup(r);
     r.run.Run();
-    ASSERT_EQ(r.run.dialog.messages.size(), 1u) << r.run.dialog.messages[0];
+    ASSERT_EQ(r.run.dialog.messages.size(), 1u) << ::testing::PrintToString(r.run.dialog.messages);
     EXPECT_EQ(r.run.dialog.messages[0], row.message);
     EXPECT_FALSE(r.run.Vm().GetContinue());
     row.check(r);
