@@ -20,10 +20,9 @@ constexpr size_t kWorkBufferSize = 0x3000;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The result ends at its first NUL.
-std::string CutAtNul(std::string text) {
+void CutAtNul(std::string& text) {
     const size_t nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);
-    return text;
 }
 
 // What the value formatter did with the conversion character.
@@ -59,7 +58,7 @@ std::string FormatFirst(std::string_view format, int64_t* tooLong, Convert conve
     out.reserve(std::min<size_t>(length, kMaxStringBytes) + 16);
     size_t i = 0;
     auto finish = [tooLong](std::string text) {
-        text = CutAtNul(std::move(text));
+        CutAtNul(text);
         if (text.size() <= kMaxStringBytes) return text;
         if (tooLong) *tooLong = static_cast<int64_t>(text.size());
         return std::string();

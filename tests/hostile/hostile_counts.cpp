@@ -167,8 +167,12 @@ TEST_P(HostileCounts, RefusedOrLoadedWithinBounds) {
     const bool loaded = verdict.rfind("loaded", 0) == 0;
     const bool refused = verdict.rfind("refused", 0) == 0;
     ASSERT_TRUE(loaded || refused) << GetParam() << ": printed " << printed;
-    if (row->expect == Row::Expect::kRefused) EXPECT_TRUE(refused) << GetParam() << " was loaded";
-    if (row->expect == Row::Expect::kLoaded) EXPECT_TRUE(loaded) << GetParam() << " was refused";
+    if (row->expect == Row::Expect::kRefused) {
+        EXPECT_TRUE(refused) << GetParam() << " was loaded";
+    }
+    if (row->expect == Row::Expect::kLoaded) {
+        EXPECT_TRUE(loaded) << GetParam() << " was refused";
+    }
 }
 
 std::vector<std::string> RowNames() {

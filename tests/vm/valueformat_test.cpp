@@ -86,7 +86,7 @@ TEST(ValueFormatTest, StringConversions) {
 // also those past the formatter's work buffer (which once gave back the conversion text).
 template <class T>
 std::string Reference(const std::string& conversion, T value) {
-    std::vector<char> room(1u << 20);
+    static std::vector<char> room(1u << 20);  // one buffer for every case: the test makes a thousand
     const int n = std::snprintf(room.data(), room.size(), conversion.c_str(), value);
     return n < 0 ? "<error>" : std::string(room.data(), static_cast<size_t>(n));
 }
