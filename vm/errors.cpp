@@ -165,6 +165,21 @@ void CPellamVM::OutOfRangeError(std::string_view name, int32_t page, int32_t ind
     NamedError(name, common::FormatString(m_heap.IsArrayPage(page) ? arrayFormat : otherFormat, page, index, count));
 }
 
+void CPellamVM::ReportBound(std::string_view message) {
+    if (m_runState != kRunning && m_continue == 0) return;
+    if (m_currentOpcode < 0) {
+        ErrorStop(message);
+        return;
+    }
+    NamedError(CurrentInstructionName(), message);
+}
+
+std::string CPellamVM::RunningCallName() const {
+    if (m_libraryCall.library && m_libraryCall.function)
+        return m_libraryCall.library->name + "." + m_libraryCall.function->name;
+    return CurrentInstructionName();
+}
+
 bool CPellamVM::ErrorAskContinue(std::string_view message) {
     if (!m_continue) return false;
     const int32_t offset = m_codeBase ? CodeOffset() : 0;

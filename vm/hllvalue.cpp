@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "foundation/common/sjis.h"
+#include "vm/bounds.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/pageheap.h"
@@ -213,8 +214,11 @@ void CHLLValue::InitString(std::string_view text) {
     Reset();
     CPageHeap* heap = GetValueHeap();
     if (!heap) return;
-    const std::string copy(text);  // the page copies up to a NUL
-    const int32_t number = heap->NewStringPage(copy.c_str());
+    // The page takes the text up to a NUL; one longer than a page holds is refused, and the call
+    // gives "" instead.
+    text = text.substr(0, text.find('\0'));
+    const bool fits = StringFits(static_cast<int64_t>(text.size()));
+    const int32_t number = heap->NewStringPage(fits ? std::string(text).c_str() : "");
     if (number < 0) return;
     type = kTypeString;
     page = number;
@@ -362,17 +366,22 @@ int32_t CHLLValue::NewArrayPage(int32_t elementCode, int32_t count) {
 
 void CHLLValue::InitIntArray(const std::vector<int32_t>& values) { InitWordArray(kTypeInt, values); }
 
-void CHLLValue::InitStringArray(const std::vector<std::string>& texts) {
+template <class Text>
+void CHLLValue::InitStrings(const std::vector<Text>& texts) {
     Reset();
-    if (texts.size() > static_cast<size_t>(INT32_MAX)) return;
-    const int32_t array = NewArrayPage(kTypeString, static_cast<int32_t>(texts.size()));
-    if (array < 0) return;
     CPageHeap* heap = GetValueHeap();
+    if (!heap) return;
+    // Refused before a page is made; the call gives an empty array instead.
+    const bool fits = ArrayCountFits(CObjType(kTypeString), *heap, static_cast<int64_t>(texts.size()));
+    const int32_t array = NewArrayPage(kTypeString, fits ? static_cast<int32_t>(texts.size()) : 0);
+    if (array < 0) return;
     CVarListPage* list = heap->GetVarListPage(array);
     // The words hold -1 until given a string, so that releasing a half-made array frees only the
     // strings it made.
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const int32_t string = heap->NewStringPage(texts[i].c_str());
+    std::string text;  // one buffer for every element's NUL-ended copy
+    for (size_t i = 0; fits && i < texts.size(); ++i) {
+        text.assign(texts[i]);
+        const int32_t string = heap->NewStringPage(text.c_str());
         if (string < 0) {
             heap->ReleasePage(array);
             page = -1;
@@ -382,6 +391,10 @@ void CHLLValue::InitStringArray(const std::vector<std::string>& texts) {
     }
     type = kTypeArray;
 }
+
+void CHLLValue::InitStringArray(const std::vector<std::string>& texts) { InitStrings(texts); }
+
+void CHLLValue::InitStringArrayOfViews(const std::vector<std::string_view>& texts) { InitStrings(texts); }
 
 void CHLLValue::InitArraySelection(int32_t source, const std::vector<int32_t>& indices) {
     Reset();
@@ -413,7 +426,9 @@ void CHLLValue::InitElementRefArray(int32_t source) {
         heap->NewArrayPage(CObjType(kTypeRef, elementType.GetNumber(), std::vector<CObjType>{elementType}));
     CArrayPage* to = heap->GetArrayPage(array);
     if (!to) return;
-    const int32_t count = from->ElementCount();
+    // References to the elements of a large array of single words may take more than such an
+    // array may: refused before any is made, and the result an empty array.
+    const int32_t count = ArrayCountFits(*to, from->ElementCount()) ? from->ElementCount() : 0;
     // Every element starts as a null reference, so that a failure part-way releases only the
     // references taken.
     if (!to->AllocElements(count, false) || to->ElementCount() != count) {

@@ -60,12 +60,15 @@ public:
     void InitInt(int32_t v);
     void InitFloat(float v);
     void InitBool(bool v);
-    // A new string page holding a copy of the text; type -1 when it cannot be made.
+    // A new string page holding a copy of the text; type -1 when it cannot be made. A text longer
+    // than a string page holds is refused (vm/bounds.h) and gives "". A string array of more
+    // elements than an array of strings may hold is refused the same way and gives an empty one.
     void InitString(std::string_view text);
     // A new array of int (79) / of strings, one element per entry; type -1 when the array or an
     // element's string cannot be made (a half-made array is released).
     void InitIntArray(const std::vector<int32_t>& values);
     void InitStringArray(const std::vector<std::string>& texts);
+    void InitStringArrayOfViews(const std::vector<std::string_view>& texts);
     // A reference of the element type's reference kind (82 for kinds without a fixed code). Page -1
     // is accepted without a reference; a page that does not exist gives type -1.
     void InitRef(int32_t page, int32_t index, int32_t elementType);
@@ -147,6 +150,8 @@ private:
     bool InitNativeSlot(int32_t code, int32_t elementCode, int32_t word);
     // A new array (79) of `elementCode` holding the words; false (type -1) when it cannot be made.
     bool InitWordArray(int32_t elementCode, const std::vector<int32_t>& words);
+    template <class Text>
+    void InitStrings(const std::vector<Text>& texts);
     bool AppendTo(std::vector<int32_t>* words, memory::CFastIntVector* stack) const;
 };
 

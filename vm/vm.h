@@ -216,6 +216,22 @@ public:
     bool NamedError(std::string_view name, std::string_view message);
     // The out-of-range text of an array or other page, with its element count, as a named error.
     void OutOfRangeError(std::string_view name, int32_t page, int32_t index);
+    // A bound met (vm/bounds.h): a named error under the running instruction (ErrorStop outside
+    // one), once while the machine runs: the refused operation may meet it again before it ends.
+    void ReportBound(std::string_view message);
+    // The library function a library call runs, for the reports that name the running call.
+    struct SLibraryCall {
+        const SHllLibraryInfo* library = nullptr;
+        const SHllFunctionInfo* function = nullptr;
+    };
+    // Sets the running library call and gives back the one it replaces (a library may run script
+    // that calls a library again).
+    SLibraryCall SwapLibraryCall(SLibraryCall call) {
+        std::swap(call, m_libraryCall);
+        return call;
+    }
+    // "Library.Function" inside a library call, else the running instruction's name.
+    std::string RunningCallName() const;
     // Continuable: true when the player continued. False without showing anything when no loop
     // runs or when the player asked not to see this text at this offset again.
     bool ErrorAskContinue(std::string_view message) override;
@@ -484,6 +500,7 @@ private:
 
     uint8_t m_attention = 0;
     int32_t m_currentOpcode = -1;  // set by the slow paths before a handler runs
+    SLibraryCall m_libraryCall;
     EDispatch m_dispatch;
     IVMTraceCallback* m_traceCallback = nullptr;
     IVMErrorDialog* m_errorDialog = nullptr;

@@ -1,5 +1,6 @@
 #include "foundation/memory/fastmemory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -74,17 +75,25 @@ CFastMemory& CFastMemory::operator=(CFastMemory&& other) noexcept {
 }
 
 bool CFastMemory::Resize(uint32_t n) {
-    if (n >= capacity) {
-        const uint64_t newCapacity = static_cast<uint64_t>(capacity) + n;
-        if (newCapacity != 0) {
-            if (newCapacity > std::numeric_limits<uint32_t>::max()) return false;
-            void* p = std::realloc(buffer, static_cast<size_t>(newCapacity));
-            if (!p) return false;  // the old block stays ours and stays valid
-            buffer = static_cast<uint8_t*>(p);
-            capacity = static_cast<uint32_t>(newCapacity);
-        }
-    }
+    if (n >= capacity && !Reallocate(static_cast<uint64_t>(capacity) + n)) return false;
     size = n;
+    return true;
+}
+
+bool CFastMemory::ResizeWithin(uint32_t n, uint32_t most) {
+    if (n >= capacity && !Reallocate(std::max<uint64_t>(std::min<uint64_t>(uint64_t{capacity} + n, most), n)))
+        return false;
+    size = n;
+    return true;
+}
+
+bool CFastMemory::Reallocate(uint64_t newCapacity) {
+    if (newCapacity == 0) return true;
+    if (newCapacity > std::numeric_limits<uint32_t>::max()) return false;
+    void* p = std::realloc(buffer, static_cast<size_t>(newCapacity));
+    if (!p) return false;  // the old block stays ours and stays valid
+    buffer = static_cast<uint8_t*>(p);
+    capacity = static_cast<uint32_t>(newCapacity);
     return true;
 }
 

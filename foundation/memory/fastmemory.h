@@ -52,12 +52,19 @@ public:
     // Grows the capacity to old capacity + n when n reaches it (so asking for exactly the
     // capacity grows again); the size becomes n. False when the heap refuses.
     bool Resize(uint32_t n);
+    // Resize, but a block that grows gets at most `most` bytes of capacity (n when n is more):
+    // for data that never exceeds a bound, so the last growth does not double past it.
+    bool ResizeWithin(uint32_t n, uint32_t most);
     // Takes other's buffer, size and capacity; other is left empty. Nothing on itself.
     void MoveAssign(CFastMemory& other);
 
     uint8_t* buffer = nullptr;
     uint32_t size = 0;
     uint32_t capacity = 0;
+
+private:
+    // The block gets that capacity (0: nothing changes); false, nothing changed, when refused.
+    bool Reallocate(uint64_t newCapacity);
 };
 
 // Processor feature tests that choose the SIMD paths of the surface operations. False on

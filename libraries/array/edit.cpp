@@ -5,6 +5,7 @@
 #include "foundation/thread/clock.h"
 #include "libraries/array/arraylib.h"
 #include "libraries/array/functions.h"
+#include "vm/bounds.h"
 
 namespace arraylib {
 
@@ -16,8 +17,13 @@ int32_t ClampToInt(int64_t v) {
     return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
 }
 
+// Growth to n elements is checked before anything is made (vm/bounds.h): refused past what the
+// elements' cost allows, reported, and the array stays as it is.
+bool GrowthFits(IVMArray& a, int64_t n) { return n <= a.GetCount() || vormelvm::ArrayCountFits(a, n); }
+
 void InsertValue(IVMArray& a, int32_t index, const CHLLArg& value) {
     const int32_t count = a.GetCount();
+    if (!GrowthFits(a, int64_t{count} + 1)) return;
     if (index < 0) index = 0;
     if (index > count) index = count;
     if (!a.Insert(index)) {
@@ -49,6 +55,11 @@ int32_t FillRange(IVMArray& a, int32_t start, int32_t count, const CHLLArg& valu
 void EmplaceBack(IVMArray& a, CHLLValue& result) {
     const int32_t c = a.GetElementCode();
     const int32_t n = a.GetCount();
+    if (!GrowthFits(a, int64_t{n} + 1)) {
+        // No element to refer to: the empty reference of the element's kind.
+        result.InitRef(-1, -1, c);
+        return;
+    }
     a.Resize(n + 1);
     int32_t page = -1, index = -1;
     switch (c) {
@@ -105,19 +116,20 @@ bool RunEditFunction(uint32_t function, SCall& c) {
     CHLLValue& result = c.result;
     switch (function) {
     case kAllocate:
-        if (!a.Alloc(c.Int(1))) ShowError(kAllocFailed);
+        if (vormelvm::ArrayCountFits(a, c.Int(1)) && !a.Alloc(c.Int(1))) ShowError(kAllocFailed);
         result.InitVoid();
         return true;
     case kResizeTo:
-        a.Resize(c.Int(1));
+        if (GrowthFits(a, c.Int(1))) a.Resize(c.Int(1));
         result.InitVoid();
         return true;
     case kResizeFilled: {
         const int32_t old = a.GetCount();
         const int32_t n = c.Int(1);
+        result.InitVoid();
+        if (!GrowthFits(a, n)) return true;
         a.Resize(n);
         FillRange(a, old, ClampToInt(int64_t{n} - old), c.Arg(2));
-        result.InitVoid();
         return true;
     }
     case kAssignCopy: {
@@ -126,10 +138,14 @@ bool RunEditFunction(uint32_t function, SCall& c) {
         // Assigning an array to itself would free it before copying from it.
         if (s != &a) {
             const int32_t n = s->GetCount();
-            if (!a.Alloc(n))
-                ShowError(kAllocFailed);
-            else
-                CopyRange(a, 0, *s, 0, n);
+            // A source of cheaper elements may hold more than this array may: refused (reported)
+            // with the array as it is.
+            if (vormelvm::ArrayCountFits(a, n)) {
+                if (!a.Alloc(n))
+                    ShowError(kAllocFailed);
+                else
+                    CopyRange(a, 0, *s, 0, n);
+            }
         }
         result.InitVoid();
         return true;
@@ -154,9 +170,10 @@ bool RunEditFunction(uint32_t function, SCall& c) {
         if (!s) break;
         const int32_t n = a.GetCount();
         const int32_t m = s->GetCount();
+        result.InitVoid();
+        if (!GrowthFits(a, int64_t{n} + m)) return true;
         a.Resize(ClampToInt(int64_t{n} + m));
         CopyRange(a, n, *s, 0, m);
-        result.InitVoid();
         return true;
     }
     case kInsertValue:

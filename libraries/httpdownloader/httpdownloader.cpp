@@ -11,6 +11,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "libraries/binding/binding.h"
 #include "platform/http.h"
+#include "vm/bounds.h"
 
 namespace httpdownloader {
 namespace {
@@ -318,6 +319,8 @@ bool ConvertText(uint32_t function, const CHLLArg& arg) {
     case kConvertUtf8ToSjis: ok = common::ConvertUtf8ToSjis(out, text); break;
     case kConvertSjisToUtf8: ok = common::ConvertSjisToUtf8(out, text); break;
     case kEncodeLetterPairs:
+        // Twice the text: known before it is built.
+        if (!vormelvm::StringFits(int64_t{2} * static_cast<int64_t>(text.size()))) return false;
         out = EncodeLetterPairs(text);
         ok = true;
         break;
@@ -327,6 +330,8 @@ bool ConvertText(uint32_t function, const CHLLArg& arg) {
         break;
     default: return false;
     }
+    // A text past the longest string is refused (reported) and the string keeps its text.
+    if (!vormelvm::StringFits(static_cast<int64_t>(std::strlen(out.c_str())))) return false;
     s->SetString(out.c_str());
     return ok;
 }

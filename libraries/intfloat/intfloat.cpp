@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "vm/bounds.h"
 #include "vm/valueformat.h"
 
 namespace intfloat {
@@ -41,7 +42,11 @@ CHLLValue* IntDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg
         return result;
     }
     const int32_t width = conversion == 'c' ? 0 : ArgAt(args, 1).ToInt();
-    result->InitString(vormelvm::FormatWithInt(MakeConversion(width, -1, conversion), *slot));
+    int64_t tooLong = 0;
+    const std::string text = vormelvm::FormatWithInt(MakeConversion(width, -1, conversion), *slot, &tooLong);
+    // A width past the longest string is refused before any padding is made; the result is "".
+    if (tooLong) vormelvm::ReportStringTooLong(tooLong);
+    result->InitString(text);
     return result;
 }
 
@@ -61,7 +66,10 @@ CHLLValue* FloatDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLA
     std::memcpy(&value, slot, sizeof value);
     const int32_t precision = ArgAt(args, 1).ToInt();
     const int32_t width = ArgAt(args, 2).ToInt();
-    result->InitString(vormelvm::FormatWithFloat(MakeConversion(width, precision, conversion), value));
+    int64_t tooLong = 0;
+    const std::string text = vormelvm::FormatWithFloat(MakeConversion(width, precision, conversion), value, &tooLong);
+    if (tooLong) vormelvm::ReportStringTooLong(tooLong);
+    result->InitString(text);
     return result;
 }
 

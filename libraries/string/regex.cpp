@@ -13,7 +13,6 @@ namespace stringlib::regex {
 namespace {
 
 constexpr char32_t kPrivateBase = 0xF0000;
-constexpr char kResultTooLong[] = "the replaced text would be longer than a string may be";
 
 // cp932 lead bytes, the user-defined and extension rows included, so that every two-byte code
 // is one character here.
@@ -265,7 +264,8 @@ EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matc
     return matches.empty() ? EStatus::kNoMatch : EStatus::kMatch;
 }
 
-EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error) const {
+EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error,
+                        size_t* reached) const {
     out.clear();
     if (!m_code) return EStatus::kError;
     SState state(static_cast<const Code*>(m_code), subject);
@@ -320,8 +320,8 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
             }
         }
         if (result.size() > vormelvm::kMaxStringBytes) {
-            error = kResultTooLong;
-            return EStatus::kError;
+            if (reached) *reached = result.size();
+            return EStatus::kTooLong;
         }
         previousEnd = end;
         start = end;
@@ -329,8 +329,8 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
     }
     add(state.Text(previousEnd, state.subject.size()));
     if (result.size() > vormelvm::kMaxStringBytes) {
-        error = kResultTooLong;
-        return EStatus::kError;
+        if (reached) *reached = result.size();
+        return EStatus::kTooLong;
     }
     out = std::move(result);
     return any ? EStatus::kMatch : EStatus::kNoMatch;

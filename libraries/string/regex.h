@@ -24,7 +24,8 @@ struct SMatch {
     std::vector<bool> matched;
 };
 
-enum class EStatus { kNoMatch, kMatch, kError };
+// kTooLong: a replacement past the longest string, stopped once it passed it.
+enum class EStatus { kNoMatch, kMatch, kError, kTooLong };
 
 // The pattern compiled with ECMAScript-like options. A pattern that does not compile, and a
 // match that runs out of its budget, give kError with the engine's description (ASCII).
@@ -44,7 +45,10 @@ public:
     // Every match replaced by the format: $& the match, $1..$99 the groups (two digits taken
     // when present; a group the pattern lacks gives nothing), $` the text between the previous
     // match and this one, $' the text after the match, $$ a dollar sign; any other $ stays.
-    EStatus Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error) const;
+    // A result longer than a string page holds gives kTooLong, `reached` the length where the
+    // building stopped (one piece past the bound).
+    EStatus Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error,
+                    size_t* reached = nullptr) const;
 
     // Steps one match may take before it is abandoned as too complex.
     static constexpr uint32_t kMatchLimit = 10'000'000;

@@ -8,6 +8,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/binding.h"
 #include "libraries/string/regex.h"
+#include "vm/bounds.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
@@ -18,6 +19,7 @@ namespace {
 
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
+using vormelvm::CPageHeap;
 using vormelvm::IVMArray;
 
 // ---- arguments
@@ -43,30 +45,46 @@ IVMArray* ArrayArg(const std::vector<CHLLArg>& args, size_t i) {
     return heap ? heap->GetArrayPage(args[i].page) : nullptr;
 }
 
-// ---- results longer than a string page holds
-
-// Refused before anything is built: reported, and the subject comes back unchanged.
-void ReportTooLong(const char* function, int64_t length) {
-    usernotice::Error(common::FormatString(common::Cp932("文字列が長すぎます【 %s 】\n長さ = %d\n上限 = %d"), function,
-                                           length, vormelvm::kMaxStringBytes));
-}
+// ---- results longer than a string page holds: refused before they are built (vm/bounds.h),
+// the subject coming back unchanged
 
 // 23-26.
-std::string Padded(std::string_view s, int32_t width, int32_t fill, bool left, const char* function) {
-    const int64_t length = text::PaddedLength(s, width, fill);
-    if (length > vormelvm::kMaxStringBytes) {
-        ReportTooLong(function, length);
-        return std::string(s);
-    }
+std::string Padded(std::string_view s, int32_t width, int32_t fill, bool left) {
+    if (!vormelvm::StringFits(text::PaddedLength(s, width, fill))) return std::string(s);
     return left ? text::PadLeft(s, width, fill) : text::PadRight(s, width, fill);
 }
 
 // 19.
 std::string Replaced(std::string_view s, const std::string& search, const std::string& replacement) {
     std::string out;
-    if (text::ReplaceAll(s, search, replacement, out)) return out;
-    ReportTooLong("ReplaceAll", int64_t{vormelvm::kMaxStringBytes} + 1);
-    return std::string(s);
+    if (!vormelvm::StringFits(text::ReplacedLength(s, search, replacement)) ||
+        !text::ReplaceAll(s, search, replacement, out))
+        return std::string(s);
+    return out;
+}
+
+// 5, 8: the in-place growths; the subject keeps its text when refused.
+void AppendCharCode(const std::vector<CHLLArg>& args, std::string_view s, int32_t code) {
+    std::string grown = text::AppendCharCode(std::string_view(), code);
+    if (vormelvm::StringFits(static_cast<int64_t>(s.size() + grown.size())))
+        SetSubject(args, text::AppendCharCode(s, code));
+}
+
+void InsertText(const std::vector<CHLLArg>& args, std::string_view s, int32_t index, const std::string& insert) {
+    if (vormelvm::StringFits(static_cast<int64_t>(s.size() + insert.size())))
+        SetSubject(args, text::InsertText(s, index, insert));
+}
+
+// 35.
+void Split(CHLLValue* result, std::string_view s, const std::string& separators, bool keep) {
+    // Counted first: the pieces are made only when the array may hold them all.
+    CPageHeap* heap = vormelvm::GetValueHeap();
+    if (heap && !vormelvm::ArrayCountFits(vormelvm::CObjType(vormelvm::kTypeString), *heap,
+                                          text::CountPieces(s, separators, keep))) {
+        result->InitStringArrayOfViews({});
+        return;
+    }
+    result->InitStringArrayOfViews(text::Split(s, separators, keep));
 }
 
 // ---- regular expressions
@@ -142,7 +160,13 @@ std::string RegexReplace(const std::string& subject, const std::string& pattern,
     const auto compiled = Compile(pattern);
     if (!compiled) return subject;
     std::string out, error;
-    if (compiled->Replace(subject, format, out, error) == regex::EStatus::kError) {
+    size_t reached = 0;
+    const regex::EStatus status = compiled->Replace(subject, format, out, error, &reached);
+    if (status == regex::EStatus::kTooLong) {
+        vormelvm::ReportStringTooLong(static_cast<int64_t>(reached));
+        return subject;
+    }
+    if (status == regex::EStatus::kError) {
         ReportRegexError(pattern, error);
         return subject;
     }
@@ -166,7 +190,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kCountBytes: result->InitInt(static_cast<int32_t>(s.size())); break;
     case kIsEmptyText: result->InitBool(s.empty()); break;
     case kAppendCharCode:
-        SetSubject(args, text::AppendCharCode(s, a1.ToInt()));
+        AppendCharCode(args, s, a1.ToInt());
         result->InitVoid();
         break;
     case kRemoveLastChar:
@@ -178,7 +202,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitVoid();
         break;
     case kInsertText:
-        SetSubject(args, text::InsertText(s, a1.ToInt(), a2.ToString()));
+        InsertText(args, s, a1.ToInt(), a2.ToString());
         result->InitVoid();
         break;
     case kFindFirst: result->InitInt(text::FindFirst(s, a1.ToString())); break;
@@ -199,10 +223,10 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kRegexReplace: result->InitString(RegexReplace(std::string(s), a1.ToString(), a2.ToString())); break;
     case kSubstringFrom: result->InitString(text::Substring(s, a1.ToInt(), 0x7FFFFFFF)); break;
     case kSubstring: result->InitString(text::Substring(s, a1.ToInt(), a2.ToInt())); break;
-    case kPadLeftSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', true, "PadLeftSpaces")); break;
-    case kPadLeftWith: result->InitString(Padded(s, a1.ToInt(), a2.ToInt(), true, "PadLeftWith")); break;
-    case kPadRightSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', false, "PadRightSpaces")); break;
-    case kPadRightWith: result->InitString(Padded(s, a1.ToInt(), a2.ToInt(), false, "PadRightWith")); break;
+    case kPadLeftSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', true)); break;
+    case kPadLeftWith: result->InitString(Padded(s, a1.ToInt(), a2.ToInt(), true)); break;
+    case kPadRightSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', false)); break;
+    case kPadRightWith: result->InitString(Padded(s, a1.ToInt(), a2.ToInt(), false)); break;
     case kToLowerCase: result->InitString(text::ToLower(s)); break;
     case kToUpperCase: result->InitString(text::ToUpper(s)); break;
     case kTrimBoth: result->InitString(text::Trim(s, nullptr, true, true)); break;
@@ -216,7 +240,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitString(text::Trim(s, &view, function != kTrimEndSet, function != kTrimStartSet));
         break;
     }
-    case kSplitBySet: result->InitStringArray(text::Split(s, a1.ToString(), a2.ToBool())); break;
+    case kSplitBySet: Split(result, s, a1.ToString(), a2.ToBool()); break;
     case kStringFunctionCount: result->InitInvalid(); break;
     }
     return result;

@@ -43,6 +43,8 @@ bool EndsWith(std::string_view text, std::string_view suffix);
 // An empty search text replaces nothing (the text comes back unchanged). False, `out` empty,
 // when the result would be longer than a string page holds (vormelvm::kMaxStringBytes).
 bool ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement, std::string& out);
+// The length ReplaceAll's result has, counted without building it.
+int64_t ReplacedLength(std::string_view text, std::string_view search, std::string_view replacement);
 std::string Substring(std::string_view text, int32_t index, int32_t count);
 // Width in bytes; a fill code with a non-zero byte above the low one is a two-byte character.
 // A fill whose low byte is zero pads nothing (the text would end at it). PaddedLength is the
@@ -54,7 +56,9 @@ std::string ToLower(std::string_view text);
 std::string ToUpper(std::string_view text);
 // `set` null: the default trim set (space, \f, \n, \r, \t, \v, full-width space).
 std::string Trim(std::string_view text, const std::string_view* set, bool start, bool end);
-std::vector<std::string> Split(std::string_view text, std::string_view separators, bool keepSeparators);
+// The pieces are views into the text. CountPieces: how many Split gives, without making them.
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators, bool keepSeparators);
+int64_t CountPieces(std::string_view text, std::string_view separators, bool keepSeparators);
 
 }  // namespace text
 

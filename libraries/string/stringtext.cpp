@@ -263,6 +263,20 @@ bool ReplaceAll(std::string_view text, std::string_view search, std::string_view
     return true;
 }
 
+int64_t ReplacedLength(std::string_view text, std::string_view search, std::string_view replacement) {
+    if (search.empty()) return static_cast<int64_t>(text.size());
+    int64_t matches = 0;
+    size_t byte = 0;
+    int32_t index = 0;
+    const CCharAlignedSearch occurrences(text, search);
+    while (byte < text.size() && occurrences.Next(byte, index)) {
+        ++matches;
+        byte += search.size();
+    }
+    return static_cast<int64_t>(text.size()) +
+           matches * (static_cast<int64_t>(replacement.size()) - static_cast<int64_t>(search.size()));
+}
+
 std::string Substring(std::string_view text, int32_t index, int32_t count) {
     const int64_t first = index < 0 ? 0 : index;
     const int64_t n = count < 1 ? 0 : count;
@@ -337,24 +351,45 @@ std::string Trim(std::string_view text, const std::string_view* set, bool start,
     return std::string(text.substr(from, to - from));
 }
 
-std::vector<std::string> Split(std::string_view text, std::string_view separators, bool keepSeparators) {
-    std::vector<std::string> parts;
+namespace {
+
+// The pieces of a split in order, each handed to `piece` as a view into the text.
+template <class Piece>
+void ForEachPiece(std::string_view text, std::string_view separators, bool keepSeparators, Piece piece) {
     const std::unordered_set<uint32_t> set = MakeSet(separators);
+    // One-byte separators by table: the split walks each of up to 64 MiB characters, and it walks
+    // them twice (the pieces are counted before they are made).
+    bool single[256] = {};
+    for (const uint32_t code : set)
+        if (code < 256) single[code] = true;
     size_t tokenStart = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         const size_t n = CharBytes(text, pos);
-        if (!set.count(CharCode(text, pos))) {
+        if (n == 1 ? !single[Byte(text, pos)] : !set.count(CharCode(text, pos))) {
             pos += n;
             continue;
         }
-        if (pos > tokenStart) parts.emplace_back(text.substr(tokenStart, pos - tokenStart));
-        if (keepSeparators) parts.emplace_back(text.substr(pos, n));
+        if (pos > tokenStart) piece(text.substr(tokenStart, pos - tokenStart));
+        if (keepSeparators) piece(text.substr(pos, n));
         pos += n;
         tokenStart = pos;
     }
-    if (pos > tokenStart) parts.emplace_back(text.substr(tokenStart, pos - tokenStart));
+    if (pos > tokenStart) piece(text.substr(tokenStart, pos - tokenStart));
+}
+
+}  // namespace
+
+std::vector<std::string_view> Split(std::string_view text, std::string_view separators, bool keepSeparators) {
+    std::vector<std::string_view> parts;
+    ForEachPiece(text, separators, keepSeparators, [&parts](std::string_view part) { parts.push_back(part); });
     return parts;
+}
+
+int64_t CountPieces(std::string_view text, std::string_view separators, bool keepSeparators) {
+    int64_t count = 0;
+    ForEachPiece(text, separators, keepSeparators, [&count](std::string_view) { ++count; });
+    return count;
 }
 
 }  // namespace stringlib::text

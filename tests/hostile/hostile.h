@@ -24,6 +24,9 @@ struct Row {
     std::function<Outcome(const Bytes& file, const std::string& scratch)> load;
     // Either outcome passes unless the row names the one it must have.
     enum class Expect { kEither, kRefused, kLoaded } expect = Expect::kEither;
+    // Resident memory this row may reach, in MB, when it is held below the table's bound (a row
+    // whose own work has a known peak); 0: the table's bound.
+    long memoryBoundMb = 0;
 };
 
 std::vector<Row>& Rows();

@@ -1,7 +1,8 @@
 // The test table `hostile_counts`: each row's crafted file goes through its reader in a child
 // process (this program again, with --row), so that an abort, a stall or a swollen heap fails that
 // row alone and is told as such. The child's own watch ends it once its resident memory passes the
-// bound; under AddressSanitizer a single allocation above the bound ends it at once.
+// bound (the table's, or a row's own lower one); under AddressSanitizer a single allocation above
+// the allocation bound ends it at once.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,6 +54,10 @@ long ResidentMb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
 }
 
+long RowBoundMb(const Row& row) {
+    return row.memoryBoundMb > 0 ? std::min(row.memoryBoundMb, kRssBoundMb) : kRssBoundMb;
+}
+
 const Row* FindRow(const std::string& name) {
     for (const Row& r : Rows())
         if (r.name == name) return &r;
@@ -65,12 +70,12 @@ int RunRowInThisProcess(const std::string& name, const std::string& scratch) {
         std::fprintf(stderr, "hostile_counts: no row %s\n", name.c_str());
         return 2;
     }
-    std::thread([] {
+    const long bound = RowBoundMb(*row);
+    std::thread([bound] {
         for (;;) {
             const long mb = ResidentMb();
-            if (mb > kRssBoundMb) {
-                std::fprintf(stderr, "hostile_counts: resident memory %ld MB, above the bound of %ld MB\n", mb,
-                             kRssBoundMb);
+            if (mb > bound) {
+                std::fprintf(stderr, "hostile_counts: resident memory %ld MB, above the bound of %ld MB\n", mb, bound);
                 std::fflush(stderr);
                 _exit(kExitOverMemory);
             }
@@ -153,9 +158,10 @@ TEST_P(HostileCounts, RefusedOrLoadedWithinBounds) {
     ASSERT_FALSE(timedOut) << GetParam() << ": still reading after " << limit << " s";
     ASSERT_FALSE(WIFSIGNALED(status)) << GetParam() << ": ended by signal " << WTERMSIG(status) << " after " << seconds
                                       << " s";
-    ASSERT_NE(WEXITSTATUS(status), kExitOverMemory) << GetParam() << ": resident memory above " << kRssBoundMb << " MB";
+    const long bound = RowBoundMb(*row);
+    ASSERT_NE(WEXITSTATUS(status), kExitOverMemory) << GetParam() << ": resident memory above " << bound << " MB";
     ASSERT_EQ(WEXITSTATUS(status), 0) << GetParam() << ": exit status " << WEXITSTATUS(status);
-    EXPECT_LE(usage.ru_maxrss / 1024, kRssBoundMb) << GetParam();
+    EXPECT_LE(usage.ru_maxrss / 1024, bound) << GetParam();
     const size_t at = printed.rfind(kVerdict);
     const std::string verdict = at == std::string::npos ? "" : printed.substr(at + std::strlen(kVerdict));
     const bool loaded = verdict.rfind("loaded", 0) == 0;

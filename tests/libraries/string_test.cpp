@@ -259,7 +259,9 @@ TEST(StringText, Splitting) {
     };
     for (const SSplit& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(text::Split(c.text, c.separators, c.keep), c.expected);
+        const std::vector<std::string_view> pieces = text::Split(c.text, c.separators, c.keep);
+        EXPECT_EQ(V(pieces.begin(), pieces.end()), c.expected);
+        EXPECT_EQ(text::CountPieces(c.text, c.separators, c.keep), static_cast<int64_t>(c.expected.size()));
     }
 }
 
@@ -404,46 +406,15 @@ TEST_F(StringLibraryTest, ResultsHaveTheirKinds) {
               std::vector<std::string>{});
 }
 
-// Results built from a count the script gives, or growing with the square of a text, stop at the
-// longest text a string page holds: the call is reported and gives the subject back.
-TEST_F(StringLibraryTest, ResultsPastTheLongestStringAreRefused) {
-    const int32_t most = static_cast<int32_t>(kMaxStringBytes);
-    const std::string mib(1 << 20, 'a');
-    struct SCase {
-        const char* name;
-        uint32_t function;
-        std::function<std::vector<CHLLArg>()> args;
-        std::string subject;
-        const char* notice;  // empty: the result is built
-    };
-    const std::vector<SCase> cases = {
-        {"PadLeftSpaces", stringlib::kPadLeftSpaces, [&] { return Args(m.String("ab"), m.Int(INT32_MAX)); }, "ab",
-         "文字列が長すぎます【 PadLeftSpaces 】"},
-        {"PadLeftWith", stringlib::kPadLeftWith, [&] { return Args(m.String("ab"), m.Int(INT32_MAX), m.Int(0x8140)); },
-         "ab", "文字列が長すぎます【 PadLeftWith 】"},
-        {"PadRightSpaces", stringlib::kPadRightSpaces, [&] { return Args(m.String("ab"), m.Int(most + 1)); }, "ab",
-         "文字列が長すぎます【 PadRightSpaces 】"},
-        {"PadRightWith", stringlib::kPadRightWith, [&] { return Args(m.String("ab"), m.Int(INT32_MAX), m.Int('0')); },
-         "ab", "文字列が長すぎます【 PadRightWith 】"},
-        {"ReplaceAll", stringlib::kReplaceAll,
-         [&] { return Args(m.String(mib), m.String("a"), m.String(std::string(100, 'b'))); }, mib,
-         "文字列が長すぎます【 ReplaceAll 】"},
-        {"RegexReplace", stringlib::kRegexReplace,
-         [&] { return Args(m.String(std::string(20000, 'a')), m.String("a"), m.String("$'")); },
-         std::string(20000, 'a'), "不正な正規表現【 a 】です"},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string out;
-        const CHLLValue r = Captured(c.function, c.args(), out);
-        EXPECT_EQ(m.Text(r), c.subject);
-        EXPECT_NE(out.find(c.notice), std::string::npos) << out;
-    }
-    // The longest text itself is built.
+// The longest text a string page holds is built; one byte more is refused (the refusals of every
+// library function: tests/libraries/librarybounds_test.cpp).
+TEST_F(StringLibraryTest, TheLongestStringItselfIsBuilt) {
     std::string out;
-    const CHLLValue r = Captured(stringlib::kPadRightSpaces, Args(m.String("ab"), m.Int(most)), out);
+    const CHLLValue r =
+        Captured(stringlib::kPadRightSpaces, Args(m.String("ab"), m.Int(static_cast<int32_t>(kMaxStringBytes))), out);
     EXPECT_EQ(m.Text(r).size(), kMaxStringBytes);
     EXPECT_EQ(out, "");
+    EXPECT_TRUE(m.dialog.messages.empty());
 }
 
 TEST_F(StringLibraryTest, NumbersOutsideTheTableAndShortDeclarations) {

@@ -2,9 +2,15 @@
 // full-width digits, and conversions that cannot be performed keep their own text.
 #include "vm/valueformat.h"
 
+#include <cstdio>
+#include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "vm/pages/stringpage.h"
 
 namespace {
 
@@ -49,7 +55,6 @@ TEST(ValueFormatTest, IntConversions) {
         {"\x81\x25%d", 9,
          "\x81\x25"
          "9"},
-        {"%99999d", 1, "%99999d"},  // does not fit the work buffer: the conversion text stays
     };
     for (const SIntCase& c : cases) {
         EXPECT_EQ(FormatWithInt(c.format, c.value), c.expected) << "format " << c.format << " value " << c.value;
@@ -75,6 +80,78 @@ TEST(ValueFormatTest, StringConversions) {
     EXPECT_EQ(FormatWithString("%s", fits), fits);
     // Embedded NUL ends the value and the format.
     EXPECT_EQ(FormatWithString(std::string_view("%s|\0tail", 8), std::string_view("ab\0cd", 5)), "ab|");
+}
+
+// The C library's own answer with room for any width: what every width and precision must give,
+// also those past the formatter's work buffer (which once gave back the conversion text).
+template <class T>
+std::string Reference(const std::string& conversion, T value) {
+    static std::vector<char> room(1u << 20);  // one buffer for every case: the test makes a thousand
+    const int n = std::snprintf(room.data(), room.size(), conversion.c_str(), value);
+    return n < 0 ? "<error>" : std::string(room.data(), static_cast<size_t>(n));
+}
+
+TEST(ValueFormatTest, WidthsAndPrecisionsPastTheWorkBufferAreBuilt) {
+    // Just under, at and past the work buffer (0x3000 bytes), and far past it.
+    for (const int count : {0x2F00, 0x2FFF, 0x3000, 0x3001, 100000}) {
+        const std::string n = std::to_string(count);
+        SCOPED_TRACE(count);
+        for (const std::string& spec : {"%" + n, "%-" + n, "%0" + n, "%+0" + n, "%." + n, "%" + n + ".5",
+                                        "%0" + n + ".3", "%+." + n, "%-" + n + ".2"}) {
+            for (const char which : {'d', 'x', 'X'})
+                for (const int32_t value : {0, 42, -7, INT32_MIN})
+                    EXPECT_EQ(FormatWithInt(spec + which, value), Reference(spec + which, value))
+                        << spec << which << " " << value;
+            EXPECT_EQ(FormatWithInt(spec + "D", -7), vormelvm::ToFullWidthDigits(Reference(spec + "d", -7))) << spec;
+            for (const float value : {1.5f, -0.1f, 3.0e38f, std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::quiet_NaN()}) {
+                const auto wide = static_cast<double>(value);
+                EXPECT_EQ(FormatWithFloat(spec + "f", value), Reference(spec + "f", wide)) << spec << "f " << value;
+                EXPECT_EQ(FormatWithFloat(spec + "F", value), vormelvm::ToFullWidthDigits(Reference(spec + "f", wide)))
+                    << spec << "F " << value;
+            }
+            EXPECT_EQ(FormatWithString("<" + spec + "s>", "ab"), Reference("<" + spec + "s>", "ab")) << spec;
+        }
+    }
+    // "%.0d" of 0 has no digits, whatever the width.
+    EXPECT_EQ(FormatWithInt("%20000.0d", 0), std::string(20000, ' '));
+}
+
+// A result longer than a string page holds is not built: "" and the length it would have had,
+// before any padding is made; the longest one is built. The ways a width or precision reaches it:
+TEST(ValueFormatTest, ResultsPastTheLongestStringAreRefused) {
+    const int64_t most = vormelvm::kMaxStringBytes;
+    int64_t tooLong = -1;
+    EXPECT_EQ(FormatWithInt("%" + std::to_string(most) + "d", 5, &tooLong).size(), static_cast<size_t>(most));
+    EXPECT_EQ(tooLong, 0);
+    struct SCase {
+        std::string what;
+        std::function<std::string(int64_t*)> format;
+        int64_t length;
+    };
+    const std::vector<SCase> cases = {
+        {"width one past", [&](int64_t* t) { return FormatWithInt("%" + std::to_string(most + 1) + "d", 5, t); },
+         most + 1},
+        {"width INT_MAX", [](int64_t* t) { return FormatWithInt("%2147483647d", 5, t); }, INT32_MAX},
+        {"text around the number", [&](int64_t* t) { return FormatWithInt("a%" + std::to_string(most) + "dbc", 5, t); },
+         most + 3},
+        {"full-width digits take two bytes",
+         [&](int64_t* t) { return FormatWithInt("%" + std::to_string(most / 2 + 1) + "D", 5, t); }, most + 2},
+        {"precision of an int",
+         [&](int64_t* t) { return FormatWithInt("%+." + std::to_string(most + 1) + "x", 255, t); }, most + 1},
+        {"precision of a float",
+         [&](int64_t* t) { return FormatWithFloat("%." + std::to_string(most) + "f", -0.5f, t); }, most + 3},
+        {"width of a string",
+         [&](int64_t* t) { return FormatWithString("%" + std::to_string(most + 1) + "s", "ab", t); }, most + 1},
+        {"a width no string could have",
+         [](int64_t* t) { return FormatWithFloat("%99999999999999999999999f", 1.0f, t); }, int64_t{1} << 40},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tooLong = 0;
+        EXPECT_EQ(c.format(&tooLong), "");
+        EXPECT_EQ(tooLong, c.length);
+    }
 }
 
 TEST(ValueFormatTest, FullWidthDigits) {

@@ -107,6 +107,9 @@ public:
     virtual bool Erase(int32_t index) = 0;
     // Checked indices; exchanges every word of the two elements.
     virtual void Swap(int32_t a, int32_t b) = 0;
+    // The most elements the array may hold: growth past it is refused (what each element costs,
+    // its pages included, against the machine's array bound). Arrays outside the machine: no bound.
+    virtual int32_t GetMaxCount() { return INT32_MAX; }
 
     // Names other subsystems use for the same operations.
     int32_t* GetElementAddress(int32_t index) { return GetIntAddress(index); }

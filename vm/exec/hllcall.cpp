@@ -223,12 +223,27 @@ bool ArgumentsRefused(CPellamVM& vm, const SHllLibraryInfo& library, const SHllF
     return false;
 }
 
+// The running library call for the reports that name it, the outer one back at the end.
+class CLibraryCallScope {
+public:
+    CLibraryCallScope(CPellamVM& vm, const SHllLibraryInfo& library, const SHllFunctionInfo& function)
+        : m_vm(vm), m_outer(vm.SwapLibraryCall({&library, &function})) {}
+    ~CLibraryCallScope() { m_vm.SwapLibraryCall(m_outer); }
+    CLibraryCallScope(const CLibraryCallScope&) = delete;
+    CLibraryCallScope& operator=(const CLibraryCallScope&) = delete;
+
+private:
+    CPellamVM& m_vm;
+    CPellamVM::SLibraryCall m_outer;
+};
+
 // The library's dispatcher on the popped arguments, its result pushed (or the declared type's
 // empty value, the failure reported).
 inline void RunDispatcher(CPellamVM& vm, const SHllLibraryInfo& library, const SHllFunctionInfo& function,
                           int32_t functionNumber, std::vector<CHLLArg>& args) {
     bool pushed = false;
     {
+        const CLibraryCallScope scope(vm, library, function);
         // The result record goes (write-back, then its own page reference) before the
         // arguments, leaving the stack the result's only owner.
         CHLLValue result;
@@ -325,7 +340,12 @@ void CallHll(CPellamVM& vm) {
 
     CHLLValue result;
     std::string error;
-    if (CallDllFunction(*library, *function, args, result, error) != EDllCallStatus::kCalled) {
+    EDllCallStatus status;
+    {
+        const CLibraryCallScope scope(vm, *library, *function);
+        status = CallDllFunction(*library, *function, args, result, error);
+    }
+    if (status != EDllCallStatus::kCalled) {
         vm.NamedError("CallHll", error);
     }
     // An export gives an int, float, bool or string; any other declared result, and a refused

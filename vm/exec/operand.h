@@ -48,7 +48,8 @@ std::string TakeStringOperand(CPellamVM& vm, std::string_view name);
 void DropPage(CPellamVM& vm, int32_t page, std::string_view name);
 
 // Makes a string page holding the text and pushes its number. A negative number is reported under
-// `name` with `failureMessage` (UTF-8) and pushed all the same.
+// `name` with `failureMessage` (UTF-8) and pushed all the same; a text longer than a string page
+// holds is the longest string's refusal (vm/bounds.h), and "" is pushed in its place.
 void PushNewString(CPellamVM& vm, const std::string& text, std::string_view name, const char* failureMessage);
 
 // Named errors whose text is a UTF-8 message with %d fields (converted to cp932 here).

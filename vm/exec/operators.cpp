@@ -11,6 +11,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/api/objtype.h"
+#include "vm/bounds.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
 #include "vm/pages/delegatepage.h"
@@ -158,8 +159,15 @@ void DropPage(CPellamVM& vm, int32_t page, std::string_view name) {
 
 void PushNewString(CPellamVM& vm, const std::string& text, std::string_view name, const char* failureMessage) {
     const int32_t page = vm.GetPageHeap().NewStringPage(text.c_str());
-    if (page < 0) ReportNamed(vm, name, failureMessage);
-    vm.Push(page);
+    if (page >= 0) return vm.Push(page);
+    const size_t length = std::strlen(text.c_str());
+    if (length <= kMaxStringBytes) {
+        ReportNamed(vm, name, failureMessage);
+        return vm.Push(page);
+    }
+    // Past the longest string the result is "", as a refused library result is.
+    ReportStringTooLong(static_cast<int64_t>(length), name, &vm);
+    vm.Push(vm.GetPageHeap().NewStringPage(""));
 }
 
 void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Message) {
@@ -214,36 +222,72 @@ void FloatEqualTo(CPellamVM& vm) { FloatBinary(vm, ops::FloatEqualTo{}); }
 
 // ---- string operators
 
+namespace {
+
+// The right operand of a join: popped, its page looked up (a missing one reported, reading as
+// ""); the stack's reference is the caller's to drop with DropOperand once the text is read.
+CStringPage* PopJoinOperand(CPellamVM& vm, std::string_view name, int32_t& number) {
+    number = vm.PopUnchecked();
+    CStringPage* page = vm.GetPageHeap().GetStringPage(number);
+    if (!page) ReportNamed(vm, name, kNoStringPage, number);
+    return page;
+}
+
+// The page the operand joins, as found once the operand's reference has gone: a page that is
+// the operand itself held by that reference alone is gone with it.
+CStringPage* JoinTarget(CPellamVM& vm, int32_t number, CStringPage* operand, int32_t operandNumber) {
+    CStringPage* page = vm.GetPageHeap().GetStringPage(number);
+    if (page && page == operand && vm.GetPageHeap().GetPageRefCount(operandNumber) == 1) return nullptr;
+    return page;
+}
+
+void DropOperand(CPellamVM& vm, std::string_view name, CStringPage* page, int32_t number) {
+    if (page && !vm.GetPageHeap().ReleasePage(number)) ReportNamed(vm, name, kStringReleaseFailed, number);
+}
+
+// The right operand joins the variable's or the left operand's page in place, with no copy of
+// either text: refused, changing nothing, past the longest string.
+void Join(CPellamVM& vm, const char* name, CStringPage& to, CStringPage& from, int32_t toNumber) {
+    const uint64_t length = to.JoinedLength(from);
+    if (length > kMaxStringBytes) return ReportStringTooLong(static_cast<int64_t>(length), name, &vm);
+    if (!to.JoinText(from)) ReportNamed(vm, name, kStringGrowFailed, toNumber);
+}
+
+}  // namespace
+
 void StringPlus(CPellamVM& vm) {
     if (!vm.RequireDepth(2)) return;
-    const std::string t = TakeStringOperand(vm, "StringPlus");
+    int32_t t = -1;
+    CStringPage* right = PopJoinOperand(vm, "StringPlus", t);
     const int32_t s = vm.Stack().buffer[vm.Stack().size - 1];  // stays on the stack
-    CStringPage* page = vm.GetPageHeap().GetStringPage(s);
-    if (!page) return ReportNamed(vm, "StringPlus", kNoStringPage, s);
-    if (t.empty()) return;
-    const std::string joined = std::string(PageText(page)) + t;
-    if (!page->SetText(joined.c_str())) ReportNamed(vm, "StringPlus", kStringGrowFailed, s);
+    CStringPage* page = JoinTarget(vm, s, right, t);
+    if (page && right) Join(vm, "StringPlus", *page, *right, s);
+    DropOperand(vm, "StringPlus", right, t);
+    if (!page) ReportNamed(vm, "StringPlus", kNoStringPage, s);
 }
 
 void StringPlusAssign(CPellamVM& vm) {
     static constexpr const char* kName = "StringPlusAssign";
     if (!vm.RequireDepth(3)) return;
-    const std::string t = TakeStringOperand(vm, kName);
+    int32_t t = -1;
+    CStringPage* right = PopJoinOperand(vm, kName, t);
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
     CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
     int32_t d = -1;
     if (!list || !list->GetWord(index, d)) {
+        DropOperand(vm, kName, right, t);
         vm.OutOfRangeError(kName, page, index);
         return vm.Push(-1);
     }
-    CStringPage* variable = vm.GetPageHeap().GetStringPage(d);
+    CStringPage* variable = JoinTarget(vm, d, right, t);
     if (!variable) {
+        DropOperand(vm, kName, right, t);
         ReportNamed(vm, kName, kNoStringPage, d);
         return vm.Push(-1);
     }
-    const std::string joined = std::string(PageText(variable)) + t;
-    if (!variable->SetText(joined.c_str())) ReportNamed(vm, kName, kStringGrowFailed, d);
+    if (right) Join(vm, kName, *variable, *right, d);
+    DropOperand(vm, kName, right, t);
     // The result is a copy of the variable's text: the variable keeps its own page.
     PushNewString(vm, PageText(variable), kName, kTempStringFailed);
 }
@@ -252,6 +296,7 @@ void StringModulus(CPellamVM& vm) {
     static constexpr const char* kName = "StringModulus";
     const int32_t code = vm.ReadOperand();
     std::string result;
+    int64_t tooLong = 0;
     switch (code) {
     case kModulusInt:
     case kModulusFloat:
@@ -259,14 +304,15 @@ void StringModulus(CPellamVM& vm) {
         if (!vm.RequireDepth(2)) return;
         const int32_t x = vm.PopUnchecked();
         const std::string format = TakeStringOperand(vm, kName);
-        result = code == kModulusFloat ? FormatWithFloat(format, ops::BitsFloat(x)) : FormatWithInt(format, x);
+        result = code == kModulusFloat ? FormatWithFloat(format, ops::BitsFloat(x), &tooLong)
+                                       : FormatWithInt(format, x, &tooLong);
         break;
     }
     case kModulusString: {
         if (!vm.RequireDepth(2)) return;
         const std::string x = TakeStringOperand(vm, kName);
         const std::string format = TakeStringOperand(vm, kName);
-        result = FormatWithString(format, x);
+        result = FormatWithString(format, x, &tooLong);
         break;
     }
     default:
@@ -274,6 +320,8 @@ void StringModulus(CPellamVM& vm) {
         ReportNamed(vm, kName, kUnsupportedType, code);
         break;
     }
+    // A width past the longest string is refused before the padding is made; "" is pushed.
+    if (tooLong) ReportStringTooLong(tooLong, kName, &vm);
     PushNewString(vm, result, kName, kTempStringFailed);
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/api/objtype.h"
+#include "vm/bounds.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
 #include "vm/pages/arraypage.h"
@@ -353,7 +354,12 @@ void CharAssign(CPellamVM& vm) {
     vm.Push(code);
     CStringPage* page = vm.GetPageHeap().GetStringPage(s);
     if (!page) return ReportNamed(vm, "CharAssign", variables::kNoStringPage, s);
-    if (!page->SetChar(index, code)) ReportNamed(vm, "CharAssign", kCharOutOfRange, s, index);
+    if (page->SetChar(index, code)) return;
+    // Refused only when the text would have to grow: past the longest string, or out of memory.
+    const char* text = page->GetText();
+    const size_t length = text ? std::strlen(text) : 0;
+    if (length >= kMaxStringBytes) return ReportStringTooLong(static_cast<int64_t>(length) + 1, "CharAssign", &vm);
+    ReportNamed(vm, "CharAssign", kCharOutOfRange, s, index);
 }
 
 // ---- making pages
@@ -365,8 +371,17 @@ void NewString(CPellamVM& vm) {
         ReportNamed(vm, "NewString", kNoStringConstant, k);
         text = "";
     }
-    const int32_t page = vm.GetPageHeap().NewStringPage(text);  // a new page every time
-    if (page < 0) ReportNamed(vm, "NewString", kNewStringFailed);
+    int32_t page = vm.GetPageHeap().NewStringPage(text);  // a new page every time
+    if (page < 0) {
+        const size_t length = std::strlen(text);
+        if (length <= kMaxStringBytes) {
+            ReportNamed(vm, "NewString", kNewStringFailed);
+        } else {
+            // A constant longer than a string holds: the one refusal, and "" in its place.
+            ReportStringTooLong(static_cast<int64_t>(length), "NewString", &vm);
+            page = vm.GetPageHeap().NewStringPage("");
+        }
+    }
     vm.Push(page);
 }
 
@@ -448,6 +463,8 @@ void ArrayAlloc(CPellamVM& vm) {
         report(kNotArrayHead, kNotArrayTail);
         return vm.Push(-1);
     }
+    // Refused before anything is made; the variable keeps the array it has.
+    if (!ArrayCountFits(type.FirstSubType(), heap, n, kName, &vm)) return vm.Push(-1);
     const int32_t a = heap.NewArrayPage(type.FirstSubType());
     if (a < 0) {
         report(kArrayHead, kArrayNewFailedTail);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "foundation/shellapi/usernotice.h"
+#include "vm/bounds.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
@@ -73,8 +74,27 @@ bool CArrayPage::CheckIndex(int32_t index) {
 
 int32_t* CArrayPage::CheckedElement(int32_t index) { return CheckIndex(index) ? ElementWords(index) : nullptr; }
 
+int32_t CArrayPage::MaxCountOf(const CObjType& elementType, const CPageHeap& heap) {
+    const uint64_t bytes = uint64_t{4} * static_cast<uint64_t>(std::max(elementType.SlotCount(), 0)) +
+                           heap.FreshValuePageBytes(elementType);
+    if (bytes == 0) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::min<uint64_t>(kMaxArrayBytes / bytes, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t CArrayPage::GetMaxCount() {
+    if (m_maxCount < 0) m_maxCount = MaxCountOf(m_elementType, m_heap);
+    return m_maxCount;
+}
+
 bool CArrayPage::ResizeElements(int32_t n) {
     if (n < 0 || m_slotsPerElement < 0) return false;
+    // Only growth is held to the bound: an array never has to grow to let go of elements. Calls
+    // that build from a count check it before this; here it holds for every other way an array
+    // grows, with the same report.
+    if (n > ElementCount() && n > GetMaxCount()) {
+        ReportArrayTooLarge(n, GetMaxCount());
+        return false;
+    }
     const int64_t bytes = static_cast<int64_t>(n) * m_slotsPerElement * 4;
     if (bytes > std::numeric_limits<int32_t>::max()) return false;
     return m_data.Resize(static_cast<uint32_t>(bytes));
@@ -82,6 +102,7 @@ bool CArrayPage::ResizeElements(int32_t n) {
 
 void CArrayPage::SetElementType(const CObjType& type) {
     m_elementType = type;
+    m_maxCount = -1;
     const int32_t slots = type.SlotCount();
     m_slotsPerElement = slots > 0 ? slots : 0;
 }
@@ -348,7 +369,11 @@ bool CArrayPage::Insert(int32_t index) {
     const int32_t count = ElementCount();
     const int32_t s = m_slotsPerElement;
     if (index < 0 || index > count || s <= 0) return false;
-    if (count == std::numeric_limits<int32_t>::max() || !ResizeElements(count + 1)) {
+    if (count >= GetMaxCount()) {
+        ReportArrayTooLarge(int64_t{count} + 1, GetMaxCount());
+        return false;
+    }
+    if (!ResizeElements(count + 1)) {
         usernotice::Error(kInsertResizeError);
         return false;
     }
@@ -489,6 +514,7 @@ void CArrayPage::ResetForReuse() {
     m_elementType = CObjType(kTypeUnset, -1);
     m_allocated = false;
     m_slotsPerElement = 0;
+    m_maxCount = -1;
 }
 
 bool CArrayPage::Save(CImageStream& writer) {

@@ -15,6 +15,11 @@
 
 namespace vormelvm {
 
+// The most memory one array's elements may take: the words of each element and the pages its
+// fresh value makes (CPageHeap::FreshValuePageBytes). An int array holds 2^29 - 1 elements, a
+// string array some seventeen million; growth past it is refused before anything is made.
+inline constexpr uint64_t kMaxArrayBytes = 0x7FFFFFFF;
+
 // Kind 3. The element type is set by the heap when the page is handed out (code -1 while the page
 // lies in its pool). Element i occupies words i*s .. i*s+s-1, s = SlotCount of the element type.
 class CArrayPage final : public CVarListPage, public IVMArray {
@@ -47,6 +52,8 @@ public:
     bool Insert(int32_t index) override;
     bool Erase(int32_t index) override;
     void Swap(int32_t a, int32_t b) override;
+    // kMaxArrayBytes over what one element of this array costs.
+    int32_t GetMaxCount() override;
 
     // ---- outside the interface
     // Refused (false) on an allocated array. n <= 0 leaves it unallocated (true). Every element
@@ -70,6 +77,8 @@ public:
     int32_t ElementArrayDepth() const;
     // Shows the range message and gives false for an index outside the elements.
     bool CheckIndex(int32_t index);
+    // The most elements an array of that element type may hold (kMaxArrayBytes).
+    static int32_t MaxCountOf(const CObjType& elementType, const CPageHeap& heap);
 
     // Element count without any message; 0 when unallocated.
     int32_t ElementCount() const;
@@ -108,6 +117,7 @@ private:
     CObjType m_elementType{kTypeUnset, -1};
     bool m_allocated = false;
     int32_t m_slotsPerElement = 0;
+    int32_t m_maxCount = -1;  // GetMaxCount, worked out at the first growth of this element type
 };
 
 }  // namespace vormelvm

@@ -346,6 +346,65 @@ int32_t CPageHeap::ClonePage(int32_t number) {
     }
 }
 
+// ---- what values cost ----
+
+namespace {
+
+// The smallest block the allocator hands out, its header included: a string's first block.
+constexpr uint64_t kSmallestBlockBytes = 32;
+// Allocator header of a block sized to its contents.
+constexpr uint64_t kBlockHeaderBytes = 16;
+
+uint64_t CappedSum(uint64_t a, uint64_t b) {
+    return a >= CPageHeap::kMaxValueBytes || b >= CPageHeap::kMaxValueBytes - a ? CPageHeap::kMaxValueBytes : a + b;
+}
+
+// The type records a copy of the type holds (an array page keeps its element type).
+uint64_t TypeRecordCount(const CObjType& type, int32_t depth) {
+    uint64_t count = 1;
+    if (depth >= kMaxTypeNesting) return count;
+    for (const CObjType& sub : type.GetSubTypes()) count = CappedSum(count, TypeRecordCount(sub, depth + 1));
+    return count;
+}
+
+}  // namespace
+
+uint64_t CPageHeap::FreshValuePageBytes(const CObjType& type) const {
+    std::vector<uint64_t> structs;
+    return PageBytesAt(type, 0, structs);
+}
+
+uint64_t CPageHeap::PageBytesAt(const CObjType& type, int32_t depth, std::vector<uint64_t>& structs) const {
+    switch (type.GetCode()) {
+    case kTypeString: return PageObjectBytes(kPageString) + kSlotBytes + kSmallestBlockBytes;
+    case kTypeDelegate: return PageObjectBytes(kPageDelegate) + kSlotBytes;
+    case kTypeArray:
+        return CappedSum(PageObjectBytes(kPageArray) + kSlotBytes,
+                         TypeRecordCount(type.FirstSubType(), 0) * sizeof(CObjType));
+    case kTypeStruct: break;
+    default: return 0;  // plain words, references, optionals (no value until one is given)
+    }
+    // Every struct reached from here costs what it costs at its first visit: one reached past the
+    // nesting bound makes the whole value impossible to build, so its saturated cost is right for
+    // every other place too.
+    if (depth >= kMaxStructNesting) return kMaxValueBytes;
+    const CCodeModel* model = CodeModel();
+    const SStructInfo* declaration = model ? model->GetStruct(type.GetNumber()) : nullptr;
+    if (!declaration) return 0;  // cannot be made: the failure is the making's own
+    const auto index = static_cast<size_t>(type.GetNumber());
+    if (structs.size() <= index) structs.resize(model->GetStructs().size(), 0);
+    if (structs[index]) return structs[index];
+    // Marked while its members are added up, so that a struct that holds itself is not walked
+    // again at every level.
+    structs[index] = kMaxValueBytes;
+    uint64_t bytes = PageObjectBytes(kPageStruct) + kSlotBytes + kBlockHeaderBytes;
+    bytes = CappedSum(bytes, uint64_t{4} * declaration->members.size());
+    for (const SVariableInfo& member : declaration->members)
+        bytes = CappedSum(bytes, PageBytesAt(member.type, depth + 1, structs));
+    structs[index] = bytes;
+    return bytes;
+}
+
 // ---- finding pages ----
 
 CPage* CPageHeap::GetPageOfKind(int32_t number, EPageKind kind) const {

@@ -18,6 +18,7 @@
 #include "foundation/memory/fastmemory.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/page.h"
+#include "vm/pages/stringpage.h"
 
 namespace vormelvm {
 
@@ -142,7 +143,8 @@ public:
         auto& pool = m_pools[kPageString];
         if (pool.empty()) return -1;
         CPage* page = pool.back().get();
-        if (page->m_data.size != 0 || length + 1 >= page->m_data.capacity) return -1;
+        // A block loaded from an image may hold more than the longest text.
+        if (page->m_data.size != 0 || length + 1 >= page->m_data.capacity || length > kMaxStringBytes) return -1;
         for (uint32_t i = 0; i <= length; ++i) page->m_data.buffer[i] = static_cast<uint8_t>(text[i]);
         page->m_data.size = length + 1;
         const int32_t number = AllocPageNumber();
@@ -160,7 +162,7 @@ public:
         CPage* second = pool[pool.size() - 2].get();
         const uint64_t joined = static_cast<uint64_t>(aLength) + bLength + 1;
         if (first->m_data.size != 0 || second->m_data.size != 0 || joined >= first->m_data.capacity ||
-            bLength + 1 >= second->m_data.capacity || joined >= 0x80000000u)
+            bLength + 1 >= second->m_data.capacity || joined > uint64_t{kMaxStringBytes} + 1)
             return -1;
         std::memcpy(first->m_data.buffer, a, aLength);
         std::memcpy(first->m_data.buffer + aLength, b, bLength + 1);
@@ -196,7 +198,7 @@ public:
             static_cast<CFuncPage*>(page)->CFuncPage::ResetForReuse();
         } else {
             page->m_data.size = 0;
-            page->CPage::ResetForReuse();
+            static_cast<CStringPage*>(page)->CStringPage::ResetForReuse();
         }
         m_pools[static_cast<size_t>(kind)].push_back(std::move(m_table[static_cast<size_t>(number)]));
         m_freeNumbers.PushBack(number);
@@ -208,7 +210,7 @@ public:
     // block.
     [[gnu::always_inline]] bool RemakeWaitingString(int32_t number, const char* text, uint32_t length) {
         CPage* page = m_table[static_cast<size_t>(number)].get();
-        if (length + 1 >= page->m_data.capacity) return false;
+        if (length + 1 >= page->m_data.capacity || length > kMaxStringBytes) return false;
         // Its release's reset: a page whose last reference goes has the count 1 and no holds
         // already, and is not being released; the memory view goes.
         if (page->m_memoryView) page->m_memoryView.reset();
@@ -267,6 +269,14 @@ public:
     int32_t NewStructPage(int32_t structNumber, bool runConstructor);
     // A new page of the same kind holding a deep copy; -1 for missing, global and local pages.
     int32_t ClonePage(int32_t number);
+
+    // ---- what values cost
+    // Bytes the pages a fresh value of the type makes take in memory (a string, a delegate, an
+    // unallocated array, a struct with its members' pages), each with its object, table slot and
+    // first block; its own words not included. Saturates at kMaxValueBytes: a struct that nests
+    // past kMaxStructNesting cannot be made at all.
+    uint64_t FreshValuePageBytes(const CObjType& type) const;
+    static constexpr uint64_t kMaxValueBytes = uint64_t{1} << 40;
 
     // ---- finding pages (numbers compared unsigned with the table size)
     CPage* GetPage(int32_t number) const {
@@ -335,6 +345,8 @@ private:
     static constexpr int32_t kMaxStructNesting = 64;
     // NewStructPage without the nesting guard.
     int32_t BuildStructPage(int32_t structNumber, bool runConstructor);
+    // FreshValuePageBytes at a struct nesting depth, each struct's cost kept in `structs`.
+    uint64_t PageBytesAt(const CObjType& type, int32_t depth, std::vector<uint64_t>& structs) const;
     // Clears a page whose last reference went and recycles it with its number.
     void FinishRelease(int32_t number);
     // A fresh page of a kind; null for a kind that does not exist.

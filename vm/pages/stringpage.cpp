@@ -5,6 +5,7 @@
 
 #include "foundation/common/sjis.h"
 #include "foundation/shellapi/usernotice.h"
+#include "vm/bounds.h"
 #include "vm/pages/imagestream.h"
 
 namespace vormelvm {
@@ -27,7 +28,13 @@ bool TextLength(const char* text, uint32_t& length) {
 }  // namespace
 
 void CStringPage::SetString(const char* text) {
-    if (!SetText(text ? text : "")) usernotice::Error(kSetAllocError);
+    if (!text) text = "";
+    if (SetText(text)) return;
+    const size_t length = std::strlen(text);
+    if (length > kMaxStringBytes)
+        ReportStringTooLong(static_cast<int64_t>(length));
+    else
+        usernotice::Error(kSetAllocError);
 }
 
 void CStringPage::EnsureTerminated() {
@@ -47,7 +54,7 @@ bool CStringPage::SetText(const char* text) {
     if (!TextLength(text, length)) return false;
     // A text inside our own data ends inside it, so no growth (and no move of the block) can
     // happen while it is being read.
-    if (m_data.size < length + 1 && !m_data.Resize(length + 1)) return false;
+    if (m_data.size < length + 1 && !ResizeForText(length + 1)) return false;
     std::memmove(m_data.buffer, text, length + 1);
     return true;
 }
@@ -58,7 +65,7 @@ bool CStringPage::InitText(const char* text) {
     uint32_t length = 0;
     if (!TextLength(text, length)) return false;
     if (length + 1 > m_data.size) {
-        if (!m_data.Resize(length + 1)) return false;
+        if (!ResizeForText(length + 1)) return false;
     } else {
         m_data.size = length + 1;  // shrinking keeps the block, so an own text stays valid
     }
@@ -66,8 +73,23 @@ bool CStringPage::InitText(const char* text) {
     return true;
 }
 
+bool CStringPage::JoinText(CStringPage& other) {
+    const uint32_t tail = other.m_data.size ? other.TerminatedLength() : 0;
+    if (!tail) return true;
+    const uint32_t own = m_data.size ? TerminatedLength() : 0;
+    const uint64_t needed = uint64_t{own} + tail + 1;
+    if (needed > uint64_t{kMaxStringBytes} + 1) return false;
+    if (m_data.size < needed && !ResizeData(static_cast<uint32_t>(needed))) return false;
+    // Joined with itself the text is read from the block it grew into: the copy's source ends
+    // where its destination begins.
+    const uint8_t* from = &other == this ? m_data.buffer : other.m_data.buffer;
+    std::memcpy(m_data.buffer + own, from, tail);
+    m_data.buffer[own + tail] = 0;
+    return true;
+}
+
 bool CStringPage::MakeEmpty() {
-    if (!m_data.Resize(1)) return false;
+    if (!ResizeData(1)) return false;
     m_data.buffer[0] = 0;
     return true;
 }
@@ -120,7 +142,7 @@ bool CStringPage::SetChar(int32_t n, int32_t code) {
         return true;
     }
     if (end + 1 > kMaxStringBytes) return false;
-    if (!m_data.Resize(m_data.size + 1)) return false;
+    if (!ResizeData(m_data.size + 1)) return false;
     p = m_data.buffer;
     std::memmove(p + at + 2, p + at + 1, end - (at + 1) + 1);
     p[at] = high;

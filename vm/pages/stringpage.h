@@ -11,8 +11,9 @@
 namespace vormelvm {
 
 // The longest text a string page holds, in bytes without its NUL: every way a page's text is
-// set, joined, changed or loaded refuses a longer one, and the libraries that build a text from
-// a count the script gives refuse beyond it before they build anything.
+// set, joined, changed or loaded refuses a longer one, and the instructions and libraries that
+// build a text from a count the script gives refuse beyond it before they build anything, with
+// the one report of vm/bounds.h.
 inline constexpr uint32_t kMaxStringBytes = 64u << 20;
 
 // The data is the text followed by a NUL; bytes after the first NUL are ignored. A page handed
@@ -24,7 +25,8 @@ public:
     // IString
     // The text, or null when the page has no data.
     const char* GetString() override { return GetText(); }
-    // SetText; a failed allocation is shown to the player and keeps the old text. Null sets "".
+    // SetText; a failure keeps the old text and is reported: a text longer than a page holds as
+    // the running call's refusal (vm/bounds.h), a failed allocation to the player. Null sets "".
     void SetString(const char* text) override;
 
     const char* GetText();
@@ -62,6 +64,14 @@ public:
         std::memmove(m_data.buffer, text, length + 1);
         return true;
     }
+    // SetText(own text + other's text) in place, the other page's text read where it is (it may
+    // be this page): false, changing nothing but the terminations GetText makes, when the joined
+    // text would be longer than kMaxStringBytes (JoinedLength tells) or the block cannot grow.
+    bool JoinText(CStringPage& other);
+    // The length of own text + other's text.
+    uint64_t JoinedLength(CStringPage& other) {
+        return uint64_t{m_data.size ? TerminatedLength() : 0} + (other.m_data.size ? other.TerminatedLength() : 0);
+    }
     // The data becomes one NUL byte.
     bool MakeEmpty();
     // The code of character n (a lead byte times 256 plus the trail byte for a two-byte one); 0
@@ -72,8 +82,14 @@ public:
     // true; false only when the data cannot grow.
     bool SetChar(int32_t n, int32_t code);
 
-    // CPage
+    // CPage. A page back in the pool keeps a block of at most kMaxPooledBlockBytes: the pool
+    // holds blocks for the short strings made next, not the memory of a long text that went.
     bool Clear() override;
+    void ResetForReuse() override {
+        CPage::ResetForReuse();
+        if (m_data.capacity > kMaxPooledBlockBytes) m_data = memory::CFastMemory();
+    }
+    static constexpr uint32_t kMaxPooledBlockBytes = 1u << 20;
     bool Load(CImageStream& reader) override;
     bool Save(CImageStream& writer) override;
     // Text length + 1, or 0 without data.
@@ -101,6 +117,15 @@ private:
     }
     // Byte offset of character n (the NUL's offset when the text ends first).
     uint32_t CharOffset(int32_t n) const;
+    // The data's size becomes n (a text of n - 1 bytes), the block growing as blocks do but never
+    // past what the longest text needs: a text doubled up to the bound takes its own size, not
+    // twice that.
+    bool ResizeData(uint32_t n) { return m_data.ResizeWithin(n, kMaxStringBytes + 1); }
+    // The same for a text set whole: past the pool's block size, a block that grows takes just
+    // the text, since a long text set again is copied whole anyway.
+    bool ResizeForText(uint32_t n) {
+        return m_data.ResizeWithin(n, n > kMaxPooledBlockBytes ? n : kMaxStringBytes + 1);
+    }
 };
 
 }  // namespace vormelvm
