@@ -115,7 +115,7 @@ std::string MainEXFilePath(const std::string& gameFolder, const std::string& cod
     return path;
 }
 
-bool LoadMainEXFile(IMainSystem* mainSystem) {
+bool LoadMainEXFile(IMainSystem* mainSystem, std::string* failedSource) {
     if (!mainSystem || !g_state) return false;
     auto* ini = static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni2));
     if (!ini) return false;
@@ -125,20 +125,25 @@ bool LoadMainEXFile(IMainSystem* mainSystem) {
     if (list.IsNull()) return false;
 
     const std::string path = MainEXFilePath(mainsystem::GameFolder(), ini->GetCodeName() ? ini->GetCodeName() : "");
+    // A source that fails is named: the start's notice alone does not say which file to fix.
+    const auto failed = [failedSource](const std::string& source) {
+        if (failedSource) *failedSource = filesystem::ShownPath(source);
+        return false;
+    };
     common::CInterfacePtr<IEXReader> main = exfile::CreateEXReaderFromBinaryFile(path.c_str());
-    if (!list->AddBack(main.Get())) return false;
+    if (!list->AddBack(main.Get())) return failed(path);
 
     if (debug) {
         filesystem::CFilePath first;
         first.SetDebugFirstFolder();
         first += "\\EX";
         common::CInterfacePtr<IEXReader> front = exfile::CreateEXReaderFromFolder(first.c_str());
-        if (!list->AddFront(front.Get())) return false;
+        if (!list->AddFront(front.Get())) return failed(first);
         filesystem::CFilePath last;
         last.SetDebugLastFolder();
         last += "\\EX";
         common::CInterfacePtr<IEXReader> back = exfile::CreateEXReaderFromFolder(last.c_str());
-        if (!list->AddBack(back.Get())) return false;
+        if (!list->AddBack(back.Get())) return failed(last);
     }
     SetReader(kMainListHandle, common::CInterfacePtr<IEXReader>(list.Get(), true));
     return true;

@@ -26,8 +26,8 @@ common::CInterfacePtr<IEXReaderList> GetEXReaderList();
 // The engine start's load: <game folder>\<CodeName stem>EX.ex at the back of the main list
 // (a missing file is an empty set), in debug mode DebugData\01_First\EX in front and
 // DebugData\02_Last\EX at the back; then the list becomes handle 0. False when the ini cannot
-// be reached or a source exists but fails to load.
-bool LoadMainEXFile(IMainSystem* mainSystem);
+// be reached or a source exists but fails to load; `failedSource` then names that source.
+bool LoadMainEXFile(IMainSystem* mainSystem, std::string* failedSource = nullptr);
 // The path LoadMainEXFile reads for a game folder and CodeName.
 std::string MainEXFilePath(const std::string& gameFolder, const std::string& codeName);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <set>
 
 #include "cg/cgmanager/cgcontainer.h"
 #include "cg/cgmanager/threadsurface.h"
@@ -52,6 +54,9 @@ public:
 private:
     bool m_entered = false;
 };
+
+// The container being built, for messages.
+std::string BuildingName() { return t_building.empty() ? std::string("(entry)") : t_building.back(); }
 
 // The first min(n, file size) bytes; false for a missing or empty file.
 bool ReadFileHead(const std::string& path, uint32_t n, std::vector<uint8_t>& out) {
@@ -148,18 +153,55 @@ std::string CCGManager::SavePath(const std::string& name) const {
     return m_saveFolderPath + name.substr(kSavePrefixLength);
 }
 
-common::CInterfacePtr<ISurface> CCGManager::Decode(const uint8_t* data, int64_t size) {
+common::CInterfacePtr<ISurface> CCGManager::Decode(const uint8_t* data, int64_t size, const std::string& name) {
     if (!data || size <= 0 || size > std::numeric_limits<int32_t>::max()) return {};
     common::CInterfacePtr<IDecodeCG2> decoder(m_decoder);
     if (decoder.IsNull()) return {};
     ICGSurface* surface = decoder->Decode(data, static_cast<int32_t>(size));
+    if (!surface) TellUndecodableSize(decoder.Get(), data, static_cast<int32_t>(size), name);
     return common::CInterfacePtr<ISurface>(surface);
 }
 
-common::CInterfacePtr<ISurface> CCGManager::DecodeFile(const std::string& path) {
+namespace {
+
+// Each picture's size is told once per run.
+bool FirstTellOf(const std::string& name) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard guard(lock);
+    return told.insert(name).second;
+}
+
+std::string PictureSize(int32_t width, int32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " px";
+}
+
+}  // namespace
+
+void CCGManager::TellUndecodableSize(IDecodeCG2* decoder, const uint8_t* data, int32_t size, const std::string& name) {
+    int32_t width = 0, height = 0;
+    if (!decoder->GetSize(data, size, &width, &height) || decodecg::IsDecodableSize(width, height)) return;
+    if (!FirstTellOf(name)) return;
+    // A readable header of a picture too large to decode: a size limit, not damage.
+    mainsystem::TellAuthor("cg: " + name + " is " + PictureSize(width, height) +
+                           ", past the largest picture the runner decodes (" +
+                           std::to_string(decodecg::kMaxPictureSide) + " px a side and " +
+                           std::to_string(decodecg::kMaxSurfaceBytes >> 20) +
+                           " MiB of pixels: 5792 x 5792 at most); keep pictures within " +
+                           PictureSize(decodecg::kLargestTexture, decodecg::kLargestTexture) + ", the largest texture");
+}
+
+void CCGManager::TellLargePicture(const std::string& name, int32_t width, int32_t height) {
+    if ((width <= decodecg::kLargestTexture && height <= decodecg::kLargestTexture) || !FirstTellOf(name)) return;
+    mainsystem::TellAuthor("cg: " + name + " is " + PictureSize(width, height) + ", past " +
+                           PictureSize(decodecg::kLargestTexture, decodecg::kLargestTexture) +
+                           ", the largest texture: it is drawn, and the player is warned");
+}
+
+common::CInterfacePtr<ISurface> CCGManager::DecodeFile(const std::string& path, const std::string& name) {
     common::CInterfacePtr<IMemory> bytes = filesystem::ReadWholeFileToMemory(path);
     if (bytes.IsNull()) return {};
-    return Decode(bytes->GetData(), bytes->GetSize());
+    return Decode(bytes->GetData(), bytes->GetSize(), name);
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
@@ -181,17 +223,18 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCGOrThrow(const std::string& nam
                                     " bytes");
             return {};
         }
-        return DecodeFile(path);
+        return DecodeFile(path, name);
     }
     const uint64_t generation = ArchiveGeneration();
     if (common::CInterfacePtr<ISurface> hit = m_cache->Find(name); hit.IsValid()) return hit;
 
     common::CInterfacePtr<ISurface> surface;
     std::string path;
-    if (m_firstFolder.Find(name, path)) surface = DecodeFile(path);
+    if (m_firstFolder.Find(name, path)) surface = DecodeFile(path, name);
     if (surface.IsNull()) surface = LoadFromArchive(name);
-    if (surface.IsNull() && m_lastFolder.Find(name, path)) surface = DecodeFile(path);
+    if (surface.IsNull() && m_lastFolder.Find(name, path)) surface = DecodeFile(path, name);
     if (surface.IsNull()) return {};
+    TellLargePicture(name, surface->GetWidth(), surface->GetHeight());
     // Decoded from a table replaced meanwhile: handed out, not kept. Checked under the lock a
     // drop takes, so a drop either comes first (and this is not kept) or removes it.
     thread::CCriticalLock lock(m_headSection);
@@ -222,7 +265,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadFromArchive(const std::string& n
     const uint8_t* data = entry->GetData();
     const int32_t size = entry->GetSize();
     const int32_t kind = DetectContainer(data, size);
-    if (kind == kCGKindPlain) return Decode(data, size);
+    if (kind == kCGKindPlain) return Decode(data, size, name);
 
     CBuildGuard guard(name);
     if (!guard.Entered()) return {};
@@ -244,7 +287,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadDCF(IMemory* entry) {
     common::CInterfacePtr<ISurface> base = LoadCG(file.baseName);
     common::CInterfacePtr<ICGInfo> baseInfo = GetCGInfo(file.baseName);
     if (base.IsNull() || baseInfo.IsNull()) return {};
-    common::CInterfacePtr<ISurface> result = Decode(file.image, file.imageSize);
+    common::CInterfacePtr<ISurface> result = Decode(file.image, file.imageSize, BuildingName());
     if (result.IsNull()) return {};
     if (!MergeDCF(result.Get(), base.Get(), baseInfo.Get(), file.mask)) return {};
     return result;
@@ -263,7 +306,7 @@ bool CCGManager::DCFChainWithinBound(const SDCFFile& file) {
         base = info->GetBaseName();
     }
     if (pixels <= kMaxDCFChainPixels) return true;
-    const std::string name = t_building.empty() ? std::string("(entry)") : t_building.back();
+    const std::string name = BuildingName();
     common::TraceOutputLine("cg: " + name + ": its chain of difference CGs decodes more than " +
                             std::to_string(kMaxDCFChainPixels) + " pixels: not built");
     return false;
@@ -273,7 +316,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadPCF(IMemory* entry) {
     if (!entry) return {};
     SPCFFile file;
     if (!ParsePCF(entry->GetData(), entry->GetSize(), file)) return {};
-    return Decode(file.image, file.imageSize);
+    return Decode(file.image, file.imageSize, BuildingName());
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadCCR(IMemory* entry) {

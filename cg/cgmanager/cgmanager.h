@@ -117,8 +117,11 @@ private:
     void Reset();
     common::CInterfacePtr<ISurface> LoadCGOrThrow(const std::string& name);
     std::string SavePath(const std::string& name) const;
-    common::CInterfacePtr<ISurface> Decode(const uint8_t* data, int64_t size);
-    common::CInterfacePtr<ISurface> DecodeFile(const std::string& path);
+    // `name` is the picture's, for the author's message when it is too large to decode.
+    common::CInterfacePtr<ISurface> Decode(const uint8_t* data, int64_t size, const std::string& name);
+    common::CInterfacePtr<ISurface> DecodeFile(const std::string& path, const std::string& name);
+    static void TellUndecodableSize(IDecodeCG2* decoder, const uint8_t* data, int32_t size, const std::string& name);
+    static void TellLargePicture(const std::string& name, int32_t width, int32_t height);
     common::CInterfacePtr<ISurface> LoadFromArchive(const std::string& name);
     bool ReadHead(const std::string& name, uint32_t n, SHead& head);
     bool ReadArchiveHead(const std::string& name, uint32_t n, std::vector<uint8_t>& bytes);

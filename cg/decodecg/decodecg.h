@@ -93,6 +93,9 @@ ICGDecoder* CreateDecoder(const unsigned char* data, int32_t size);
 // bound is refused. Decoders test header sizes with IsDecodableSize before they allocate
 // anything.
 constexpr int64_t kMaxPictureSide = 16384;
+// The largest texture side the sprite renderer takes without a warning: a picture past it is still
+// drawn, but the player is warned once (naming the picture where it has a name).
+constexpr int32_t kLargestTexture = 2048;
 constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 27;
 bool IsDecodableSize(int64_t width, int64_t height);
 

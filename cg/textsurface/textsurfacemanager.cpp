@@ -55,12 +55,33 @@ void CTextSurfaceManager::EvictLocked() {
     }
 }
 
+void CTextSurfaceManager::TellIfNoGlyphs(int32_t fontType) {
+    if (m_toldFontTypes.count(fontType)) return;
+    const bool open = m_creater.OpenExternalFontPack();
+    const CExternalFontPack& pack = m_creater.GetExternalFontPack();
+    const int32_t font = fontType - kExternalFontType;
+    if (open && pack.FindHeightAtLeast(font, 1) > 0) return;
+    m_toldFontTypes.insert(fontType);
+    // Its text takes its place but shows nothing: the author learns why.
+    const std::string& file = m_creater.GetExternalFontFile();
+    std::string why;
+    if (!open)
+        why = file.empty() ? "the game has no glyph pack" : "the glyph pack " + file + " is missing or cannot be read";
+    else if (pack.GetFontCount() == 0)
+        why = "the glyph pack " + file + " holds no font";
+    else
+        why = "the glyph pack " + file + " holds fonts " + std::to_string(kExternalFontType) + " to " +
+              std::to_string(kExternalFontType + pack.GetFontCount() - 1);
+    mainsystem::TellAuthor("text: font type " + std::to_string(fontType) + " draws nothing: " + why);
+}
+
 common::CInterfacePtr<ISurface> CTextSurfaceManager::RenderLocked(const std::string& text,
                                                                   const CTextSurfaceProperty& property) {
     CTextSurfaceProperty rendering = property;
     float ratio = 1.0f;
     bool scaled = false;
     const int64_t wanted = std::clamp<int64_t>(int64_t{property.size} * kSupersample, INT32_MIN, INT32_MAX);
+    if (property.IsExternalFont()) TellIfNoGlyphs(property.fontType);
     if (property.IsExternalFont() && m_creater.OpenExternalFontPack()) {
         // Glyphs exist only at the pack's heights: draw the nearest one at or above and scale.
         const int32_t key = m_creater.GetExternalFontPack().FindHeightAtLeast(property.fontType - kExternalFontType,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -57,6 +58,8 @@ private:
 
     void EvictLocked();
     common::CInterfacePtr<ISurface> RenderLocked(const std::string& text, const CTextSurfaceProperty& property);
+    // A glyph-pack font type with no glyphs to draw (no pack, no such font) is told once.
+    void TellIfNoGlyphs(int32_t fontType);
 
     // Keys equal as their order has them (a NaN weight as 0); hashed alike when equal.
     struct SKeyHash {
@@ -74,6 +77,7 @@ private:
     int64_t m_limit = kCacheLimitBytes;
     int64_t m_target = kCacheTargetBytes;
     CTextSurfaceCreater m_creater;
+    std::set<int32_t> m_toldFontTypes;  // glyph-pack font types without glyphs, told once each
     int64_t m_useCounter = 0;
     thread::CCriticalSection m_lock;
     common::CInterfacePtr<ISurfaceFactory> m_factory;

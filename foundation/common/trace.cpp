@@ -62,7 +62,10 @@ void SendToOutputWindow(std::string_view text) {
 }
 
 void SendToConsole(std::string_view text) {
-    std::string utf8 = ToUtf8(text);
+    // One line end, whatever the text ends with: a trace line already carries its own, and a
+    // second one would leave an empty line after every line.
+    const size_t kept = text.find_last_not_of("\r\n");
+    std::string utf8 = ToUtf8(text.substr(0, kept == std::string_view::npos ? 0 : kept + 1));
     utf8 += '\n';
     platform::ConsoleWrite(utf8);
 }

@@ -7,7 +7,8 @@ namespace common {
 
 // Sends the text to every trace target, each one skipped when absent:
 //   1. the debugger output (as given, no line end added);
-//   2. standard output in console mode (switch C), with one line end added;
+//   2. standard output in console mode (switch C), as one line: the line ends the text ends
+//      with are replaced by one;
 //   3. the output window of the IDE that started the runner (switch H);
 //   4. the default channel of the debugging tools' output log, when one is connected (without
 //      one, the main system is asked again only after the sink changes).
@@ -22,7 +23,8 @@ void TraceOutputLine(const char* text);  // null traces nothing
 // The IDE-window target of the trace alone.
 void SendToOutputWindow(std::string_view text);
 
-// The console target alone, whatever the console mode: the text as UTF-8 plus one line end.
+// The console target alone, whatever the console mode: the text as UTF-8 with the line ends it
+// ends with replaced by one.
 void SendToConsole(std::string_view text);
 
 }  // namespace common

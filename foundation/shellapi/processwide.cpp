@@ -5,6 +5,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundation/common/trace.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/services.h"
+
 namespace mainsystem {
 namespace {
 std::atomic<IMainSystem*> g_mainSystem{nullptr};
@@ -86,6 +91,17 @@ uint64_t MissingGameFiles() {
 std::vector<std::string> MissingGameFileNames() {
     std::lock_guard lk(g_missingLock);
     return g_missingNames;
+}
+
+bool IsDebugMode() {
+    IMainSystem* mainSystem = GetMainSystem();
+    auto* debug = mainSystem ? static_cast<IDebugMode*>(mainSystem->QueryInterface(&iid::IDebugMode)) : nullptr;
+    return debug && debug->IsDebugMode();
+}
+
+void TellAuthor(const std::string& text) {
+    common::TraceOutputLine(text);
+    if (!IsConsoleMode() && IsDebugMode()) common::SendToConsole(text);
 }
 
 bool IsConsoleMode() { return g_consoleMode.load(std::memory_order_relaxed); }

@@ -36,6 +36,13 @@ void SetMainWindowHandle(std::uintptr_t handle);
 bool IsConsoleMode();
 void SetConsoleMode(bool on);
 
+// The main system runs the game in debug mode (false without one).
+bool IsDebugMode();
+// A mistake of the game's author that the game goes on with (a misspelt name, a missing font):
+// the text goes to the trace and, in debug mode, to the console too (console mode has it there
+// already). Callers tell each name once.
+void TellAuthor(const std::string& text);
+
 // Files the game asked for that could not be had: a picture missing from its archive, an archive
 // entry past the end of a cut file. Each is told where it happens; a scripted run counts them to
 // tell a clean playthrough from one that went on without its files, and names them (cp932).

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "cg/decodecg/decodecg.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/math3d/rows.h"
@@ -17,7 +18,7 @@ namespace quabbit {
 namespace {
 
 std::atomic<bool> g_largeTextureWarned{false};
-constexpr int32_t kLargestTexture = 2048;
+constexpr int32_t kLargestTexture = decodecg::kLargestTexture;
 
 }  // namespace
 
@@ -147,10 +148,18 @@ bool CheckTextureSurface(ISurface* surface) {
         usernotice::ShowMessage(common::Cp932("テクスチャが存在しませんでした。"));
         return false;
     }
-    if ((surface->GetWidth() > kLargestTexture || surface->GetHeight() > kLargestTexture) &&
-        !g_largeTextureWarned.exchange(true))
-        usernotice::ShowMessage(common::Cp932("テクスチャの幅または高さが2048pxを超えています。"));
+    WarnLargeTexture(surface, std::string());
     return true;
+}
+
+void WarnLargeTexture(ISurface* surface, const std::string& name) {
+    if (!surface || (surface->GetWidth() <= kLargestTexture && surface->GetHeight() <= kLargestTexture)) return;
+    if (g_largeTextureWarned.exchange(true)) return;
+    std::string text = common::Cp932("テクスチャの幅または高さが2048pxを超えています。");
+    // The author needs the picture to fix, not only the limit.
+    if (!name.empty())
+        text += common::FormatString(common::Cp932("【%s %d×%d】"), name, surface->GetWidth(), surface->GetHeight());
+    usernotice::ShowMessage(text);
 }
 
 bool CSprite::UpdateTexture(IGraphEngine* engine) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
@@ -93,6 +94,9 @@ private:
 // False (with the notice) when there is no surface; a side above 2048 pixels warns once per run
 // and passes.
 bool CheckTextureSurface(ISurface* surface);
+// The warning of a surface above 2048 pixels, once per run; a named picture is named in it. The
+// parts engine calls it as it shows a picture, before the texture is made.
+void WarnLargeTexture(ISurface* surface, const std::string& name);
 
 namespace testhooks {
 // Lets the once-per-run warning of large textures show again.

@@ -43,11 +43,18 @@ bool SaveGlobalGroup(IVMMachine* vm, const std::vector<CHLLArg>& args, bool save
     bool ok = false;
     // An empty group name saves nothing; a load without a group restores whatever matches.
     if (vm && !(save && group.empty())) {
+        const bool debug = vm->IsDebugMode();
+        // A misspelt group still answers true with nothing in it: the author hears of it here.
+        if (debug && !group.empty() && vm->GetCodeModelRef().FindObjectGroup(group) < 0)
+            common::TraceOutputLine(std::string(save ? "SaveGlobalGroup" : "LoadGlobalGroup") + "(" + file +
+                                    "): the script declares no object group " + group + ": no global is " +
+                                    (save ? "saved" : "restored"));
         if (save) {
             vormelvm::CGlobalSaver saver(vm->GetSaveFileContainer());
             ok = saver.Save(group, key, file, count, vm->GetCodeModelRef(), vm->GetPageHeap());
         } else {
             vormelvm::CGlobalLoader loader(vm->GetSaveFileContainer());
+            loader.SetTraceDrops(debug);
             ok = loader.Load(group, key, file, count, vm->GetCodeModelRef(), vm->GetPageHeap());
         }
     }

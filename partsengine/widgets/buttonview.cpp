@@ -143,6 +143,10 @@ void CGUIButtonView::RebuildLooks() {
     view->SetClickReported(false);
     for (int32_t state = 1; state <= 3; ++state)
         BuildLook(*view, m_model.IsEnabled() ? state - 1 : static_cast<int32_t>(kLookDisabled), state);
+    // A misspelt picture set draws the default look, which looks deliberate: say which name.
+    const std::string& rest = m_model.GetStateCGName(kLookNormal);
+    if (!rest.empty() && !WidgetFlatExists(m_model.GetStateFlatName(kLookNormal)) && !WidgetCGExists(rest))
+        TellMissingPicture(rest, "Button_SetCGName(\"" + m_model.GetCGName() + "\"): the default look is drawn");
 }
 
 void CGUIButtonView::BuildLook(CGUIPartsView& view, int32_t look, int32_t state) {

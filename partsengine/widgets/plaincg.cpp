@@ -1,9 +1,14 @@
 #include "partsengine/widgets/plaincg.h"
 
 #include <cstdint>
+#include <mutex>
+#include <set>
 
 #include "cg/cgmanager/cgmanager.h"
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
 #include "foundation/common/saturate.h"
+#include "foundation/shellapi/processwide.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/constructionsprite.h"
@@ -19,6 +24,17 @@ bool WidgetFlatExists(const std::string& name) {
 bool WidgetCGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return !name.empty() && manager && manager->Exists(name);
+}
+
+void TellMissingPicture(const std::string& picture, const std::string& what) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    {
+        std::lock_guard guard(lock);
+        if (!told.insert(picture).second) return;
+    }
+    mainsystem::TellAuthor(common::FormatString(common::Cp932("ＣＧファイルが存在しませんでした。【%s】"), picture) +
+                           " " + what);
 }
 
 namespace {

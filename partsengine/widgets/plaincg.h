@@ -17,6 +17,9 @@ class CConstructionSprite;
 // A state's look is the flat or the CG of its name when one exists, else the drawn look.
 bool WidgetFlatExists(const std::string& name);
 bool WidgetCGExists(const std::string& name);
+// Tells the game's author, once per picture name, that a widget asked for a picture no archive
+// holds and what it shows instead.
+void TellMissingPicture(const std::string& picture, const std::string& what);
 
 // The 25 routines: five faces, four arrows in four states, the check mark in four states.
 enum class EPlainLook : int32_t {

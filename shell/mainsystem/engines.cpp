@@ -30,7 +30,7 @@ bool ReadDebugMode(SEngineContext& c) {
     return true;
 }
 
-bool LoadMainEX(SEngineContext& c) { return mainexfile::LoadMainEXFile(c.mainSystem); }
+bool LoadMainEX(SEngineContext& c) { return mainexfile::LoadMainEXFile(c.mainSystem, &c.failedFile); }
 
 bool StartCGManager(SEngineContext& c) {
     // A game without its CG archive starts (its CGs may lie in debug folders), but says so: the
@@ -106,7 +106,10 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
 bool RunEngineStarts(const std::vector<SEngineStart>& steps, SEngineContext& context, std::string* failed) {
     for (const SEngineStart& step : steps) {
         if (step.start(context)) continue;
-        if (step.failureMessage) usernotice::Error(common::Cp932(step.failureMessage));
+        if (step.failureMessage)
+            usernotice::Error(
+                common::Cp932(step.failureMessage) +
+                (context.failedFile.empty() ? "" : common::Cp932("\n【 ") + context.failedFile + common::Cp932(" 】")));
         if (failed) *failed = step.name;
         return false;
     }

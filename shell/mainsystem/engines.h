@@ -19,6 +19,7 @@ struct SEngineContext {
     vormelvm::IVM* vm = nullptr;
     bool debugMode = false;    // step 1 sets it
     int32_t messageCount = 0;  // the script's message count, read before message skip starts
+    std::string failedFile;    // the file a failed step could not read (cp932), shown with its message
 };
 
 struct SEngineStart {

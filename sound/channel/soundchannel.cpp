@@ -1,6 +1,7 @@
 #include "sound/channel/soundchannel.h"
 
 #include <cmath>
+#include <string>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -65,8 +66,12 @@ bool CSoundChannel::LoadData(const void* data, uint32_t size, const std::string&
     sound = WrapWithFilter(std::move(sound), format.Get(), filterName);
     if (!sound.IsValid()) return false;
     if (!m_buffer->SetData(sound.Get(), format.Get())) {
-        if (!IsPlayableFormat(format.Get()))
-            m_loadFailure = std::string(ogg ? "Ogg Vorbis" : "WAV") + " of " + DescribeWaveFormat(format.Get());
+        if (!IsPlayableFormat(format.Get()) && ogg)
+            // An Ogg has no format tag, and its samples are decoded to 16 bits whatever it holds.
+            m_loadFailure = "Ogg Vorbis of " + std::to_string(format->GetChannels()) + " channels, " +
+                            std::to_string(format->GetSamplesPerSec()) + " Hz";
+        else if (!IsPlayableFormat(format.Get()))
+            m_loadFailure = "WAV of " + DescribeWaveFormat(format.Get());
         else if (sound->GetSize() == 0)
             m_loadFailure = "no samples";
         else

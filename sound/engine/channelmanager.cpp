@@ -270,10 +270,12 @@ bool CSoundChannelManager::Init(ISoundBufferFactory* factory, ITimer* timer) {
 
 void CSoundChannelManager::TellUnplayable(const std::string& name, const std::string& why) {
     if (why.empty() || !m_toldUnplayable.insert(name).second) return;
-    const std::string text = "sound: \"" + name + "\" cannot be played: " + why + " (" + kPlayableSounds + ")";
-    common::TraceOutputLine(text);
-    // The trace reaches the console in console mode already.
-    if (IsDebugMode() && !mainsystem::IsConsoleMode()) common::SendToConsole(text);
+    mainsystem::TellAuthor("sound: \"" + name + "\" cannot be played: " + why + " (" + kPlayableSounds + ")");
+}
+
+void CSoundChannelManager::TellMissing(const std::string& name) {
+    if (name.empty() || !m_toldUnplayable.insert(name).second) return;
+    mainsystem::TellAuthor("sound: no sound is named \"" + name + "\": nothing plays");
 }
 
 void CSoundChannelManager::ApplyVolume(CSoundChannel* channel) {
@@ -291,7 +293,10 @@ bool CSoundChannelManager::LoadChannelByName(CSoundChannel* channel, const std::
                                              const std::string& filterName) {
     if (!channel) return false;
     common::CInterfacePtr<IMemory> bytes = m_files.LoadSoundData(name);
-    if (!bytes.IsValid()) return false;
+    if (!bytes.IsValid()) {
+        TellMissing(name);
+        return false;
+    }
     if (!channel->LoadMemoryImage(name, bytes.Get(), filterName)) {
         TellUnplayable(name, channel->GetLoadFailure());
         return false;

@@ -182,6 +182,8 @@ private:
     void ApplyVolume(CSoundChannel* channel);
     // A sound whose bytes were found but cannot be played: its name and why, once per name.
     void TellUnplayable(const std::string& name, const std::string& why);
+    // A name no archive or folder holds (a misspelt name plays nothing): once per name.
+    void TellMissing(const std::string& name);
 
     CSoundFiles m_files;
     CSoundChannelPool m_pool;
@@ -189,7 +191,7 @@ private:
     CMultiChannelSetTable m_sets{&m_pool};
     CVolumeChanger* m_changer;
     bool m_initialised = false;
-    std::set<std::string> m_toldUnplayable;
+    std::set<std::string> m_toldUnplayable;  // names told of, missing or unplayable
 };
 
 }  // namespace fenno

@@ -2,6 +2,7 @@
 // scaled to 8 bits, palettes (with their transparency), grey at low bit depths, grey with alpha.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/surface.h"
+#include "foundation/wembly/zlibcodec.h"
 #include "tests/support/tempdir.h"
 #include "tools/cgpack/cgpack.h"
 #include "tools/cgpack/toolio.h"
@@ -108,6 +110,36 @@ TEST_F(CgpackPng, AnyKindLibpngReadsBecomesEightBitRgba) {
         EXPECT_EQ(image.hasAlpha, c.alpha) << c.name;
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(image.rgba[static_cast<size_t>(i)], c.expected[i]) << c.name << " byte " << i;
+    }
+}
+
+// A PNG larger than the runner decodes is refused as a limit, naming the size and the bound: it is
+// no damage (its header alone tells).
+TEST_F(CgpackPng, APngPastTheDecodableSizeIsRefusedAsALimit) {
+    const auto header = [](uint32_t width, uint32_t height) {
+        std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+        for (const uint32_t v : {width, height})
+            for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        png.insert(png.end(), {8, 2, 0, 0, 0});
+        const uint32_t crc = wembly::Crc32(png.data() + 12, 17);
+        for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(crc >> (8 * k)));
+        png.insert(png.end(), {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+        return png;
+    };
+    for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{5793, 5793}, {16385, 1}, {8192, 4097}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const std::string path = N("large.png").string();
+        ASSERT_TRUE(cgpack::WriteFile(path, header(width, height)));
+        cgpack::Image image;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(cgpack::LoadImage("cgpack", path, image));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("cgpack: " + path + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                            " px, larger than the runner decodes (16384 px a side and 128 MiB of pixels: 5792 x "
+                            "5792 at most)\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("libpng"), std::string::npos) << said;
     }
 }
 

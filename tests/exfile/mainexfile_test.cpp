@@ -120,8 +120,11 @@ TEST_F(MainEXFileTest, BrokenMainFileFailsTheStart) {
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(mainexfile::LoadMainEXFile(&m_main));
+    std::string failed;
+    EXPECT_FALSE(mainexfile::LoadMainEXFile(&m_main, &failed));
     ::testing::internal::GetCapturedStdout();
+    // Named as the player finds it, for the start's notice.
+    EXPECT_EQ(failed, (m_dir / "gameEX.ex").string());
 }
 
 TEST_F(MainEXFileTest, LibraryReadsByHandle) {

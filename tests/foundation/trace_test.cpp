@@ -34,7 +34,9 @@ TEST(TraceOutput, LineReachesEveryTargetWithItsOwnLineEnds) {
     common::TraceOutputLine("abc");
 
     EXPECT_EQ(guard.debugger, "abc\n");
-    EXPECT_EQ(guard.console, "abc\n\n");  // the console's line output adds its own line end
+    // One line end on the console, not the line's own plus the console's: a deliberate difference
+    // from a line output that adds its own (docs/formats.md, "Code pages").
+    EXPECT_EQ(guard.console, "abc\n");
     EXPECT_EQ(log->Lines(), std::vector<std::string>{"abc\n"});
     EXPECT_EQ(ide.calls, 1) << "the IDE window's handle is asked for";
 
@@ -122,6 +124,23 @@ TEST(SendToConsole, WritesWhateverTheModeWithOneLineEnd) {
     common::SendToConsole(kNihonCp932);
     EXPECT_EQ(guard.console, kNihonUtf8 + "\n");
     EXPECT_EQ(guard.debugger, "");
+}
+
+// Texts that end with their own line ends (trace lines, messages followed by an empty line) take
+// one line each on the console: no empty line after every trace.
+TEST(SendToConsole, TheLineEndsATextEndsWithBecomeOne) {
+    const struct {
+        const char* text;
+        const char* console;
+    } cases[] = {
+        {"abc\n", "abc\n"}, {"abc\n\n", "abc\n"}, {"abc\r\n", "abc\n"}, {"a\nb\n", "a\nb\n"},
+        {"\n", "\n"},       {"", "\n"},           {"\nabc", "\nabc\n"},
+    };
+    for (const auto& c : cases) {
+        ShellStateGuard guard;
+        common::SendToConsole(c.text);
+        EXPECT_EQ(guard.console, c.console) << '"' << c.text << '"';
+    }
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ const NoticeCase kCases[] = {
      {".============== usernotice::ShowMessage 出力開始", "@", ".============== usernotice::ShowMessage 出力終了"}},
 };
 
-// Each notice line is one trace line ending in "\n"; the console's line output adds another.
+// Each notice line is one trace line ending in "\n": the debugger gets it as it is, the console as
+// one line (docs/formats.md, "Code pages": no empty line after each).
 std::string Expected(const NoticeCase& c, const std::string& text, const char* lineEnd) {
     std::string out;
     for (const std::string& l : c.lines) out += (l == "@" ? text : l) + lineEnd;
@@ -62,7 +63,7 @@ TEST(UserNotice, ConsoleModeFramesTheTextInTheTraceAsUtf8) {
         mainsystem::SetConsoleMode(true);
 
         EXPECT_EQ(c.show(kMessageCp932), c.result) << c.name;
-        EXPECT_EQ(guard.console, Expected(c, kMessageUtf8, "\n\n")) << c.name;
+        EXPECT_EQ(guard.console, Expected(c, kMessageUtf8, "\n")) << c.name;
         EXPECT_EQ(guard.debugger, Expected(c, kMessageUtf8, "\n")) << c.name;
         // The other trace targets get the cp932 text itself.
         const std::vector<std::string> logged = log->Lines();
@@ -80,7 +81,7 @@ TEST(UserNotice, WithoutConsoleModeTheNoticeStillReachesTheConsole) {
     for (const NoticeCase& c : kCases) {
         ShellStateGuard guard;
         EXPECT_EQ(c.show(kMessageCp932), c.result) << c.name;
-        EXPECT_EQ(guard.console, Expected(c, kMessageUtf8, "\n\n")) << c.name;
+        EXPECT_EQ(guard.console, Expected(c, kMessageUtf8, "\n")) << c.name;
         EXPECT_EQ(guard.debugger, "") << c.name;
     }
 }
@@ -138,7 +139,8 @@ TEST(UserNotice, NullTextShowsAnEmptyText) {
     EXPECT_FALSE(usernotice::Error(static_cast<const char*>(nullptr)));
     EXPECT_EQ(usernotice::ErrorOkCancel(static_cast<const char*>(nullptr)), usernotice::kIDOK);
     usernotice::ShowMessage(static_cast<const char*>(nullptr));
-    EXPECT_NE(guard.console.find("usernotice::Error 出力開始\n\n\n\n"), std::string::npos);
+    EXPECT_NE(guard.console.find("usernotice::Error 出力開始\n\n.============== usernotice::Error 出力終了"),
+              std::string::npos);
 }
 
 }  // namespace

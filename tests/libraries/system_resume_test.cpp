@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/shellapi/services.h"
 #include "libraries/savedata/savedata.h"
 #include "libraries/system/system.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
@@ -101,6 +103,79 @@ TEST_F(SystemResumeTest, GlobalGroupsAreSavedAndLoadedWithTheirCount) {
     EXPECT_FALSE(Call(systemlib::kLoadGlobalGroup,
                       Args(m.String("k"), m.String("none.sav"), m.String("grp"), m.RefGlobalInt(0))));
     EXPECT_EQ(m.Global(0), 0);
+}
+
+class CDebugOn final : public IDebugMode {
+public:
+    bool IsDebugMode() override { return true; }
+};
+
+// The trace (as the debugger hears it) of one call, in debug mode or not.
+std::string TracedCall(dispatchrun::CInstalledMachine& machine, bool debug, uint32_t function,
+                       std::vector<CHLLArg> args, bool& answer) {
+    CDebugOn debugOn;
+    machine.Vm().Services().debugMode = debug ? &debugOn : nullptr;
+    std::string trace;
+    platform::SetDebuggerCapture(&trace);
+    CHLLValue result;
+    systemlib::Dispatch(&result, function, args);
+    platform::SetDebuggerCapture(nullptr);
+    machine.Vm().Services().debugMode = nullptr;
+    answer = result.value != 0;
+    return trace;
+}
+
+// A misspelt group is no failure (the answer is kept: true with count 0, an empty file written);
+// debug mode names it in the trace.
+TEST_F(SystemResumeTest, AnUnknownGroupAnswersTrueWithNothingAndDebugModeNamesIt) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "release");
+        m.SetGlobal(0, 9);
+        bool answer = false;
+        std::string trace =
+            TracedCall(m, debug, systemlib::kSaveGlobalGroup,
+                       Args(m.String("k"), m.String("g.sav"), m.String("gpr"), m.RefGlobalInt(0)), answer);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(m.Global(0), 0);
+        EXPECT_TRUE(std::filesystem::exists(N("g.sav")));
+        EXPECT_EQ(trace.find("SaveGlobalGroup(g.sav): the script declares no object group gpr: no global is saved\n") !=
+                      std::string::npos,
+                  debug)
+            << trace;
+        trace = TracedCall(m, debug, systemlib::kLoadGlobalGroup,
+                           Args(m.String("k"), m.String("g.sav"), m.String("gpr"), m.RefGlobalInt(0)), answer);
+        EXPECT_EQ(trace.find("LoadGlobalGroup(g.sav): the script declares no object group gpr") != std::string::npos,
+                  debug)
+            << trace;
+    }
+}
+
+// Globals restore by name and type: one retyped since the save stays as it is and the load
+// still answers true; debug mode traces which global was dropped and why.
+TEST_F(SystemResumeTest, ARetypedGlobalIsKeptOutAndDebugModeSaysSo) {
+    m.SetGlobal(1, 7);
+    ASSERT_TRUE(
+        Call(systemlib::kSaveGlobalGroup, Args(m.String("k"), m.String("g.sav"), m.String("grp"), m.RefGlobalInt(0))));
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "release");
+        dispatchrun::CInstalledMachine rebuilt;
+        ASSERT_TRUE(
+            rebuilt.Load(".main main\n.objgroup grp\n.global int count\n.global float value group=grp\n"
+                         ".function void main\n    FunctionStart main\n    FunctionEnd main\n"));
+        rebuilt.SetGlobal(0, 5);
+        rebuilt.SetGlobal(1, 0x3F800000);  // 1.0
+        bool answer = false;
+        const std::string trace = TracedCall(
+            rebuilt, debug, systemlib::kLoadGlobalGroup,
+            Args(rebuilt.String("k"), rebuilt.String("g.sav"), rebuilt.String("grp"), rebuilt.RefGlobalInt(0)), answer);
+        EXPECT_TRUE(answer);
+        EXPECT_EQ(rebuilt.Global(0), 0);
+        EXPECT_EQ(rebuilt.Global(1), 0x3F800000);
+        EXPECT_EQ(trace.find("script-global save g.sav: global value was saved as int and is declared float: not "
+                             "restored\n") != std::string::npos,
+                  debug)
+            << trace;
+    }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 // flat names, the text origin's nine positions, and a size past the texture limit.
 #include "partsengine/widgets/buttonview.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/constructionsprite.h"
+#include "platform/console.h"
 #include "tests/partsengine/guifixture.h"
 
 namespace {
@@ -78,6 +81,30 @@ TEST_F(ButtonViewTest, FreshButtonDrawsTheDefaultLookWithACentredCaption) {
     EXPECT_EQ(Text(pressed)->x, 101);
     EXPECT_EQ(Text(pressed)->y, 6);
     EXPECT_EQ(button->GetPicturePart()->GetPartsViewIfAny()->GetConstructionSprite(1)->GetWidth(), 200);
+}
+
+// A picture set whose at-rest picture the archive lacks (a misspelt name) draws the default look,
+// which looks deliberate: the trace names the picture, once however often the looks are built.
+TEST_F(ButtonViewTest, AMisspeltPictureSetIsNamedOnce) {
+    std::string trace;
+    platform::SetDebuggerCapture(&trace);
+    for (const int32_t number : {10, 11}) {
+        auto* button = Button(number);
+        button->GetModel().SetCGName("lok");
+        Frame(button);
+        button->GetModel().SetText("again");
+        Frame(button);
+        EXPECT_EQ(Steps(button, 1)[0].command, kStepCreatePixelOnlySurface);
+    }
+    Button(12)->GetModel().SetCGName("look");
+    Frame(Button(12));
+    platform::SetDebuggerCapture(nullptr);
+    const std::string line =
+        "ＣＧファイルが存在しませんでした。【lok／通常】 Button_SetCGName(\"lok\"): the default look is drawn\n";
+    const size_t first = trace.find(line);
+    EXPECT_NE(first, std::string::npos) << trace;
+    EXPECT_EQ(trace.find(line, first + 1), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("【look／"), std::string::npos) << trace;
 }
 
 TEST_F(ButtonViewTest, DisabledButtonShowsItsDisabledPictureEverywhereAndDropsClicks) {

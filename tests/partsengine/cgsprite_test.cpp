@@ -3,10 +3,16 @@
 // entry names.
 #include "partsengine/sprites/cgsprite.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
+#include "foundation/wembly/zlibcodec.h"
+#include "graphengine/quabbit/sprite.h"
 #include "partsengine/gui/partstypes.h"
+#include "platform/console.h"
 #include "tests/partsengine/partsfixture.h"
 
 namespace {
@@ -55,6 +61,60 @@ TEST_F(CGSpriteTest, MissingCGIsTracedAndChangesNothing) {
     EXPECT_TRUE(Traced(common::Cp932("ＣＧファイルが存在しませんでした。【missing】\n\n")));
     EXPECT_EQ(s->GetCGName(), "plain");
     EXPECT_EQ(s->GetWidth(), 40);
+}
+
+// The header of a PNG (signature, IHDR, IEND) of that size: enough to be told by its size.
+std::vector<uint8_t> PNGHeader(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto chunk = [&png](const char* tag, const std::vector<uint8_t>& data) {
+        const auto put = [&png](uint32_t v) {
+            for (int k = 3; k >= 0; --k) png.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        };
+        put(static_cast<uint32_t>(data.size()));
+        const size_t from = png.size();
+        png.insert(png.end(), tag, tag + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        put(wembly::Crc32(png.data() + from, png.size() - from));
+    };
+    std::vector<uint8_t> ihdr;
+    for (const uint32_t v : {width, height})
+        for (int k = 3; k >= 0; --k) ihdr.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    chunk("IEND", {});
+    return png;
+}
+
+// Pictures past the largest texture are shown, and the player's warning (once a run) names the
+// first; the trace names each. One past what the runner decodes at all says so, with the limit.
+class CGLimitsTest : public partstest::PartsFixture {};
+
+TEST_F(CGLimitsTest, PicturesPastTheLimitsAreNamedWithTheLimit) {
+    AddCG("huge", partstest::Picture(2100, 4));
+    AddCG("tall", partstest::Picture(4, 2049));
+    AddEntry("png8000", PNGHeader(8000, 8000));
+    StartCGManager();
+    quabbit::testhooks::ResetLargeTextureWarning();
+    std::string console;
+    platform::SetConsoleCapture(&console);
+    auto huge = Make<CCGSprite>();
+    EXPECT_TRUE(huge->SetCG("huge", 0));
+    auto tall = Make<CCGSprite>();
+    EXPECT_TRUE(tall->SetCG("tall", 0));
+    auto png = Make<CCGSprite>();
+    EXPECT_FALSE(png->SetCG("png8000", 0));
+    platform::SetConsoleCapture(nullptr);
+
+    const std::string warning = "テクスチャの幅または高さが2048pxを超えています。";
+    const size_t first = console.find(warning + "【huge 2100×4】");
+    EXPECT_NE(first, std::string::npos) << console;
+    EXPECT_EQ(console.find(warning, first + 1), std::string::npos) << console;
+    EXPECT_TRUE(Traced("cg: huge is 2100 x 4 px, past 2048 x 2048 px, the largest texture"));
+    EXPECT_TRUE(Traced("cg: tall is 4 x 2049 px, past 2048 x 2048 px, the largest texture"));
+    EXPECT_TRUE(
+        Traced("cg: png8000 is 8000 x 8000 px, past the largest picture the runner decodes (16384 px a "
+               "side and 128 MiB of pixels: 5792 x 5792 at most)"));
+    EXPECT_TRUE(Traced(common::Cp932("ＣＧの読み込みに失敗しました【png8000】")));
 }
 
 // A deform the sprite cannot make (a stretch has no target size here; 5 and -1 are none) fails

@@ -276,7 +276,7 @@ TEST_F(SoundLookup, ASoundThatCannotBePlayedIsNamedWithTheReason) {
          "WAV (format tag 3 (not PCM), 32 bits, 2 channels, 44100 Hz) whose \"fmt \" chunk has 18 bytes (only the "
          "16-byte PCM form is read)"},
         {"music", true, "MP3 data, which is not taken"},
-        {"high", true, "Ogg Vorbis of format tag 1, 16 bits, 2 channels, 48000 Hz"},
+        {"high", true, "Ogg Vorbis of 2 channels, 48000 Hz"},
     };
     for (const bool debug : {false, true}) {
         SCOPED_TRACE(debug ? "debug mode" : "release");
@@ -298,6 +298,35 @@ TEST_F(SoundLookup, ASoundThatCannotBePlayedIsNamedWithTheReason) {
             EXPECT_EQ(count(m_guard.debugger), 1) << m_guard.debugger;
             EXPECT_EQ(count(m_guard.console), debug ? 1 : 0) << m_guard.console;
         }
+    }
+}
+
+// A name no file holds (a misspelt name) plays nothing and is named once, whichever way it is
+// asked for: a channel's load, a sound played by name in a set (a part's click sound).
+TEST_F(SoundLookup, AMisspeltNameIsNamedOnce) {
+    Archive({{"chime.wav", DcWav(100)}});
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "release");
+        m_guard.debugger.clear();
+        m_guard.console.clear();
+        ASSERT_NO_FATAL_FAILURE(Start(debug));
+        EXPECT_FALSE(Channels()->LoadChannel(1, "chme", "", false));
+        EXPECT_FALSE(Channels()->LoadChannel(2, "chme", "", true));
+        EXPECT_FALSE(Channels()->Play(1));
+        EXPECT_FALSE(Channels()->PlayByNameInSet(3, "clik", ""));
+        EXPECT_FALSE(Channels()->PlayByNameInSet(3, "clik", ""));
+        EXPECT_TRUE(Channels()->LoadChannel(4, "chime", "", false));
+        for (const char* name : {"chme", "clik"}) {
+            const std::string line = std::string("sound: no sound is named \"") + name + "\": nothing plays\n";
+            const auto count = [&](const std::string& text) {
+                int n = 0;
+                for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+                return n;
+            };
+            EXPECT_EQ(count(m_guard.debugger), 1) << m_guard.debugger;
+            EXPECT_EQ(count(m_guard.console), debug ? 1 : 0) << m_guard.console;
+        }
+        EXPECT_EQ(m_guard.debugger.find("chime"), std::string::npos) << m_guard.debugger;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/shellapi/guids.h"
 #include "foundation/thread/jobthread.h"
 #include "foundation/thread/workerthread.h"
+#include "platform/console.h"
 #include "tests/textsurface/textfixture.h"
 
 namespace {
@@ -185,6 +186,36 @@ TEST_F(ManagerTest, PackFontsAreDrawnAtAStoredHeightAndScaled) {
     EXPECT_GT(texttest::MaxAlpha(scaled), 0);
     // Size 16 is stored (key 64): no scaling.
     EXPECT_EQ(Get("A", Style(256, 16))->GetWidth(), 8);
+}
+
+// A glyph-pack font type with nothing to draw with takes its place but shows nothing: the first
+// text in it says why, once per font type.
+TEST_F(ManagerTest, AFontTypeWithoutGlyphsIsNamedOnce) {
+    const auto traced = [this](bool withPack) {
+        if (withPack) WritePack("gameFont.fnl", fnlpack::DemoFonts());
+        Start();
+        std::string trace;
+        platform::SetDebuggerCapture(&trace);
+        for (const char* text : {"A", "B"}) {
+            Get(text, Style(300, 24));
+            Get(text, Style(256, 24));
+        }
+        platform::SetDebuggerCapture(nullptr);
+        textsurface::DestroyTextSurfaceManager();
+        return trace;
+    };
+    const std::string none = traced(false);
+    const std::string line =
+        "text: font type 300 draws nothing: the glyph pack gameFont.fnl is missing or cannot be read\n";
+    EXPECT_NE(none.find(line), std::string::npos) << none;
+    EXPECT_EQ(none.find("font type 300", none.find(line) + line.size()), std::string::npos) << none;
+    EXPECT_NE(none.find("text: font type 256 draws nothing"), std::string::npos) << none;
+
+    const std::string pack = traced(true);
+    EXPECT_NE(pack.find("text: font type 300 draws nothing: the glyph pack gameFont.fnl holds fonts 256 to 25"),
+              std::string::npos)
+        << pack;
+    EXPECT_EQ(pack.find("font type 256"), std::string::npos) << pack;
 }
 
 TEST_F(ManagerTest, FailedRenderIsNotCached) {

@@ -4,9 +4,13 @@
 # own, and must end with status 0 and print the text block's lines in their order. A part may
 # also hold flatdesc blocks: each is packed with flatpack (its first line "# NAME.flat" names the
 # file) into the game's flat archive, as the recipe tells an author to; each picture file its
-# "image" lines name is a 32 x 32 stand-in that cgpack makes.
-#   DOC  the page;  INCLUDE_DIR  tools/okbasm/include;  OKBASM, OKBRUN, FLATPACK, ZPKPACK, CGPACK
-#   the programs;  WORK  a scratch folder
+# "image" lines name is a 32 x 32 stand-in that cgpack makes. A part may hold txtex blocks, each
+# written to the file its first line names ("// NAME.txtex: ..."), then one sh block, the commands
+# an author types to make the game's other files: it runs in the recipe's folder (the game folder is
+# game/) with the tools on PATH, before the script is run. An events block is the player's input
+# (okbrun --events).
+#   DOC  the page;  INCLUDE_DIR  tools/okbasm/include;  OKBASM, OKBRUN, FLATPACK, ZPKPACK, CGPACK,
+#   WAVGEN, EXBIN  the programs;  WORK  a scratch folder
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/markdown-blocks.cmake)
@@ -46,12 +50,54 @@ while(TRUE)
   take_blocks("${_part}" "```okbasm\n" _script)
   take_blocks("${_part}" "```text\n" _text)
   take_blocks("${_part}" "```flatdesc\n" _flat)
+  take_blocks("${_part}" "```txtex\n" _txtex)
+  take_blocks("${_part}" "```sh\n" _sh)
+  take_blocks("${_part}" "```events\n" _events)
   if(NOT _script_count EQUAL 1 OR NOT _text_count EQUAL 1)
     string(APPEND _failures "\"${_title}\": ${_script_count} okbasm and ${_text_count} text blocks, not one each\n")
     continue()
   endif()
+  if(_sh_count GREATER 1 OR _events_count GREATER 1)
+    string(APPEND _failures "\"${_title}\": more than one sh or events block\n")
+    continue()
+  endif()
   file(COPY "${INCLUDE_DIR}/" DESTINATION "${_dir}/include")
   file(MAKE_DIRECTORY "${_dir}/game")
+  set(_made TRUE)
+  foreach(_i RANGE ${_txtex_count})
+    if(_i EQUAL _txtex_count)
+      break()
+    endif()
+    if(NOT _txtex_${_i} MATCHES "^// ([A-Za-z0-9_.]+\\.txtex):")
+      string(APPEND _failures "\"${_title}\": a txtex block whose first line is no \"// NAME.txtex: ...\"\n")
+      set(_made FALSE)
+      continue()
+    endif()
+    file(WRITE "${_dir}/${CMAKE_MATCH_1}" "${_txtex_${_i}}")
+  endforeach()
+  if(_sh_count EQUAL 1)
+    set(_path "")
+    foreach(_tool ${WAVGEN} ${EXBIN} ${ZPKPACK} ${CGPACK} ${FLATPACK})
+      get_filename_component(_tooldir "${_tool}" DIRECTORY)
+      string(APPEND _path "${_tooldir}:")
+    endforeach()
+    file(WRITE "${_dir}/commands.sh" "${_sh_0}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${_path}$ENV{PATH}" bash -e commands.sh
+      WORKING_DIRECTORY "${_dir}" RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err
+      TIMEOUT ${_limit})
+    if(NOT _status EQUAL 0)
+      string(APPEND _failures "\"${_title}\": its commands end with ${_status}:\n${_out}\n${_err}\n")
+      set(_made FALSE)
+    endif()
+  endif()
+  if(NOT _made)
+    continue()
+  endif()
+  set(_input "")
+  if(_events_count EQUAL 1)
+    file(WRITE "${_dir}/events.txt" "${_events_0}")
+    set(_input --events ${_dir}/events.txt)
+  endif()
   file(WRITE "${_dir}/game.s" "${_script_0}")
   execute_process(COMMAND ${OKBASM} --strict ${_dir}/game.s -o ${_dir}/game/code.okb
     RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
@@ -89,7 +135,7 @@ while(TRUE)
       continue()
     endif()
   endif()
-  execute_process(COMMAND ${OKBRUN} --debug --save-dir ${_dir}/save ${_dir}/game
+  execute_process(COMMAND ${OKBRUN} --debug --save-dir ${_dir}/save ${_input} ${_dir}/game
     RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(_said "--- stdout\n${_out}\n--- stderr\n${_err}")
   if(NOT "${_status}" STREQUAL "0")

@@ -333,8 +333,9 @@ std::vector<FailureCase> FailureCases() {
          "OKBファイル【 test.okb 】の中に解析不能なチャンク【 ABCD 】が現れました"},
         {"LowercaseTag", PackOkb(Chunk("code")),
          "OKBファイル【 test.okb 】の中に解析不能なチャンク【 code 】が現れました"},
+        // The notice's own line end joins the console's one.
         {"TwentySevenArguments", PackOkb(COkbBody().Hll0({LibraryWithArguments(27)})),
-         "hll [lib] Function [Many] Over NumofParameter [27]\n"},
+         "hll [lib] Function [Many] Over NumofParameter [27]"},
         {"SwitchCasePastStrings",
          PackOkb(COkbBody().Str0({"only"}).Swi0({okbtest::TSwitch{4, -1, {{0, 8}, {1, 16}}}})),
          "switchテーブル生成に失敗しました"},
@@ -418,9 +419,9 @@ TEST_P(LoadFailure, FailsWithItsMessage) {
     vmtest::ConsoleGuard guard;
     CCodeModel model;
     EXPECT_FALSE(LoadBytes(model, c.file));
-    // In console mode each notice line is one trace line, and the console adds a line end.
-    const std::string begin = "usernotice::Error 出力開始\n\n";
-    const std::string end = "\n\n.============== usernotice::Error 出力終了\n";
+    // In console mode each notice line is one trace line, one line on the console.
+    const std::string begin = "usernotice::Error 出力開始\n";
+    const std::string end = "\n.============== usernotice::Error 出力終了\n";
     if (c.message.empty()) {
         EXPECT_EQ(guard.console.find("usernotice::Error"), std::string::npos) << guard.console;
     } else {
@@ -444,7 +445,7 @@ TEST(CodeModel, TwentySixLibraryArgumentsLoadAndEveryOverLimitFunctionIsListed) 
     second.name = "other";
     EXPECT_FALSE(LoadBody(model, COkbBody().Hll0({LibraryWithArguments(27), second})));
     EXPECT_NE(guard.console.find("hll [lib] Function [Many] Over NumofParameter [27]\n"
-                                 "hll [other] Function [Many] Over NumofParameter [30]\n\n\n"),
+                                 "hll [other] Function [Many] Over NumofParameter [30]\n.=============="),
               std::string::npos)
         << guard.console;
 }

@@ -282,7 +282,17 @@ INSTANTIATE_TEST_SUITE_P(
         SErrorCase{".string \"a\"\n.switch s string\n.case 0 x\n.case 1 x\nx:\n", 4,
                    "names string constant 1 of a string table, and the file holds 1"},
         SErrorCase{".string \"a\"\n.switch s string\n.case 0 x\nx:\n.order SWI0\n", 3,
-                   "names string constant 0 of a string table, and the file holds 0"}));
+                   "names string constant 0 of a string table, and the file holds 0"},
+        SErrorCase{".string \"a\"\nNewString 0\nNewString 1\n", 3,
+                   "NewString names string constant 1, and the file holds 1 (numbered from 0)"},
+        SErrorCase{"NewString 0\n", 1, "NewString names string constant 0, and the file holds 0"}));
+
+// A string number may name a constant the text adds further down; `.op` still writes any number,
+// for tests of the runner's stop.
+TEST(OkbasmErrors, NewStringNumbersCountEveryConstantOfTheFile) {
+    EXPECT_FALSE(Asm("NewString 1\nNewString \"a\"\nNewString \"b\"\n").empty());
+    EXPECT_FALSE(Asm(".op 65 7\n").empty());
+}
 
 // Type records nest at most kMaxTypeNesting deep in a file: so many load, one more is refused on
 // its line, and far deeper text is refused without recursing through it.
@@ -419,6 +429,89 @@ INSTANTIATE_TEST_SUITE_P(
         SRoundTrip{"cp932",
                    ".string \"日本語\"\n.string \"\\x82\"\n.string \"tab\\there \\\"quoted\\\"\"\n"
                    ".message \"nul\\0inside\"\n.objgroup \"グループ\"\n.global int 変数 group=\"グループ\"\n"}));
+
+// ---- function checksums
+
+// The checksum of each function as the file holds it.
+std::vector<uint32_t> Checksums(std::string_view text) {
+    CCodeModel model;
+    std::vector<uint32_t> sums;
+    if (!Load(model, Asm(text))) return sums;
+    for (const auto& f : model.GetFunctions()) sums.push_back(f.crc);
+    return sums;
+}
+
+// Without crc= a function's checksum is what the function is: an unchanged text gives the same
+// checksums, a function that only moved keeps its own, and a change to a function changes its.
+TEST(OkbasmChecksums, EachFunctionsChecksumFollowsWhatTheFunctionIs) {
+    struct SParts {
+        std::string a = "    Push 1\n";
+        std::string aCase = "a_end";
+        std::string bDecl = "    .param int n\n    .local string t\n";
+        std::string b = "    Push 2\n";
+        std::string aOption;
+    };
+    const auto text = [](const SParts& p) {
+        return ".switch s int default=a_end\n.case 1 " + p.aCase + "\n.function void a" + p.aOption + "\n" + p.a +
+               "    Switch s\na_other:\n    Pop\na_end:\n    Return\n.function void b\n" + p.bDecl + "b_loop:\n" + p.b +
+               "    Pop\n    Jump b_loop\n";
+    };
+    const std::vector<uint32_t> base = Checksums(text({}));
+    ASSERT_EQ(base.size(), 2u);
+    EXPECT_NE(base[0], 0u);
+    EXPECT_NE(base[0], base[1]);
+    EXPECT_EQ(Checksums(text({})), base) << "a rebuild of the same text";
+
+    struct SCase {
+        const char* what;
+        SParts parts;
+        bool aChanges;
+        bool bChanges;
+    };
+    std::vector<SCase> cases;
+    SParts p;
+    p.a = "    Push 1\n    Push 3\n    Pop\n";
+    cases.push_back({"an instruction added to a: b moves", p, true, false});
+    p = {};
+    p.aCase = "a_other";
+    cases.push_back({"a switch case of a goes elsewhere", p, true, false});
+    p = {};
+    p.b = "    Push 3\n";
+    cases.push_back({"an operand of b", p, false, true});
+    p = {};
+    p.bDecl = "    .param int n\n    .local string text\n";
+    cases.push_back({"a local of b renamed", p, false, true});
+    p = {};
+    p.bDecl = "    .param float n\n    .local string t\n";
+    cases.push_back({"a parameter of b retyped", p, false, true});
+    p = {};
+    p.bDecl = "    .param int n = 4\n    .local string t\n";
+    cases.push_back({"a default of b", p, false, true});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> sums = Checksums(text(c.parts));
+        ASSERT_EQ(sums.size(), 2u);
+        EXPECT_EQ(sums[0] != base[0], c.aChanges);
+        EXPECT_EQ(sums[1] != base[1], c.bChanges);
+    }
+
+    // crc= is written as given and leaves the other function's alone.
+    SParts given;
+    given.aOption = " crc=0x1234";
+    EXPECT_EQ(Checksums(text(given)), (std::vector<uint32_t>{0x1234u, base[1]}));
+}
+
+// The disassembly writes crc= only where the file's checksum is not okbasm's own, so that a file
+// okbasm made prints without one and a file of checksums 0 keeps them.
+TEST(OkbasmChecksums, TheDisassemblyWritesOnlyChecksumsOfItsOwn) {
+    const std::string computed = ".function void f\nReturn\n.function void g crc=0\nReturn\n";
+    const std::vector<uint8_t> bytes = Asm(computed);
+    std::string text, error;
+    ASSERT_TRUE(okbasm::Disassemble(bytes.data(), bytes.size(), text, error)) << error;
+    EXPECT_NE(text.find(".function void f\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(".function void g crc=0x00000000\n"), std::string::npos) << text;
+    EXPECT_EQ(Asm(text), bytes);
+}
 
 // ---- envelope and overrides
 

@@ -297,6 +297,185 @@ TEST_F(ResumeTest, AChangedFunctionIsRefusedWithTheChecksumMessage) {
     }
 }
 
+// ---- images across a rebuilt script
+
+// gold = value.
+std::string SetGold(int value) {
+    return "    PushGlobalPage\n    Push 1\n    Push " + std::to_string(value) + "\n    Assign 1\n    Pop\n";
+}
+
+// The pieces of a game a variant replaces by its own text.
+struct SGameText {
+    std::string beforeMain;             // code placed before main's
+    std::string play = SetGold(7);      // main, before the call
+    std::string afterCall = "";         // main, after the call
+    std::string checkpointLocals = "";  // Checkpoint's .local lines
+    std::string beforeSave = "";        // Checkpoint, before the save
+    std::string unused =
+        ".function void Unused at=unused_body\n    FunctionStart Unused\nunused_body:\n"
+        "    Return\n    FunctionEnd Unused\n";
+    std::string structs = ".struct Point\n    .member int x\n    .member int y\n.global Point spot\n";
+    std::string declaredLast;  // declarations after every other
+};
+
+// A game as okbasm builds it, without crc=: main (Continue first when global 0 is set, then
+// gold = 7 and the checkpoint), Checkpoint (the resume save into global 2), Unused, Continue (the
+// resume load), and a global of struct 0 (made in main).
+std::string GameScript(const SGameText& t) {
+    return std::string(".main main\n.global int mode\n.global int gold\n.global int last\n.global int ok\n") +
+           kLibrary + t.structs + t.beforeMain +
+           ".function void main at=main_body\n    FunctionStart main\nmain_body:\n"
+           "    PushGlobalPage\n    Push 0\n    Ref 1\n    JumpIfZero play\n    CallFunc Continue\nplay:\n"
+           "    PushGlobalPage\n    Push 4\n    NewStruct 0, -1\n    Assign 1\n    Pop\n" +  // spot = struct 0
+           t.play +
+           "    CallFunc Checkpoint\n" + t.afterCall +
+           "    FunctionEnd main\n"
+           ".function void Checkpoint at=checkpoint_body\n" +
+           t.checkpointLocals + "    FunctionStart Checkpoint\ncheckpoint_body:\n" + t.beforeSave +
+           "    PushGlobalPage\n    Push 2\n    NewString \"key\"\n    NewString \"slot.sav\"\n"
+           "    PushGlobalPage\n    Push 3\n    CallHll system, ResumeSave, 0\n    Assign 1\n    Pop\n"
+           "    Return\n    FunctionEnd Checkpoint\n" +
+           t.unused +
+           ".function void Continue at=continue_body\n    FunctionStart Continue\ncontinue_body:\n"
+           "    NewString \"key\"\n    NewString \"slot.sav\"\n    CallHll system, ResumeLoad, 0\n"
+           "    Return\n    FunctionEnd Continue\n" +
+           t.declaredLast;
+}
+
+// Version 1 takes the image; the rebuilt version loads it (global 0 set) and resumes it only
+// where its functions are still what the image was taken in: a changed function on the image's
+// stack is refused with the runner's checksum notice, a function that only moved is not.
+TEST_F(ResumeTest, ARebuiltScriptRefusesEveryImageItCannotContinue) {
+    {
+        vmtest::SMachine first;
+        ASSERT_TRUE(first.Load(GameScript({}), EDispatch::kSwitch));
+        EXPECT_EQ(Run(*first.vm), (std::vector<int32_t>{1}));
+        ASSERT_TRUE(first.dialog.messages.empty()) << first.dialog.messages[0];
+        EXPECT_EQ(Global(*first.vm, 1), 7);
+    }
+    const std::string crcNotice = "関数CRCが一致していないのでロードできません";
+    struct SCase {
+        const char* what;
+        SGameText text;
+        const char* refusedIn;  // the function the notice names; nullptr: the image resumes
+    };
+    std::vector<SCase> cases;
+    cases.push_back({"the same source, built again", {}, nullptr});
+    {
+        SGameText t;
+        t.declaredLast =
+            ".function void Added at=added_body\n    FunctionStart Added\nadded_body:\n"
+            "    Return\n    FunctionEnd Added\n";
+        cases.push_back({"a function added after the others", t, nullptr});
+    }
+    {
+        // Declared last, so no number changes, but its code comes first: every function moves.
+        SGameText t;
+        t.beforeMain = "    FunctionStart Moved\nmoved_body:\n    Push 1\n    Pop\n    Return\n    FunctionEnd Moved\n";
+        t.declaredLast = ".function void Moved at=moved_body\n";
+        cases.push_back({"every function moved by code added before them", t, nullptr});
+    }
+    {
+        SGameText t;
+        t.beforeSave = SetGold(99) + "    Push 1\n    Pop\n";
+        cases.push_back({"instructions added before the save point", t, "Checkpoint()"});
+    }
+    {
+        SGameText t;
+        t.afterCall = "    Push 3\n    Pop\n";
+        cases.push_back({"the caller changed after the call", t, "main()"});
+    }
+    {
+        SGameText t;
+        t.unused = "";
+        cases.push_back({"a function removed (the next one's number changes)", t, "main()"});
+    }
+    {
+        SGameText t;
+        t.checkpointLocals = "    .local int count\n";
+        cases.push_back({"a local added", t, "Checkpoint()"});
+    }
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmtest::SMachine m;
+        m.dialog.answer = 0;  // stop at a refusal
+        ASSERT_TRUE(m.Load(GameScript(c.text), EDispatch::kSwitch));
+        ASSERT_TRUE(m.vm->GetPageHeap().WritePageWord(m.vm->GetPageHeap().GetGlobalPageNumber(), 0, 1));
+        Run(*m.vm);
+        if (!c.refusedIn) {
+            EXPECT_TRUE(m.dialog.messages.empty()) << m.dialog.messages[0];
+            EXPECT_EQ(Global(*m.vm, 2), 0) << "the save yields 0 when resumed";
+            EXPECT_EQ(Global(*m.vm, 1), 7);
+            continue;
+        }
+        ASSERT_EQ(m.dialog.messages.size(), 1u);
+        EXPECT_EQ(m.dialog.messages[0], "セーブファイル【 slot.sav 】\nの" + crcNotice);
+        EXPECT_EQ(Global(*m.vm, 1), 0) << "nothing restored";
+        // In debug mode the notice names the function.
+        vmtest::SMachine d;
+        CDebugOn debugOn;
+        d.vm->Services().debugMode = &debugOn;
+        d.dialog.answer = 0;
+        ASSERT_TRUE(d.Load(GameScript(c.text), EDispatch::kSwitch));
+        ASSERT_TRUE(d.vm->GetPageHeap().WritePageWord(d.vm->GetPageHeap().GetGlobalPageNumber(), 0, 1));
+        Run(*d.vm);
+        ASSERT_EQ(d.dialog.messages.size(), 1u);
+        EXPECT_NE(d.dialog.messages[0].find(std::string("【 ") + c.refusedIn + " 元CRC "), std::string::npos)
+            << d.dialog.messages[0];
+        d.vm->Services().debugMode = nullptr;
+    }
+}
+
+// What the heap of an image holds that the script no longer declares as it did stops the load
+// and says what differs: in the trace always, in the message in debug mode. A global added (or
+// removed) stops it too: the image's globals would be read by the wrong numbers.
+TEST_F(ResumeTest, AnImageOfAnotherBuildSaysWhatDiffers) {
+    {
+        vmtest::SMachine first;
+        ASSERT_TRUE(first.Load(GameScript({}), EDispatch::kSwitch));
+        Run(*first.vm);
+        ASSERT_TRUE(first.dialog.messages.empty()) << first.dialog.messages[0];
+    }
+    struct SCase {
+        const char* what;
+        std::string structs;
+        const char* why;
+    };
+    const SCase cases[] = {
+        {"a member added",
+         ".struct Point\n    .member int x\n    .member int y\n    .member int z\n.global Point spot\n",
+         "struct Point has 2 members in the image, 3 in the script (x, y, z)"},
+        {"the struct renamed", ".struct Place\n    .member int x\n    .member int y\n.global Place spot\n",
+         "struct Point is not in the script"},
+        {"a global added",
+         ".struct Point\n    .member int x\n    .member int y\n.global Point spot\n.global int extra\n",
+         "the image holds 5 globals, the script 6"},
+    };
+    for (const SCase& c : cases) {
+        for (const bool debug : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (debug ? ", debug mode" : ""));
+            SGameText text;
+            text.structs = c.structs;
+            vmtest::SMachine m;
+            CDebugOn debugOn;
+            if (debug) m.vm->Services().debugMode = &debugOn;
+            ASSERT_TRUE(m.Load(GameScript(text), EDispatch::kSwitch));
+            ASSERT_TRUE(m.vm->GetPageHeap().WritePageWord(m.vm->GetPageHeap().GetGlobalPageNumber(), 0, 1));
+            std::string trace;
+            platform::SetDebuggerCapture(&trace);
+            Run(*m.vm);
+            platform::SetDebuggerCapture(nullptr);
+            ASSERT_EQ(m.dialog.messages.size(), 1u) << trace;
+            const std::string stop = "セーブファイル【 slot.sav 】のロードに失敗しました\nプログラムを停止します";
+            EXPECT_EQ(m.dialog.messages[0], debug ? stop + "\n【 " + c.why + " 】" : stop);
+            EXPECT_FALSE(m.dialog.allowed[0]);
+            EXPECT_NE(trace.find(std::string("resume image slot.sav refused: ") + c.why + "\n"), std::string::npos)
+                << trace;
+            m.vm->Services().debugMode = nullptr;
+        }
+    }
+}
+
 // A fatal error writes the image saved under the dump name to the save folder and says so.
 TEST_F(ResumeTest, AFatalErrorDumpsTheMemoryImage) {
     vmtest::SMachine m;

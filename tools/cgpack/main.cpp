@@ -63,9 +63,12 @@ constexpr char kUsage[] =
     "                                     frame 10 10 100 40 8 2 255 255 255 255\n"
     "  --seed N         test-*: the generated picture's seed (default 1; the same seed gives the\n"
     "                   same picture)\n"
+    "A picture wider or taller than 2048 px is written with a warning: the runner draws it whole as one\n"
+    "  texture of at most 2048 x 2048, and past that warns the player.\n"
     "Exit status: 0 written; 1 an input could not be read or used (a recipe's error with its line,\n"
-    "  an image that does not decode, a mask of another size, a picture with neither colour nor\n"
-    "  alpha), or the output could not be written; 2 bad command line.\n";
+    "  an image that does not decode or is larger than the runner decodes, a mask of another size, a\n"
+    "  picture with neither colour nor alpha), or the output could not be written; 2 bad command\n"
+    "  line.\n";
 
 const toolcli::CTool kTool(kProgram, kUsage);
 
@@ -163,6 +166,11 @@ static int Run(int argc, char** argv) {
     }
     if (noColour) image.hasColour = false;
     if (noAlpha) image.hasAlpha = false;
+    if (image.width > decodecg::kLargestTexture || image.height > decodecg::kLargestTexture)
+        std::fprintf(stderr,
+                     "cgpack: warning: %s is %d x %d px, past %d x %d, the largest texture: the runner draws it but "
+                     "warns the player\n",
+                     output.c_str(), image.width, image.height, decodecg::kLargestTexture, decodecg::kLargestTexture);
 
     std::vector<uint8_t> file;
     bool ok = false;

@@ -93,6 +93,20 @@ bool LoadAnyPng(const std::vector<uint8_t>& bytes, Image& image) {
 
 namespace {
 
+// A picture's size the runner refuses to decode, said as the limit it is.
+void SayTooLarge(const char* program, const std::string& path, int64_t width, int64_t height) {
+    std::fprintf(stderr,
+                 "%s: %s is %lld x %lld px, larger than the runner decodes (%lld px a side and %lld MiB of pixels: "
+                 "5792 x 5792 at most)\n",
+                 program, path.c_str(), static_cast<long long>(width), static_cast<long long>(height),
+                 static_cast<long long>(decodecg::kMaxPictureSide),
+                 static_cast<long long>(decodecg::kMaxSurfaceBytes >> 20));
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
 bool LoadImageOrThrow(const char* program, const std::string& path, Image& image) {
     std::vector<uint8_t> bytes;
     std::string why;
@@ -107,6 +121,14 @@ bool LoadImageOrThrow(const char* program, const std::string& path, Image& image
     // PNG through libpng itself: it reads every kind, where the runner's decoder takes only the
     // kinds games ship.
     if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0) {
+        // The header's size first: a well-formed PNG too large to decode meets a limit, not damage.
+        if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+            const uint32_t width = BigEndian32(bytes.data() + 16), height = BigEndian32(bytes.data() + 20);
+            if (width > 0 && height > 0 && !decodecg::IsDecodableSize(width, height)) {
+                SayTooLarge(program, path, width, height);
+                return false;
+            }
+        }
         if (LoadAnyPng(bytes, image)) return true;
         std::fprintf(stderr, "%s: %s is a PNG libpng cannot read\n", program, path.c_str());
         return false;
@@ -114,7 +136,12 @@ bool LoadImageOrThrow(const char* program, const std::string& path, Image& image
     common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
     common::CInterfacePtr<ICGSurface> surface(decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
     if (surface.IsNull()) {
-        std::fprintf(stderr, "%s: %s is not an image the runner decodes\n", program, path.c_str());
+        int32_t width = 0, height = 0;
+        if (decoder->GetSize(bytes.data(), static_cast<int32_t>(bytes.size()), &width, &height) &&
+            !decodecg::IsDecodableSize(width, height))
+            SayTooLarge(program, path, width, height);
+        else
+            std::fprintf(stderr, "%s: %s is not an image the runner decodes\n", program, path.c_str());
         return false;
     }
     image = ImageFromSurface(surface.Get());

@@ -366,6 +366,12 @@ private:
     size_t m_contextIndex = 0;
     bool m_sawLocal = false;
     std::vector<bool> m_functionParamsExplicit;
+    std::vector<bool> m_crcGiven;  // per function: `crc=` written, else okbasm's checksum
+    struct SNumberedString {
+        int32_t line;
+        uint32_t index;
+    };
+    std::vector<SNumberedString> m_numberedStrings;  // `NewString N`, checked against the table
     std::vector<bool> m_delegateParamsExplicit;
 
     struct SLabel {
@@ -388,9 +394,9 @@ private:
     };
     std::vector<std::pair<size_t, SDebugSource>> m_debugSources;
     void FinishDebugInfo();
-    // What the runner's loader refuses in a file whose layout is sound: a library function of
-    // more arguments than it passes, a case of a string table naming a string constant that is
-    // not there.
+    // What the runner refuses in a file whose layout is sound: a library function of more
+    // arguments than it passes, a case of a string table or a `NewString` naming a string
+    // constant that is not there.
     void CheckRunnerBounds();
 };
 
@@ -867,8 +873,14 @@ void CAssembler::CheckRunnerBounds() {
             }
         }
     }
-    if (!written(EChunk::Switch)) return;
     const size_t strings = written(EChunk::String) ? m_prog.strings.size() : 0;
+    // The runner stops the script at such an instruction ("存在しない文字列データです").
+    for (const SNumberedString& s : m_numberedStrings) {
+        if (s.index < strings) continue;
+        m_errors.push_back({s.line, "NewString names string constant " + std::to_string(s.index) +
+                                        ", and the file holds " + std::to_string(strings) + " (numbered from 0)"});
+    }
+    if (!written(EChunk::Switch)) return;
     for (size_t si = 0; si < m_prog.switches.size(); ++si) {
         const SSwitch& table = m_prog.switches[si];
         if (table.caseType != vormelvm::SSwitchTable::kStringCases) continue;
@@ -903,10 +915,12 @@ void CAssembler::Instruction(const std::string& mnemonic) {
     code.push_back(static_cast<uint8_t>(info->number >> 8));
     code.resize(code.size() + 4 * operands.size(), 0);
     const int32_t opcode = info->number;
-    Defer([this, opcode, operands, at] {
+    Defer([this, opcode, operands, at, line = m_line] {
         uint32_t previous = 0;
         for (size_t k = 0; k < operands.size(); ++k) {
             const uint32_t v = Operand(OperandKind(opcode, static_cast<int32_t>(k)), operands[k], previous);
+            if (opcode == vormelvm::op::NewString && operands[k].type != ETok::String)
+                m_numberedStrings.push_back({line, v});
             for (int b = 0; b < 4; ++b) m_prog.code[at + 4 * k + b] = static_cast<uint8_t>(v >> (8 * b));
             previous = v;
         }
@@ -986,6 +1000,7 @@ void CAssembler::Directive(const std::string& d) {
         const size_t fi = m_prog.functions.size();
         m_prog.functions.push_back(std::move(f));
         m_functionParamsExplicit.push_back(explicitParams);
+        m_crcGiven.push_back(opts.count("crc") != 0);
         if (m_debug) {
             m_debug->functionLines.push_back(m_line);
             m_debug->functionParams.push_back(0);
@@ -1240,6 +1255,11 @@ bool CAssembler::Run(std::string_view source, SProgram& out, std::vector<SDiagno
         }
     }
     if (m_prog.code.size() > UINT32_MAX) m_errors.push_back({0, "code too large"});
+    if (m_errors.empty()) {
+        const std::vector<uint32_t> sums = FunctionChecksums(m_prog);
+        for (size_t i = 0; i < m_prog.functions.size(); ++i)
+            if (!m_crcGiven[i]) m_prog.functions[i].crc = sums[i];
+    }
     if (m_debug && m_errors.empty()) FinishDebugInfo();
     std::stable_sort(m_errors.begin(), m_errors.end(),
                      [](const SDiagnostic& a, const SDiagnostic& b) { return a.line < b.line; });

@@ -78,7 +78,7 @@ struct SUnit {
 
 class CPrinter {
 public:
-    explicit CPrinter(const SProgram& p) : m_p(p) {}
+    explicit CPrinter(const SProgram& p) : m_p(p), m_checksums(FunctionChecksums(p)) {}
     std::string Print();
 
 private:
@@ -100,6 +100,7 @@ private:
     void Out(const std::string& line) { m_out += line + "\n"; }
 
     const SProgram& m_p;
+    const std::vector<uint32_t> m_checksums;
     // Lookups by name, made as the printer first needs them.
     mutable CTypeNames m_typeNames{m_p};
     mutable CNameIndex m_functionNames;
@@ -288,7 +289,8 @@ void CPrinter::FunctionDecl(size_t index, bool withAddress) {
         line += " flag";
     else if (f.flag != 0)
         line += " flag=" + Dec(f.flag);
-    if (f.crc != 0) line += " crc=" + Hex(f.crc);
+    // Only a checksum other than the one okbasm computes needs writing down.
+    if (f.crc != m_checksums[index]) line += " crc=" + Hex(f.crc);
     // Without params= the parameter words are the number of .param lines.
     const bool fits = f.parameterWords >= 0 && static_cast<size_t>(f.parameterWords) <= f.variables.size();
     if (!fits) line += " params=" + Dec(f.parameterWords);

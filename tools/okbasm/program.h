@@ -180,6 +180,14 @@ std::vector<uint8_t> CompressBody(const std::vector<uint8_t>& body, ECompression
 std::string ScrambleMessage(std::string_view text);
 std::string RestoreMessage(std::string_view stored);
 
+// The checksum of each function that okbasm writes unless `crc=` gives one: the CRC-32 of its
+// declaration (name, types, parameter words, flag, variables with their defaults) and its code (up
+// to the next function's address; jump and switch targets counted from its own address, so that
+// a function that only moved keeps it). The runner refuses a resume image whose functions' checksums
+// differ, so any change to a function refuses images taken inside it; an unchanged source gives
+// the same checksums on every build.
+std::vector<uint32_t> FunctionChecksums(const SProgram& program);
+
 // Codes whose variable records carry a default value when has-default is nonzero.
 bool TypeCodeHasDefault(int32_t code);
 

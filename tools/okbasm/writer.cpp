@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/common/formatconstants.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "tools/okbasm/operands.h"
 #include "tools/okbasm/program.h"
+#include "vm/opcodes.h"
 
 namespace okbasm {
 
@@ -43,6 +46,54 @@ void WriteVariables(fileimage::CFileImageMaker& out, const std::vector<SVariable
 void WriteStringList(fileimage::CFileImageMaker& out, const std::vector<std::string>& list) {
     out.WriteInt32(static_cast<int32_t>(list.size()));
     for (const std::string& s : list) out.WriteString(s);
+}
+
+uint32_t CodeWord(const std::vector<uint8_t>& code, size_t at) {
+    return static_cast<uint32_t>(code[at]) | static_cast<uint32_t>(code[at + 1]) << 8 |
+           static_cast<uint32_t>(code[at + 2]) << 16 | static_cast<uint32_t>(code[at + 3]) << 24;
+}
+
+// The code from `start` to `end` as the checksum sees it: code offsets (jump targets, switch
+// cases) taken from the function's start, so a function that only moved keeps its checksum (a
+// resume image names the place by function and offset inside it); every other operand as it is.
+void WriteFunctionCode(fileimage::CFileImageMaker& out, const SProgram& p, size_t start, size_t end) {
+    const std::vector<uint8_t>& code = p.code;
+    const auto relative = [start](uint32_t address) { return static_cast<int32_t>(address - start); };
+    size_t at = start;
+    while (at < end) {
+        const int32_t opcode = end - at >= 2 ? (code[at] | code[at + 1] << 8) : -1;
+        const int32_t size = opcode < 0 ? 0 : vormelvm::GetInstructionSize(opcode);
+        if (size <= 0 || end - at < static_cast<size_t>(size)) {
+            // Bytes that are no whole instruction (.data, an undefined opcode): as they are.
+            out.WriteInt32(-1);
+            out.WriteBytes(code.data() + at, static_cast<int32_t>(end - at));
+            return;
+        }
+        out.WriteInt32(opcode);
+        for (int32_t k = 0; 2 + 4 * k < size; ++k) {
+            const uint32_t value = CodeWord(code, at + 2 + 4 * static_cast<size_t>(k));
+            switch (OperandKind(opcode, k)) {
+            case EOperand::Address: out.WriteInt32(relative(value)); break;
+            case EOperand::Switch:
+                out.WriteInt32(static_cast<int32_t>(value));
+                // The cases are where the instruction goes: part of the function's code.
+                if (value < p.switches.size()) {
+                    const SSwitch& table = p.switches[value];
+                    out.WriteInt32(table.caseType);
+                    out.WriteInt32(table.defaultAddress < 0 ? table.defaultAddress
+                                                            : relative(static_cast<uint32_t>(table.defaultAddress)));
+                    out.WriteInt32(static_cast<int32_t>(table.cases.size()));
+                    for (const auto& [caseValue, address] : table.cases) {
+                        out.WriteInt32(caseValue);
+                        out.WriteInt32(relative(static_cast<uint32_t>(address)));
+                    }
+                }
+                break;
+            default: out.WriteInt32(static_cast<int32_t>(value)); break;
+            }
+        }
+        at += static_cast<size_t>(size);
+    }
 }
 
 }  // namespace
@@ -233,6 +284,32 @@ std::vector<uint8_t> SerializeChunk(const SProgram& p, const SChunkItem& item) {
     case EChunk::Raw: break;
     }
     return out.TakeData();
+}
+
+std::vector<uint32_t> FunctionChecksums(const SProgram& p) {
+    // A function's code runs from its address to the next greater function address, as the
+    // runner finds the function of a code offset.
+    std::vector<uint32_t> starts;
+    starts.reserve(p.functions.size());
+    for (const SFunction& f : p.functions) starts.push_back(f.address);
+    std::sort(starts.begin(), starts.end());
+    std::vector<uint32_t> sums;
+    sums.reserve(p.functions.size());
+    for (const SFunction& f : p.functions) {
+        fileimage::CFileImageMaker out;
+        out.WriteString(f.name);
+        WriteType(out, f.returnType);
+        out.WriteInt32(f.parameterWords);
+        out.WriteInt32(static_cast<int32_t>(f.flag));
+        out.WriteInt32(static_cast<int32_t>(f.variables.size()));
+        WriteVariables(out, f.variables);
+        const auto next = std::upper_bound(starts.begin(), starts.end(), f.address);
+        const size_t end = std::min<size_t>(next == starts.end() ? p.code.size() : *next, p.code.size());
+        if (f.address < end) WriteFunctionCode(out, p, f.address, end);
+        const std::vector<uint8_t> bytes = out.TakeData();
+        sums.push_back(wembly::Crc32(bytes.data(), bytes.size()));
+    }
+    return sums;
 }
 
 std::vector<uint8_t> BuildBody(const SProgram& p) {

@@ -109,7 +109,10 @@ bool CFuncPage::Load(CImageStream& reader) {
         // function that is gone cannot be resumed.
         const CCodeModel* model = m_heap.CodeModel();
         int32_t number = -1;
-        if (!model || !model->FindFunctionBySignature(signature, number)) return false;
+        if (!model || !model->FindFunctionBySignature(signature, number)) {
+            if (model) m_heap.SetImageRefusal("function " + signature + " is not in the script");
+            return false;
+        }
         m_function = model->GetFunction(number);
         if (!m_function) return false;
     }

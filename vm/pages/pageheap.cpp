@@ -527,6 +527,7 @@ bool CPageHeap::SaveImage(CImageStream& writer) const {
 }
 
 bool CPageHeap::LoadImage(CImageStream& reader) {
+    m_imageRefusal.clear();
     int32_t global = -1;
     if (!reader.ReadInt32(global)) return false;
     m_globalPage = global;
@@ -558,6 +559,14 @@ bool CPageHeap::LoadImage(CImageStream& reader) {
     if (CGlobalPage* page = GetGlobalPage(m_globalPage)) {
         const CCodeModel* model = CodeModel();
         page->SetDeclarations(model ? &model->GetGlobals() : nullptr);
+        // Globals are read by their number: the words of another list of globals would be read as
+        // the wrong globals, or past the page.
+        const size_t declared = model ? model->GetGlobals().size() : 0;
+        if (model && static_cast<size_t>(page->GetWordCount()) != declared) {
+            m_imageRefusal = "the image holds " + std::to_string(page->GetWordCount()) + " globals, the script " +
+                             std::to_string(declared);
+            return false;
+        }
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -332,6 +333,10 @@ public:
     // bytes); the heap then holds the slots read so far.
     bool LoadImage(CImageStream& reader);
     static constexpr uint64_t kMaxImageObjectBytes = uint64_t{128} << 20;
+    // Why the last LoadImage refused an image made with another build of the script (the function
+    // or struct that differs); empty when it loaded or the image is merely damaged.
+    const std::string& GetImageRefusal() const { return m_imageRefusal; }
+    void SetImageRefusal(std::string why) { m_imageRefusal = std::move(why); }
 
     // ---- inspection (tests, debug views)
     int32_t GetTableSize() const { return static_cast<int32_t>(m_table.size()); }
@@ -377,6 +382,7 @@ private:
     const CCodeModel* m_codeModel = nullptr;
     std::vector<std::unique_ptr<CPage>> m_table;
     int32_t m_globalPage = -1;
+    std::string m_imageRefusal;
     memory::CFastIntVector m_freeNumbers;
     std::array<std::vector<std::unique_ptr<CPage>>, kPageKindCount> m_pools;
 };

@@ -253,12 +253,20 @@ bool CStructPage::Load(CImageStream& reader) {
     if (!reader.ReadString(name)) return false;
     const CCodeModel* model = m_heap.CodeModel();
     const SStructInfo* declaration = model ? model->FindStruct(name) : nullptr;
-    if (!declaration) return false;
+    if (!declaration) {
+        if (model) m_heap.SetImageRefusal("struct " + name + " is not in the script");
+        return false;
+    }
     m_declaration = declaration;
     if (!LoadSizedData(reader)) return false;
     // The words must be the declaration's members, one each: another count means the image
     // was made with another layout of the struct, whose words we would misread as pages.
-    return static_cast<uint64_t>(m_data.size) == static_cast<uint64_t>(declaration->members.size()) * 4;
+    if (static_cast<uint64_t>(m_data.size) == static_cast<uint64_t>(declaration->members.size()) * 4) return true;
+    std::string members;
+    for (const SVariableInfo& member : declaration->members) members += (members.empty() ? "" : ", ") + member.name;
+    m_heap.SetImageRefusal("struct " + name + " has " + std::to_string(m_data.size / 4) + " members in the image, " +
+                           std::to_string(declaration->members.size()) + " in the script (" + members + ")");
+    return false;
 }
 
 bool CStructPage::Save(CImageStream& writer) {

@@ -916,7 +916,13 @@ bool CGlobalLoader::Restore(const std::vector<uint8_t>& data, const std::string&
         const auto it = saved.find(name);
         if (it == saved.end()) continue;
         const SGlobalRecord& record = m_globals[it->second];
-        if (!Matches(global.type, record.type)) continue;
+        if (!Matches(global.type, record.type)) {
+            if (m_traceDrops)
+                common::TraceOutputLine("script-global save " + fileName + ": global " + name + " was saved as " +
+                                        CObjType(record.type, -1).TypeName() + " and is declared " +
+                                        global.type.TypeName() + ": not restored");
+            continue;
+        }
         int32_t* words = page->GetWords();
         if (!words || !RestoreSlot(words + j, global.type, record.type, record.value, 0, 0)) {
             ClearTables();

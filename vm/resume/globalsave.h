@@ -135,6 +135,8 @@ public:
     // Load from the unpacked file's bytes (fileName only names the file in messages).
     bool LoadData(const std::vector<uint8_t>& data, const std::string& group, const std::string& key,
                   const std::string& fileName, int32_t& count, const CCodeModel& model, CPageHeap& heap);
+    // In debug mode: a trace line for every saved global left out because its type changed.
+    void SetTraceDrops(bool on) { m_traceDrops = on; }
     // The log text; true and empty when the file has none.
     bool ReadLog(const std::string& key, const std::string& fileName, std::string& text);
 
@@ -163,6 +165,7 @@ private:
     const std::unordered_map<std::string_view, int32_t>& MemberIndex(const SStructInfo& declaration);
 
     CPageHeap* m_heap = nullptr;
+    bool m_traceDrops = false;
     std::string m_group;
     // A sound file names each of its entries once: restoring copies about its own bytes (an array
     // record counts twice, for the arrays made; globals that share a save name copy theirs again),

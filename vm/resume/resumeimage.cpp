@@ -95,7 +95,10 @@ bool CResumeImage::ReadIP(CImageStream& stream, int32_t& offset, SResumeReadResu
     int32_t checksum = 0;
     if (!stream.ReadString(signature) || !stream.ReadInt32(inFunction) || !stream.ReadInt32(checksum)) return false;
     int32_t number = -1;
-    if (!m_model.FindFunctionBySignature(signature, number)) return false;
+    if (!m_model.FindFunctionBySignature(signature, number)) {
+        result.message = "function " + signature + " is not in the script";
+        return false;
+    }
     const SFunctionInfo* function = m_model.GetFunction(number);
     if (!function) return false;
     if (static_cast<uint32_t>(checksum) != function->crc) {
@@ -224,6 +227,7 @@ bool CResumeImage::ReadImage(const std::string& name, CPellamVM& vm, const std::
         CPageHeap trial;
         trial.SetCodeModel(&vm.GetCodeModelRef());
         const bool loaded = trial.LoadImage(stream) && TopsMatchHeap(image, trial);
+        result.message = trial.GetImageRefusal();
         trial.ClearAll();
         if (!loaded) return false;
     }

@@ -25,7 +25,8 @@ class CResumeStore;
 struct SCallStack;
 
 // Why a read failed: kind 0 for everything but a changed function (kind 1, message naming the
-// signature and both checksums).
+// signature and both checksums). Kind 0 names, when the image was made with another build of the
+// script, the function or struct that differs; it is empty for a missing or damaged image.
 struct SResumeReadResult {
     static constexpr int32_t kFailed = 0;
     static constexpr int32_t kChecksum = 1;

@@ -9,6 +9,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "vm/exec/operand.h"
 #include "vm/pages/arraypage.h"
 #include "vm/resume/resumeimage.h"
@@ -77,9 +78,16 @@ void CPellamVM::ResumeLoad() {
         Push(0);  // the result of the save call the image was written by
         return;
     }
+    // What differs from the script that wrote the image: the author learns it from the trace,
+    // and in debug mode from the message too.
+    if (!result.message.empty()) common::TraceOutputLine("resume image " + name + " refused: " + result.message);
     if (result.failureKind != SResumeReadResult::kChecksum) {
+        const std::string detail = IsDebugMode() && !result.message.empty()
+                                       ? common::Cp932("\n【 ") + result.message + common::Cp932(" 】")
+                                       : "";
         ErrorStop(common::FormatString(
-            common::Cp932("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
+                      common::Cp932("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name) +
+                  detail);
         return;
     }
     // The machine is untouched. Continuing goes on after the load call, which returns nothing,

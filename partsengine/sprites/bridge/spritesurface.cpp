@@ -18,6 +18,7 @@
 #include "cg/textsurface/textsurfacemanager.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
+#include "graphengine/quabbit/sprite.h"
 #include "graphengine/quabbit/spriteengine.h"
 #include "partsengine/construction/raster/coverage.h"
 #include "partsengine/sprites/bridge/heldsurfaceservices.h"
@@ -397,6 +398,7 @@ bool CSpriteSurface::PrepareCG(const std::string& name, bool attachAsIs, SPrepar
         common::TraceOutputLine(common::Cp932("ＣＧの読み込みに失敗しました【") + name + common::Cp932("】"));
         return false;
     }
+    quabbit::WarnLargeTexture(cg.surface.Get(), name);
     cg.info = CGInfoForSurface(name);
     ICGInfo* info = cg.info.Get();
     if (!info) return true;
