@@ -8,37 +8,7 @@
 
 .include "../../../tools/okbasm/include/commonsystemdata.s"
 
-.library Array
-    .hllfunc void Allocate(ref array<int> a, int n)
-    .hllfunc void ResizeTo(ref array<int> a, int n)
-    .hllfunc void ResizeFilled(ref array<int> a, int n, int v)
-    .hllfunc void AssignCopy(ref array<int> a, ref array<int> b)
-    .hllfunc ref array<int> MakeElementRefs(ref array<int> a)
-    .hllfunc ref array<int> MakeElementRefsB(ref array<int> a)
-    .hllfunc void FreeAll(ref array<int> a)
-    .hllfunc void PushBackValue(ref array<int> a, int v)
-    .hllfunc void PopBackValue(ref array<int> a)
-    .hllfunc ref int EmplaceBack(ref array<int> a)
-    .hllfunc void AppendArray(ref array<int> a, ref array<int> b)
-    .hllfunc void InsertValue(ref array<int> a, int i, int v)
-    .hllfunc bool EraseRange(ref array<int> a, int i, int n)
-    .hllfunc bool EraseFirstIf(ref array<int> a, type(95) f)
-    .hllfunc bool RemoveEachOf(ref array<int> a, ref array<int> b)
-    .hllfunc bool RemoveAllIf(ref array<int> a, type(95) f)
-    .hllfunc ref array<int> KeepIf(ref array<int> a, type(95) f)
-    .hllfunc int CountElements(ref array<int> a)
-    .hllfunc int CountIf(ref array<int> a, type(95) f)
-    .hllfunc bool IsEmptyArray(ref array<int> a)
-    .hllfunc bool AllSatisfy(ref array<int> a, type(95) f)
-    .hllfunc bool IsNotEmptyArray(ref array<int> a)
-    .hllfunc bool AnySatisfies(ref array<int> a, type(95) f)
-    .hllfunc int FillAll(ref array<int> a, int v)
-    .hllfunc int FillRange(ref array<int> a, int s, int n, int v)
-    .hllfunc int CopyFrom(ref array<int> a, ref array<int> b)
-    .hllfunc int CopyFromAt(ref array<int> a, int s, ref array<int> b)
-    .hllfunc int CopyRangeFrom(ref array<int> a, ref array<int> b, int s, int n)
-    .hllfunc int CopyRangeAt(ref array<int> a, int s, ref array<int> b, int t, int n)
-    .hllfunc ref array<int> SortByFunction(ref array<int> a, type(95) f)
+.include "../../vm/include/arraylib.s"
 
 .struct T dtor=Dt
     .member int x
