@@ -126,16 +126,8 @@ public:
     }
 
     vormelvm::CPageHeap& Heap() { return run.Heap(); }
-    int32_t GlobalWord(int32_t index) {
-        int32_t word = -1;
-        Heap().ReadPageWord(Heap().GetGlobalPageNumber(), index, word);
-        return word;
-    }
-    // The global gets a page of its own (its slot holding the one reference).
-    void SetGlobalPage(int32_t index, int32_t page) {
-        ASSERT_GE(page, 0);
-        ASSERT_TRUE(Heap().WritePageWord(Heap().GetGlobalPageNumber(), index, page));
-    }
+    int32_t GlobalWord(int32_t index) { return run.Global(index); }
+    void SetGlobalPage(int32_t index, int32_t page) { run.SetGlobalPage(index, page); }
     void SetText(const std::string& text) { SetGlobalPage(kS, Heap().NewStringPage(text.c_str())); }
     vormelvm::CArrayPage* Array(int32_t index) { return Heap().GetArrayPage(GlobalWord(index)); }
     // xs holds `count` elements that hold no page yet (the largest array costs no memory here),

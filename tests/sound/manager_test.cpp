@@ -10,6 +10,12 @@ namespace {
 using soundtest::DcWav;
 using soundtest::SoundTest;
 
+int Occurrences(const std::string& text, const std::string& line) {
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
 const char* kSoundInfo =
     "SoundInfo (key string name, int group, int start, int end)\n"
     "{\n \"BGM01\", 4, 100, 900\n \"Loop\", 1, 10, 20\n}\n";
@@ -290,11 +296,7 @@ TEST_F(SoundLookup, ASoundThatCannotBePlayedIsNamedWithTheReason) {
             const std::string line = "sound: \"" + std::string(c.name) + "\" cannot be played: " + c.why +
                                      " (taken: PCM WAV of 8 or 16 bits and Ogg Vorbis, 1 or 2 channels, 22050 or "
                                      "44100 Hz)\n";
-            const auto count = [&](const std::string& text) {
-                int n = 0;
-                for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-                return n;
-            };
+            const auto count = [&](const std::string& text) { return Occurrences(text, line); };
             EXPECT_EQ(count(m_guard.debugger), 1) << m_guard.debugger;
             EXPECT_EQ(count(m_guard.console), debug ? 1 : 0) << m_guard.console;
         }
@@ -318,11 +320,7 @@ TEST_F(SoundLookup, AMisspeltNameIsNamedOnce) {
         EXPECT_TRUE(Channels()->LoadChannel(4, "chime", "", false));
         for (const char* name : {"chme", "clik"}) {
             const std::string line = std::string("sound: no sound is named \"") + name + "\": nothing plays\n";
-            const auto count = [&](const std::string& text) {
-                int n = 0;
-                for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-                return n;
-            };
+            const auto count = [&](const std::string& text) { return Occurrences(text, line); };
             EXPECT_EQ(count(m_guard.debugger), 1) << m_guard.debugger;
             EXPECT_EQ(count(m_guard.console), debug ? 1 : 0) << m_guard.console;
         }

@@ -58,15 +58,8 @@ public:
             body, "", kDeclarations + more + ".function void f" + std::string(1'000'000, 'n') + "\n    Return\n"));
     }
     vormelvm::CPageHeap& Heap() { return run.Heap(); }
-    int32_t GlobalWord(int32_t index) {
-        int32_t word = -1;
-        Heap().ReadPageWord(Heap().GetGlobalPageNumber(), index, word);
-        return word;
-    }
-    void SetGlobalPage(int32_t index, int32_t page) {
-        ASSERT_GE(page, 0);
-        ASSERT_TRUE(Heap().WritePageWord(Heap().GetGlobalPageNumber(), index, page));
-    }
+    int32_t GlobalWord(int32_t index) { return run.Global(index); }
+    void SetGlobalPage(int32_t index, int32_t page) { run.SetGlobalPage(index, page); }
     // s holds the longest text.
     void SetLongest() { SetGlobalPage(kS, Heap().NewStringPage(std::string(static_cast<size_t>(kMost), 'a').c_str())); }
     // The page's text is `length` bytes of 'a'.

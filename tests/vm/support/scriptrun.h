@@ -96,6 +96,16 @@ public:
         Heap().ReadPageWord(LocalPage(), index, word);
         return word;
     }
+    int32_t Global(int32_t index) {
+        int32_t word = -1;
+        Heap().ReadPageWord(Heap().GetGlobalPageNumber(), index, word);
+        return word;
+    }
+    // The global gets a page of its own (its slot holding the one reference).
+    void SetGlobalPage(int32_t index, int32_t page) {
+        ASSERT_GE(page, 0);
+        ASSERT_TRUE(Heap().WritePageWord(Heap().GetGlobalPageNumber(), index, page));
+    }
     // The text of a string page, or "<no string page N>".
     std::string Text(int32_t page) {
         vormelvm::CStringPage* p = Heap().GetStringPage(page);
