@@ -190,6 +190,26 @@ bool CanNamePath(const std::string& path) {
     return pf::ToNativePath(path, native);
 }
 
+std::string WhyNoFolderName(const std::string& name) {
+    if (name.empty()) return "it is empty";
+    if (name == "." || name == "..") return "\"" + name + "\" is the folder itself or the one above it";
+    if (name.find('\0') != std::string::npos) return "it holds a NUL byte";
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<uint8_t>(name[i]);
+        if (pf::IsCp932LeadByte(b)) {
+            ++i;
+        } else if (b == '\\' || b == '/') {
+            return "it holds a folder separator";
+        }
+    }
+    std::string spelled;
+    if (!platform::cp932::ToUtf8(name, spelled)) return "it holds bytes that are no cp932 character";
+    if (spelled.size() > pf::kMaxNameBytes)
+        return "spelled on this system it takes " + std::to_string(spelled.size()) + " bytes, more than the " +
+               std::to_string(pf::kMaxNameBytes) + " a folder name may have";
+    return {};
+}
+
 bool CreateFolderTree(const std::string& path) {
     // The parents are found as the system reads the path: there a second byte 0x5C of any
     // double-byte character (rows 0xF0-0xFC too) is part of it, and the text helpers' reading

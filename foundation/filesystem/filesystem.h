@@ -160,6 +160,13 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::string>& pat
 // no drive or share path.
 bool CanNamePath(const std::string& path);
 
+// Why the name cannot be exactly one folder (or file) in a folder: empty when it can. Names that
+// come from a game folder are checked so before they become part of a path: refused are an empty
+// name, "." and "..", a separator (`\` or `/`; a 0x5C that ends a double-byte character is none),
+// a NUL, bytes that are no cp932 character, and a name longer than the system's bound spelled in
+// UTF-8 (platform::files::kMaxNameBytes).
+std::string WhyNoFolderName(const std::string& name);
+
 // Creates the folder and its missing parents; true when it is a folder afterwards.
 bool CreateFolderTree(const std::string& path);
 // Deletes the folder with all it holds; true at once when the path is missing or no folder.
