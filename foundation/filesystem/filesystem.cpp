@@ -81,6 +81,23 @@ bool FileExists(const std::string& name) {
     return k != pf::Kind::Missing && k != pf::Kind::Folder;
 }
 
+std::string WhyNotOpened(const std::string& path) {
+    switch (pf::GetKind(path)) {
+    case pf::Kind::Missing: return "not found";
+    case pf::Kind::Folder: return "a folder, not a file";
+    case pf::Kind::Other: return "no regular file (a device, pipe or socket)";
+    case pf::Kind::File: break;
+    }
+    const pf::Handle h = pf::OpenForRead(path);
+    if (h == pf::kInvalidHandle) return "cannot be opened for reading";
+    uint64_t size = 0;
+    const bool sized = pf::GetSize(h, size);
+    pf::Close(h);
+    if (sized && size >= 0xFFFFFFFFu)
+        return std::to_string(size) + " bytes, more than the 4294967294 a file read here may have";
+    return "cannot be read";
+}
+
 bool ReadTextFile(const std::string& name, std::string& text) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(MakeFullPath(name), bytes) || bytes.empty()) return false;

@@ -112,6 +112,9 @@ std::string MakeFullPath(const std::string& name);
 std::string ShownPath(const std::string& enginePath);
 // The game-folder file exists and is not a folder.
 bool FileExists(const std::string& name);
+// Why CFile::Open refuses the path, for a trace line: "not found", "a folder, not a file", its
+// size when that passes what a file read here may have, and so on.
+std::string WhyNotOpened(const std::string& path);
 // The game-folder file's bytes up to the first NUL; false when unreadable or empty.
 bool ReadTextFile(const std::string& name, std::string& text);
 
