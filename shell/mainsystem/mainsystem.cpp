@@ -138,8 +138,8 @@ bool CMainSystem::SetUpFolders() {
     }
     const std::string user = m_paths.GetUserFolder();
     m_saveFolderPath = user + m_ini.GetSaveFolder() + "\\";
-    // A game name (or save folder name) with a character this system cannot spell would leave a
-    // game that plays and never keeps a save: the start stops instead.
+    // A path this system cannot spell (a save folder given directly, a root) would leave a game
+    // that plays and never keeps a save: the start stops instead.
     if (!filesystem::CanNamePath(m_saveFolderPath)) {
         usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + m_saveFolderPath +
                           common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません"));
