@@ -301,6 +301,9 @@ Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()
 // download must end (as a failure), where it went on for good.
 Outcome DownloadFromAStallingServer(const Bytes& file, const std::string&) {
     platform::http::SetTimeLimitsForTests(std::chrono::seconds(2), std::chrono::seconds(2));
+    struct SRealBounds {  // the rows after this one keep the real bounds
+        ~SRealBounds() { platform::http::SetTimeLimitsForTests({}, {}); }
+    } realBoundsAfter;
     const std::string how(file.begin(), file.end());
     loopbackhttp::CServer server;
     std::string url = server.Url("x");
@@ -313,7 +316,7 @@ Outcome DownloadFromAStallingServer(const Bytes& file, const std::string&) {
         if (how == "handshake") url = "https://127.0.0.1:" + std::to_string(server.Port()) + "/x";
     }
     httpdownloader::CHTTPDownloader downloader;
-    if (!downloader.StartGet(url)) return Outcome::kRefused;
+    if (!downloader.StartGet(url)) return Outcome::kLoaded;  // no download to watch: the row fails
     for (int i = 0; i < 6000 && downloader.IsDownloading(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const bool finished = !downloader.IsDownloading();
