@@ -204,7 +204,9 @@ TEST(Utf8Saved, TellsUtf8FromCp932) {
     for (const SCase& c : cases) {
         EXPECT_EQ(common::IsSavedAsUtf8(c.utf8), c.utf8Refused) << c.utf8;
         std::string cp932;
-        if (common::ConvertUtf8ToSjis(cp932, c.utf8)) EXPECT_FALSE(common::IsSavedAsUtf8(cp932)) << c.utf8;
+        if (common::ConvertUtf8ToSjis(cp932, c.utf8)) {
+            EXPECT_FALSE(common::IsSavedAsUtf8(cp932)) << c.utf8;
+        }
     }
     // cp932 繧ｶ is E3 82 B6, the UTF-8 of ザ: a half-width katakana right behind a rare kanji is
     // the rule's known miss.
