@@ -152,7 +152,7 @@ std::string CCharMap::Decode(const std::vector<int32_t>& indices) const { return
 int CZPKFile::ProbeVersion(const std::string& archiveName, const std::string& fullPath) {
     filesystem::CFile file;
     if (!file.Open(fullPath)) {
-        FailWith(kOpenFailed, archiveName, fullPath, filesystem::FileExists(fullPath) ? "cannot be read" : "not found");
+        FailWith(kOpenFailed, archiveName, fullPath, filesystem::WhyNotOpened(fullPath).c_str());
         return 0;
     }
     uint8_t probe[20];

@@ -42,6 +42,9 @@ namespace platform::files {
 
 // ---- Paths -------------------------------------------------------------------------------
 
+// The most bytes one name in a folder may take on disk (NAME_MAX of Linux filesystems).
+inline constexpr std::size_t kMaxNameBytes = 255;
+
 // Engine path (cp932) -> Linux path (UTF-8), by the rules above.
 bool ToNativePath(std::string_view enginePath, std::string& nativePath);
 // Linux path (UTF-8) -> engine path (cp932, `\`). False when cp932 cannot spell it or when a

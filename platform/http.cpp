@@ -12,6 +12,8 @@ namespace {
 std::once_flag g_curlInit;
 std::mutex g_caLock;
 std::string g_caFile;
+std::chrono::milliseconds g_connectLimit = kConnectLimit;  // under g_caLock, as the file
+std::chrono::seconds g_stallLimit = kStallLimit;
 
 bool ValidHost(const std::string& host) {
     if (host.empty()) return false;
@@ -91,6 +93,12 @@ struct SCurlDeleter {
 
 }  // namespace
 
+void SetTimeLimitsForTests(std::chrono::milliseconds connect, std::chrono::seconds stall) {
+    std::lock_guard lk(g_caLock);
+    g_connectLimit = connect.count() > 0 ? connect : std::chrono::milliseconds(kConnectLimit);
+    g_stallLimit = stall.count() > 0 ? stall : kStallLimit;
+}
+
 void SetTrustedAuthoritiesForTests(std::string pemFile) {
     std::lock_guard lk(g_caLock);
     g_caFile = std::move(pemFile);
@@ -154,6 +162,10 @@ Result Perform(const Request& request, const std::function<void(const void* data
     {
         std::lock_guard lk(g_caLock);
         if (!g_caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, g_caFile.c_str());
+        // A server that never answers, stops or trickles must not hold the request for good.
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connectLimit.count()));
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(g_stallLimit.count()));
     }
     if (!request.userAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (!request.referer.empty()) curl_easy_setopt(h, CURLOPT_REFERER, request.referer.c_str());

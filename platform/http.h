@@ -4,6 +4,7 @@
 // the answer is not examined: the body of an error page is delivered like any other.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,14 @@ struct Request {
     uint64_t maxBodyBytes = 0;
 };
 
+// The bounds in time of every request. The connection (name lookup, TCP and TLS handshakes) must
+// be made within kConnectLimit; after that, a transfer that moves fewer than
+// kStallBytesPerSecond bytes a second for kStallLimit in a row (nothing at all, or a trickle)
+// fails. Either is a Failed result with its reason.
+inline constexpr std::chrono::seconds kConnectLimit{30};
+inline constexpr std::chrono::seconds kStallLimit{30};
+inline constexpr long kStallBytesPerSecond = 64;
+
 // TooLarge: the reply passed maxBodyBytes (what arrived of it was delivered).
 enum class Result { Complete, Cancelled, Failed, TooLarge };
 
@@ -40,6 +49,9 @@ enum class Result { Complete, Cancelled, Failed, TooLarge };
 // returned (it cannot pass through libcurl itself).
 Result Perform(const Request& request, const std::function<void(const void* data, size_t size)>& onData,
                const std::function<bool()>& cancelled, std::string* error = nullptr);
+
+// Tests: shorter bounds in time than kConnectLimit and kStallLimit (zero: those again).
+void SetTimeLimitsForTests(std::chrono::milliseconds connect, std::chrono::seconds stall);
 
 // Tests: the PEM file of the authorities https peers are checked against, in place of the
 // system's; empty goes back to the system's.

@@ -90,7 +90,11 @@ bool SendToIDE(std::uintptr_t ide, uint32_t message, int64_t wParam, std::span<c
     std::lock_guard lk(g_lock);
     CToolLink* link = Link(ide);
     if (!link) return false;
-    if (link->Send(message, wParam, 0, payload)) return true;
+    if (link->Send(message, wParam, 0, payload)) {
+        // The IDE's own frames have no reader here: kept, they would pile up send after send.
+        link->DiscardQueued();
+        return true;
+    }
     Say("the IDE stopped answering");
     g_link.reset();
     return false;

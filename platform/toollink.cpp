@@ -239,11 +239,38 @@ bool CToolLink::ReadSome(int waitMs) {
             Close();
             break;
         }
+        // Within the loop: a peer that writes as fast as this reads must not fill memory first.
+        if (!QueueReady()) return false;
         if (static_cast<size_t>(n) < want) break;
     }
-    SToolFrame frame;
-    while (m_reader.Next(frame)) m_queue.push_back(std::move(frame));
+    QueueReady();
     return m_fd >= 0;
+}
+
+bool CToolLink::QueueReady() {
+    SToolFrame frame;
+    while (m_reader.Next(frame)) {
+        m_queuedBytes += frame.payload.size() + kToolQueuedFrameCost;
+        m_queue.push_back(std::move(frame));
+        if (m_queue.size() > 1 && m_queuedBytes > kToolQueueMaxBytes) {
+            DebuggerWrite("tool link " + std::to_string(m_id) + ": closed (the peer sent more than " +
+                          std::to_string(kToolQueueMaxBytes) + " bytes of frames while they waited)\n");
+            Close();
+            DiscardQueued();
+            return false;
+        }
+    }
+    return true;
+}
+
+void CToolLink::Dequeue(std::deque<SToolFrame>::iterator at) {
+    m_queuedBytes -= at->payload.size() + kToolQueuedFrameCost;
+    m_queue.erase(at);
+}
+
+void CToolLink::DiscardQueued() {
+    m_queue.clear();
+    m_queuedBytes = 0;
 }
 
 bool CToolLink::WriteFrame(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
@@ -300,7 +327,7 @@ bool CToolLink::Send(uint32_t message, int64_t wParam, int64_t lParam, std::span
     for (;;) {
         for (; looked < m_queue.size(); ++looked) {
             if (m_queue[looked].message == kToolAckMessage) {
-                m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(looked));
+                Dequeue(m_queue.begin() + static_cast<std::ptrdiff_t>(looked));
                 return true;
             }
         }
@@ -317,6 +344,7 @@ bool CToolLink::Poll(SToolFrame& frame) {
     frame.payload.clear();
     if (m_queue.empty() && m_fd >= 0) ReadSome(0);
     if (m_queue.empty()) return false;
+    m_queuedBytes -= m_queue.front().payload.size() + kToolQueuedFrameCost;
     frame = std::move(m_queue.front());
     m_queue.pop_front();
     return true;

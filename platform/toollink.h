@@ -20,6 +20,12 @@ namespace platform {
 inline constexpr size_t kToolFrameHeaderSize = 24;
 // A frame announcing more is a broken or hostile peer: the link closes before any allocation.
 inline constexpr uint32_t kToolFrameMaxPayload = 256u << 20;
+// Frames that arrived but were not taken yet (each counted as its payload and
+// kToolQueuedFrameCost): a peer that sends past this while its earlier frames wait, say while the
+// runner waits for an acknowledgement, floods the link, which closes and drops them. One frame
+// alone may always wait, whatever its size.
+inline constexpr size_t kToolQueueMaxBytes = 64u << 20;
+inline constexpr size_t kToolQueuedFrameCost = 64;
 inline constexpr uint32_t kToolAckMessage = 0;
 inline constexpr std::chrono::milliseconds kToolAckTimeout{5000};
 
@@ -96,6 +102,8 @@ public:
     // Sends a frame without waiting for an answer (the tool's side, and its acknowledgements).
     bool Post(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
               std::chrono::milliseconds timeout = kToolAckTimeout);
+    // Drops the frames that wait (a side that takes none, such as the IDE link's).
+    void DiscardQueued();
     // Reads what has arrived without blocking and hands out the next queued frame. The frame's
     // old payload is dropped and its storage kept for the frames to come, so a loop over one
     // SToolFrame receives large frames without allocating.
@@ -112,6 +120,10 @@ private:
     explicit CToolLink(int fd);
     // Reads once (up to `waitMs`); false when the link closed.
     bool ReadSome(int waitMs);
+    // Moves the reader's complete frames to the queue; false (the link closed, the queue dropped)
+    // once the queue passes its bound.
+    bool QueueReady();
+    void Dequeue(std::deque<SToolFrame>::iterator at);
     // The frame's header and payload straight from the caller's storage (no copy into one buffer).
     bool WriteFrame(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
                     std::chrono::steady_clock::time_point deadline);
@@ -120,6 +132,7 @@ private:
     uint64_t m_id = 0;
     CToolFrameReader m_reader;
     std::deque<SToolFrame> m_queue;
+    size_t m_queuedBytes = 0;
 };
 
 // Starts a tool from an argument vector (never a shell) with the tool's end of a new link as

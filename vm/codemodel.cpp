@@ -221,8 +221,7 @@ bool CCodeModel::LoadFile(const std::string& name) {
     if (!filesystem::ReadWholeFile(path, bytes)) {
         // The notice names the file only as the ini gives it; the trace says where and why, and
         // so does the console outside console mode, beside the notices.
-        const std::string where =
-            (filesystem::FileExists(path) ? "cannot read: " : "not found: ") + filesystem::ShownPath(path);
+        const std::string where = filesystem::WhyNotOpened(path) + ": " + filesystem::ShownPath(path);
         if (!m_quiet) {
             common::TraceOutputLine(where);
             if (!mainsystem::IsConsoleMode()) common::SendToConsole(where);

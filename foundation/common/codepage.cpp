@@ -1,6 +1,7 @@
 #include "foundation/common/codepage.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/cp932.h"
 
@@ -31,6 +32,30 @@ bool ConvertUtf8ToSjis(std::string& out, const std::string& in) {
     const bool ok = platform::cp932::FromUtf8(in, out);
     CutAtNul(out);
     return ok;
+}
+
+std::string ShowableCp932(std::string_view cp932) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out, utf8;
+    for (std::size_t i = 0; i < cp932.size();) {
+        const auto b = static_cast<uint8_t>(cp932[i]);
+        // A byte the table does not read alone starts a pair; a pair it has no character for is
+        // shown by its first byte, and the second is looked at again.
+        const bool single = b <= 0x7E || (b >= 0xA1 && b <= 0xDF);
+        const std::size_t n = single || i + 1 == cp932.size() ? 1 : 2;
+        const std::string_view piece = cp932.substr(i, n);
+        if (b >= 0x20 && platform::cp932::ToUtf8(piece, utf8)) {
+            out += piece;
+            i += n;
+            continue;
+        }
+        out += '<';
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+        out += '>';
+        ++i;
+    }
+    return out;
 }
 
 int GetSjisTableIndex(uint8_t lead, uint8_t trail) {

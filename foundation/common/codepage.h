@@ -19,6 +19,11 @@ bool ConvertUtf8ToSjis(std::string& out, const std::string& in);
 // source and converted where they are built; a character outside cp932 becomes "*".
 std::string Cp932(std::string_view utf8);
 
+// The text as a notice or caption can show it: its cp932 characters as they are, every byte that
+// starts no character, and every control byte, as "<XX>" (upper-case hex). Handed to a box whole,
+// one such byte would spoil the conversion of all the text around it.
+std::string ShowableCp932(std::string_view cp932);
+
 // Whether text meant to be cp932 was saved as UTF-8 (the start-up ini's quoted values, EX text):
 // well-formed UTF-8 beyond ASCII that either is no cp932 at all, or reads as cp932 too but holds
 // a character of three bytes or more, read as cp932 has no double-byte character whose second

@@ -2,6 +2,7 @@
 // that write those files use, so they live here once and are listed in docs/formats.md.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace formatconst {
@@ -98,6 +99,10 @@ constexpr uint32_t kVersionTextMaxBytes = 64u << 10;
 // Named objects in the per-user runtime folder: the single-instance lock of a BootName and the
 // shared memory of a mapping name are files named prefix + the name made file-safe (bytes other
 // than A-Z a-z 0-9 '_' '-' written as %XX, upper-case hex) + suffix.
+// A file-safe form longer than kSafeObjectNameMax keeps its first kSafeObjectNameMax - 17 bytes,
+// then '+' and the 64-bit FNV-1a digest of the name (16 upper-case hex digits), so that every
+// name has a lock file (a file name holds 255 bytes).
+inline constexpr size_t kSafeObjectNameMax = 200;
 inline constexpr char kBootLockPrefix[] = "boot-";
 inline constexpr char kBootLockSuffix[] = ".lock";
 inline constexpr char kSharedMemoryPrefix[] = "map-";

@@ -81,6 +81,23 @@ bool FileExists(const std::string& name) {
     return k != pf::Kind::Missing && k != pf::Kind::Folder;
 }
 
+std::string WhyNotOpened(const std::string& path) {
+    switch (pf::GetKind(path)) {
+    case pf::Kind::Missing: return "not found";
+    case pf::Kind::Folder: return "a folder, not a file";
+    case pf::Kind::Other: return "no regular file (a device, pipe or socket)";
+    case pf::Kind::File: break;
+    }
+    const pf::Handle h = pf::OpenForRead(path);
+    if (h == pf::kInvalidHandle) return "cannot be opened for reading";
+    uint64_t size = 0;
+    const bool sized = pf::GetSize(h, size);
+    pf::Close(h);
+    if (sized && size >= 0xFFFFFFFFu)
+        return std::to_string(size) + " bytes, more than the 4294967294 a file read here may have";
+    return "cannot be read";
+}
+
 bool ReadTextFile(const std::string& name, std::string& text) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(MakeFullPath(name), bytes) || bytes.empty()) return false;
@@ -188,6 +205,26 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::string>& pat
 bool CanNamePath(const std::string& path) {
     std::string native;
     return pf::ToNativePath(path, native);
+}
+
+std::string WhyNoFolderName(const std::string& name) {
+    if (name.empty()) return "it is empty";
+    if (name == "." || name == "..") return "\"" + name + "\" is the folder itself or the one above it";
+    if (name.find('\0') != std::string::npos) return "it holds a NUL byte";
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<uint8_t>(name[i]);
+        if (pf::IsCp932LeadByte(b)) {
+            ++i;
+        } else if (b == '\\' || b == '/') {
+            return "it holds a folder separator";
+        }
+    }
+    std::string spelled;
+    if (!platform::cp932::ToUtf8(name, spelled)) return "it holds bytes that are no cp932 character";
+    if (spelled.size() > pf::kMaxNameBytes)
+        return "spelled on this system it takes " + std::to_string(spelled.size()) + " bytes, more than the " +
+               std::to_string(pf::kMaxNameBytes) + " a folder name may have";
+    return {};
 }
 
 bool CreateFolderTree(const std::string& path) {

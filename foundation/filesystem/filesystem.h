@@ -112,6 +112,9 @@ std::string MakeFullPath(const std::string& name);
 std::string ShownPath(const std::string& enginePath);
 // The game-folder file exists and is not a folder.
 bool FileExists(const std::string& name);
+// Why CFile::Open refuses the path, for a trace line: "not found", "a folder, not a file", its
+// size when that passes what a file read here may have, and so on.
+std::string WhyNotOpened(const std::string& path);
 // The game-folder file's bytes up to the first NUL; false when unreadable or empty.
 bool ReadTextFile(const std::string& name, std::string& text);
 
@@ -159,6 +162,13 @@ void ListFilesRecursive(const std::string& folder, std::vector<std::string>& pat
 // Whether the system can name the path at all: every character has a spelling there and it is
 // no drive or share path.
 bool CanNamePath(const std::string& path);
+
+// Why the name cannot be exactly one folder (or file) in a folder: empty when it can. Names that
+// come from a game folder are checked so before they become part of a path: refused are an empty
+// name, "." and "..", a separator (`\` or `/`; a 0x5C that ends a double-byte character is none),
+// a NUL, bytes that are no cp932 character, and a name longer than the system's bound spelled in
+// UTF-8 (platform::files::kMaxNameBytes).
+std::string WhyNoFolderName(const std::string& name);
 
 // Creates the folder and its missing parents; true when it is a folder afterwards.
 bool CreateFolderTree(const std::string& path);

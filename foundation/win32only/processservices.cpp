@@ -48,6 +48,14 @@ std::string MakeSafeObjectName(const std::string& name) {
             out += kHex[c & 15];
         }
     }
+    if (out.size() <= formatconst::kSafeObjectNameMax) return out;
+    // Past a file name's length: the front and a digest of the whole name, after a '+' that no
+    // name of its own can give.
+    uint64_t digest = 1469598103934665603ull;
+    for (unsigned char c : name) digest = (digest ^ c) * 1099511628211ull;
+    out.resize(formatconst::kSafeObjectNameMax - 17);
+    out += '+';
+    for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(digest >> shift) & 15];
     return out;
 }
 

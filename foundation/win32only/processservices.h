@@ -13,7 +13,8 @@
 
 namespace win32only {
 
-// The file-safe form of a name: A-Z a-z 0-9 '_' '-' kept, every other byte as %XX.
+// The file-safe form of a name: A-Z a-z 0-9 '_' '-' kept, every other byte as %XX; a form past
+// formatconst::kSafeObjectNameMax bytes is cut to its front and a digest of the name.
 std::string MakeSafeObjectName(const std::string& name);
 
 // Single-instance guard: a lock named by the start-up ini's BootName.

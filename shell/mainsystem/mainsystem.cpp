@@ -1,5 +1,7 @@
 #include "shell/mainsystem/mainsystem.h"
 
+#include <utility>
+
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -45,6 +47,28 @@ std::string WithoutBackslash(const std::string& path) {
     filesystem::CFilePath p(path);
     p.RemoveBackslash();
     return p.GetPath();
+}
+
+// The game folder names the folders of its saves' path: each name must be exactly one folder below
+// the user root, or the saves land in another game's folder, outside the root or nowhere. The
+// notice names the first that is not, as the player can read it.
+bool EachNamesOneFolder(CVormexPath& paths, const std::string& game, const std::string& save) {
+    std::vector<std::pair<const char*, std::string>> names;
+    if (paths.IsNamedByGame()) names.emplace_back("GameName", game);
+    names.emplace_back("SaveFolder", save);
+    for (const auto& [key, name] : names) {
+        const std::string why = filesystem::WhyNoFolderName(name);
+        if (why.empty()) continue;
+        std::string folder =
+            filesystem::ShownPath(paths.IsNamedByGame() ? paths.GetGamesFolder() : paths.GetUserFolder());
+        for (const std::string& part : {paths.IsNamedByGame() ? game : std::string(), save})
+            if (!part.empty()) folder += "/" + common::ShowableCp932(part);
+        usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + folder +
+                          common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません\n") + key + " \"" +
+                          common::ShowableCp932(name) + "\" names no single folder: " + why);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -100,7 +124,8 @@ bool CMainSystem::LoadIni() {
 }
 
 bool CMainSystem::SetUpFolders() {
-    m_paths.Set(m_ini.GetGameName());
+    const std::string game = m_ini.GetGameName();
+    m_paths.Set(game);
     if (!m_options.saveFolder.empty()) {
         // The save folder given directly: its parent is the user root, its name the ini's.
         filesystem::CFilePath save(m_options.saveFolder);
@@ -109,11 +134,13 @@ bool CMainSystem::SetUpFolders() {
         parent.AddBackslash();
         m_paths.SetUserFolder(parent.GetPath());
         m_ini.SetSaveFolder(save.GetFileName());
+    } else if (!EachNamesOneFolder(m_paths, game, m_ini.GetSaveFolder())) {
+        return false;
     }
     const std::string user = m_paths.GetUserFolder();
     m_saveFolderPath = user + m_ini.GetSaveFolder() + "\\";
-    // A game name (or save folder name) with a character this system cannot spell would leave a
-    // game that plays and never keeps a save: the start stops instead.
+    // A path this system cannot spell (a save folder given directly, a root) would leave a game
+    // that plays and never keeps a save: the start stops instead.
     if (!filesystem::CanNamePath(m_saveFolderPath)) {
         usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + m_saveFolderPath +
                           common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません"));
@@ -143,18 +170,18 @@ bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) 
     if (!m_debugFile.Load(common::RemoveExtension(m_ini.GetCodeName()) + ".DebugA")) return Fail(EFailure::kDebugFile);
     if (m_options.debugModeWithoutFile && !m_debugFile.IsDebugMode())
         m_debugFile.SetDebugModeWithoutFile(CountScriptFunctions(m_ini.GetCodeName()));
-    SetGameName(m_ini.GetGameName());  // first: the captions of the notices below
+    // First: the captions of the notices below, readable whatever bytes the ini holds.
+    SetGameName(common::ShowableCp932(m_ini.GetGameName()));
     if (!SetUpFolders()) return Fail(EFailure::kSaveFolder);
     if (m_options.takeBootLock && !m_dualBoot.CreateBootMutex(m_ini.GetBootName())) {
         if (m_dualBoot.GetLastResult() == platform::process::LockResult::HeldElsewhere) {
-            usernotice::Error(
-                common::FormatString(common::Cp932("『%s』は、\n既に起動しています"), m_ini.GetGameName()));
+            usernotice::Error(common::FormatString(common::Cp932("『%s』は、\n既に起動しています"), GameName()));
             return Fail(EFailure::kSecondInstance);
         }
         // Told as "already running", a lock nobody holds would let anyone who can plant the
         // runtime folder stop the game while the start reads as a success.
         usernotice::Error(common::FormatString(common::Cp932("『%s』の多重起動防止ロックの作成に失敗しました\n%s"),
-                                               m_ini.GetGameName(), common::Cp932(m_dualBoot.GetFailureReason())));
+                                               GameName(), common::Cp932(m_dualBoot.GetFailureReason())));
         return Fail(EFailure::kBootLock);
     }
     m_timerResolutionRaised = common::SetTimerResolution();

@@ -36,6 +36,8 @@ bool CVormexPath::Set(const std::string& gameName) {
     m_rootFolder = m_gameFolder;
 
     m_userFolderMissing = false;
+    m_namedByGame = false;
+    m_gamesFolder.clear();
     CSaveFolderSetting setting;
     setting.Read();
     if (setting.GetMode() == CSaveFolderSetting::kGameFolder) {
@@ -49,7 +51,9 @@ bool CVormexPath::Set(const std::string& gameName) {
     root.RemoveBackslash();
     root.AddBackslash();
     root += "Quillmere\\";
-    // An empty game name adds no level of its own.
+    m_gamesFolder = root.GetPath();
+    m_namedByGame = true;
+    // An empty game name adds no level of its own (the start refuses it before anything is saved).
     if (!gameName.empty()) root += gameName + "\\";
     m_userFolder = root.GetPath();
     return true;

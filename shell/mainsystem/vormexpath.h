@@ -34,8 +34,13 @@ public:
     // The headless runner's save-folder option names the user root directly.
     void SetUserFolder(std::string folder) {
         m_userFolder = std::move(folder);
+        m_namedByGame = false;
         m_userFolderMissing = false;
     }
+    // Whether the game's name is a folder of its own below the user-data root (it is not when the
+    // game folder itself is the root), and the folder that holds it.
+    bool IsNamedByGame() const { return m_namedByGame; }
+    const std::string& GetGamesFolder() const { return m_gamesFolder; }
     // The player's own folder could not be had or made, so the user root lies in the game
     // folder: saves there are not found by a start that has its own folder again.
     bool IsUserFolderMissing() const { return m_userFolderMissing; }
@@ -48,6 +53,8 @@ private:
     std::string m_gameFolder;
     std::string m_rootFolder;
     std::string m_userFolder;
+    std::string m_gamesFolder;
+    bool m_namedByGame = false;
     bool m_userFolderMissing = false;
 };
 

@@ -115,10 +115,12 @@ bool WriteJPEG(const std::string& path, ISurface* surface) {
 
 std::string ProposedScreenshotName(const std::string& folder, const std::string& gameName,
                                    const platform::SLocalDateTime& now, const std::string& extension) {
-    const std::string name = gameName +
-                             common::FormatString("_%4d%02d%02d_%02d%02d%02d", now.year, now.month, now.day, now.hour,
-                                                  now.minute, now.second) +
-                             "." + extension;
+    const std::string stamp = common::FormatString("_%4d%02d%02d_%02d%02d%02d", now.year, now.month, now.day, now.hour,
+                                                   now.minute, now.second) +
+                              "." + extension;
+    // The title comes from the game folder: where it would not leave one file name in the folder
+    // (a separator, "..", too long spelled here), the name goes without it.
+    const std::string name = (filesystem::WhyNoFolderName(gameName + stamp).empty() ? gameName : "") + stamp;
     const std::string whole = common::AddBackslash(folder) + name;
     if (whole.size() < win32only::kImageFileNameBufferSize) return whole;
     return name.size() < win32only::kImageFileNameBufferSize ? name : std::string();

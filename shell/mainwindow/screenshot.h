@@ -49,8 +49,9 @@ bool SaveSaveType(int32_t type);
 bool WriteBMP(const std::string& path, ISurface* surface);
 bool WriteJPEG(const std::string& path, ISurface* surface);
 
-// "<folder>\<game>_YYYYMMDD_hhmmss.<ext>"; the name alone when the whole does not fit the
-// dialog's 260-byte name box, "" when not even that fits.
+// "<folder>\<game>_YYYYMMDD_hhmmss.<ext>", without the game's name where that would make no single
+// file name; the name alone when the whole does not fit the dialog's 260-byte name box, "" when
+// not even that fits.
 std::string ProposedScreenshotName(const std::string& folder, const std::string& gameName,
                                    const platform::SLocalDateTime& now, const std::string& extension);
 // "Snapshot_YYYY年MM月DD日hh時mm分.qsv" (cp932).

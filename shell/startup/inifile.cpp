@@ -250,7 +250,7 @@ CIniFile::CIniFile() {
             return false;
         }
         if (filesystem::ReadWholeFile(path, bytes, formatconst::kIniLoadByteLimit)) return true;
-        m_readFailure = (filesystem::FileExists(path) ? "cannot read: " : "not found: ") + filesystem::ShownPath(path);
+        m_readFailure = filesystem::WhyNotOpened(path) + ": " + filesystem::ShownPath(path);
         return false;
     };
     m_source.exists = [](const std::string& name) { return filesystem::FileExists(name); };

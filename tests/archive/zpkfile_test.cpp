@@ -483,6 +483,29 @@ INSTANTIATE_TEST_SUITE_P(Archive, ZpkEdge, ::testing::ValuesIn(EdgeParams()),
                                                           std::to_string(info.param.second));
                          });
 
+// An archive that does not open is traced with what is wrong with it. Every such archive (an
+// all-zero file of 5 GiB among them) was told as "not found".
+TEST_F(ZpkTest, AnArchiveThatDoesNotOpenIsToldWhy) {
+    std::filesystem::create_directories(N("folder.zpk"));
+    std::ofstream(N("huge.zpk")).close();
+    std::filesystem::resize_file(N("huge.zpk"), uint64_t{5} << 30);  // zeros that take no disk
+    Put("zeros.zpk", std::vector<uint8_t>(4096, 0));
+    const std::pair<std::string, std::string> cases[] = {
+        {"gone", "not found"},
+        {"folder", "a folder, not a file"},
+        {"huge", "5368709120 bytes, more than the 4294967294 a file read here may have"},
+        {"zeros", "not a ZPK archive of version 2 or 3 (no ZPKH header)"},
+    };
+    for (const auto& [name, cause] : cases) {
+        SCOPED_TRACE(name);
+        trace_.debugger.clear();
+        common::CInterfacePtr<CZPKFile> zpk(new CZPKFile());
+        EXPECT_FALSE(zpk->Open(name));
+        EXPECT_NE(trace_.debugger.find("zpk: " + N(name + ".zpk").string() + ": " + cause + "\n"), std::string::npos)
+            << trace_.debugger;
+    }
+}
+
 // ---- Version 3 against version 2 ---------------------------------------------------------
 
 std::vector<SEntry> MixedContent() {

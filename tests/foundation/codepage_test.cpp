@@ -60,6 +60,22 @@ TEST(CodePage, Utf8ToSjis) {
     }
 }
 
+// Text for a box: characters stay, every byte that is no character (and every control byte) is
+// shown in hex, and the next byte is read afresh.
+TEST(CodePage, ShowableTextKeepsCharactersAndShowsOtherBytesInHex) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Game \x95\x5C\xB1", "Game \x95\x5C\xB1"},  // 表 and half-width ｱ
+        {"\xED\x40\xF0\x40", "\xED\x40\xF0\x40"},    // NEC-selected and user-defined rows
+        {"A\x85\x40", "A<85>@"},                     // no character at 0x8540
+        {"\x81\x81", "\x81\x81"},                    // ＝
+        {"\x81\x0A!", "<81><0A>!"},                  // a pair cut by a control byte
+        {"x\x7F\x80\xA0\xFD\xFF", "x<7F><80><A0><FD><FF>"},
+        {"end\x82", "end<82>"},
+        {std::string("a\0b", 3), "a<00>b"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(common::ShowableCp932(in), out) << in;
+}
+
 TEST(CodePage, TableIndexAndLookups) {
     EXPECT_EQ(common::GetSjisTableIndex(0, 0x20), 0);
     EXPECT_EQ(common::GetSjisTableIndex(0, 0x7E), 94);

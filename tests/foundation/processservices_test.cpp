@@ -45,6 +45,26 @@ TEST_F(ProcessServices, SecondGuardOfTheSameNameIsRefusedUntilTheFirstGoes) {
               std::filesystem::perms::owner_all);
 }
 
+// A name whose safe form passes a file name's length still guards: its lock file holds the front
+// of the form and a digest of the whole name. Such a name failed the start for want of a file.
+TEST_F(ProcessServices, ALongNameGuardsByItsDigest) {
+    std::string longName, other;
+    for (int i = 0; i < 100; ++i) longName += "\x82\xA0";  // 100 x あ: 600 bytes made safe
+    other = longName + "\x82\xA2";
+    win32only::CDualBoot first, second, third;
+    EXPECT_TRUE(first.CreateBootMutex(longName)) << first.GetFailureReason();
+    EXPECT_FALSE(second.CreateBootMutex(longName));
+    EXPECT_EQ(second.GetLastResult(), platform::process::LockResult::HeldElsewhere);
+    EXPECT_TRUE(third.CreateBootMutex(other)) << third.GetFailureReason();  // the same front
+    const std::string safe = win32only::MakeSafeObjectName(longName);
+    EXPECT_EQ(safe.size(), formatconst::kSafeObjectNameMax);
+    std::string front;
+    while (front.size() < 183) front += "%82%A0";
+    EXPECT_EQ(safe.substr(0, 184), front.substr(0, 183) + "+");
+    EXPECT_NE(safe, win32only::MakeSafeObjectName(other));
+    EXPECT_EQ(win32only::MakeSafeObjectName(std::string(200, 'a')), std::string(200, 'a'));  // kept as it is
+}
+
 TEST_F(ProcessServices, TheGuardHoldsAgainstAnotherProcess) {
     win32only::CDualBoot guard;
     ASSERT_TRUE(guard.CreateBootMutex("VormidMutex"));

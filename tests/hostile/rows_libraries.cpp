@@ -20,6 +20,7 @@
 #include "libraries/textfile/textfile.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/http.h"
 #include "tests/hostile/hostile.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/libraries/support/loopbackhttp.h"
@@ -294,6 +295,35 @@ Outcome DownloadEndlessReply(const Bytes& file, const std::string&) {
 
 Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// The file names how a loopback server stalls: "headers" (it states a body and sends none),
+// "trickle" (a byte each half second), "silent" (it takes the connection and never answers) or
+// "handshake" (the same, asked for https). The bounds in time are shortened to two seconds; the
+// download must end (as a failure), where it went on for good.
+Outcome DownloadFromAStallingServer(const Bytes& file, const std::string&) {
+    platform::http::SetTimeLimitsForTests(std::chrono::seconds(2), std::chrono::seconds(2));
+    struct SRealBounds {  // the rows after this one keep the real bounds
+        ~SRealBounds() { platform::http::SetTimeLimitsForTests({}, {}); }
+    } realBoundsAfter;
+    const std::string how(file.begin(), file.end());
+    loopbackhttp::CServer server;
+    std::string url = server.Url("x");
+    if (how == "headers") {
+        server.Reply("x", {"200 OK", {"", "never sent"}, true});
+    } else if (how == "trickle") {
+        server.Reply("x", {"200 OK", std::vector<std::string>(1000, "x"), false, std::chrono::milliseconds(500)});
+    } else {
+        server.Silence();
+        if (how == "handshake") url = "https://127.0.0.1:" + std::to_string(server.Port()) + "/x";
+    }
+    httpdownloader::CHTTPDownloader downloader;
+    if (!downloader.StartGet(url)) return Outcome::kLoaded;  // no download to watch: the row fails
+    for (int i = 0; i < 6000 && downloader.IsDownloading(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool finished = !downloader.IsDownloading();
+    downloader.Stop();
+    return finished ? Outcome::kRefused : Outcome::kLoaded;
+}
+
 // The file is the width a script passes to String.PadLeftSpaces (four bytes, little-endian).
 Outcome PadToTheWidth(const Bytes& file, const std::string&) {
     std::string notices;
@@ -313,6 +343,14 @@ HOSTILE_ROWS(Row{"httpdownloader/stated-50-gigabytes-then-endless-bytes", [] { r
                  DownloadEndlessReply, Row::Expect::kRefused},
              Row{"httpdownloader/endless-bytes-of-no-stated-length", [] { return TextBytes("none"); },
                  DownloadEndlessReply, Row::Expect::kRefused},
+             Row{"httpdownloader/server-stalls-after-its-headers", [] { return TextBytes("headers"); },
+                 DownloadFromAStallingServer, Row::Expect::kRefused},
+             Row{"httpdownloader/server-trickles-a-byte-at-a-time", [] { return TextBytes("trickle"); },
+                 DownloadFromAStallingServer, Row::Expect::kRefused},
+             Row{"httpdownloader/server-accepts-and-never-answers", [] { return TextBytes("silent"); },
+                 DownloadFromAStallingServer, Row::Expect::kRefused},
+             Row{"httpdownloader/server-never-answers-the-tls-handshake", [] { return TextBytes("handshake"); },
+                 DownloadFromAStallingServer, Row::Expect::kRefused},
              Row{"string/padded-to-int-max",
                  [] {
                      return Bytes{0xFF, 0xFF, 0xFF, 0x7F};

@@ -274,6 +274,40 @@ TEST_F(HTTPDownloaderTest, RepliesPastTheBoundFailEmpty) {
     EXPECT_EQ(Take(), "fine");
 }
 
+// A server that stalls once connected, or never finishes the connection (here: its TLS
+// handshake), fails the request with the reason, once the bounds in time (shortened here) pass.
+// Without them such a request went on for good.
+TEST(HTTPTimeLimits, AStalledTransferFailsWithItsReason) {
+    platform::http::SetTimeLimitsForTests(std::chrono::seconds(1), std::chrono::seconds(1));
+    struct Case {
+        bool tls;
+        const char* reason;
+    } const cases[] = {{false, "Less than 64 bytes/sec transferred the last 1 seconds"},
+                       {true, "SSL connection timeout"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        loopbackhttp::CServer server;
+        if (c.tls)
+            server.Silence();
+        else
+            server.Reply("x", SReply{"200 OK", {"", "never sent"}, true});
+        platform::http::Request request;
+        request.tls = c.tls;
+        request.host = "127.0.0.1";
+        request.port = server.Port();
+        request.object = "x";
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        // A guard, so that a request without bounds fails here instead of hanging the test.
+        const platform::http::Result result = platform::http::Perform(
+            request, [](const void*, size_t) {},
+            [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(30); }, &error);
+        EXPECT_EQ(result, platform::http::Result::Failed);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    platform::http::SetTimeLimitsForTests({}, {});
+}
+
 TEST_F(HTTPDownloaderTest, HttpsIsCheckedAgainstTheTrustedAuthorities) {
     const std::string dir = TAMSEL_TEST_TLS_DIR;
     loopbackhttp::CServer server(dir + "/cert.pem", dir + "/key.pem");

@@ -441,17 +441,24 @@ protected:
 TEST_F(IniFileOnDisk, AFileNotFoundIsNamedWithItsPath) {
     struct SCase {
         const char* what;
-        std::map<std::string, std::string> files;
+        std::map<std::string, std::string> files;  // a file, or a folder where the text is empty
         const char* missing;
+        const char* cause;
     };
     const SCase cases[] = {
-        {"misspelt start-up ini", {{"TamselStrat.ini", "GameName = \"G\""}}, "TamselStart.ini"},
-        {"missing include", {{"TamselStart.ini", "LoadDLL = { \"gone.inc\" }"}}, "gone.inc"},
+        {"misspelt start-up ini", {{"TamselStrat.ini", "GameName = \"G\""}}, "TamselStart.ini", "not found"},
+        {"missing include", {{"TamselStart.ini", "LoadDLL = { \"gone.inc\" }"}}, "gone.inc", "not found"},
+        {"a folder of the ini's name", {{"TamselStart.ini", ""}}, "TamselStart.ini", "a folder, not a file"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(root_);
-        for (const auto& [name, text] : c.files) Touch(name, text);
+        for (const auto& [name, text] : c.files) {
+            if (text.empty())
+                std::filesystem::create_directories(N(name));
+            else
+                Touch(name, text);
+        }
         testing_shell::ShellStateGuard guard;
         NoticeRecorder notices;
         startup::CIniFile ini;
@@ -461,7 +468,7 @@ TEST_F(IniFileOnDisk, AFileNotFoundIsNamedWithItsPath) {
         ASSERT_FALSE(NoticeRecorder::Lines().empty());
         EXPECT_EQ(NoticeRecorder::Lines()[0],
                   "E:" + common::Cp932("【 " + std::string(c.missing) + " 】の読み込みに失敗しました"));
-        const std::string where = "not found: " + N(c.missing).string();
+        const std::string where = std::string(c.cause) + ": " + N(c.missing).string();
         EXPECT_EQ(stderrText, "tamsel: " + where + "\n");
         EXPECT_NE(guard.debugger.find(where + "\n"), std::string::npos) << guard.debugger;
     }

@@ -499,24 +499,95 @@ TEST_F(MainSystemTest, TitlesOfEveryLeadByteRowKeepTheirSaves) {
     }
 }
 
-// A title that cannot become a folder name stops the start with a notice: it never plays a game
-// whose saves all vanish.
-TEST_F(MainSystemTest, ATitleThatCannotNameAFolderFailsTheStart) {
+// The game folder names the save folder's path: its title (GameName) and SaveFolder must each be
+// exactly one folder below the user root, or the start stops (status 3) with a notice the player
+// can read, before anything is made. Refused, a title past the length of a folder name played on
+// and never saved; one with separators or dots saved above the root or into a folder other games
+// share.
+TEST_F(MainSystemTest, NamesFromTheGameFolderAreOneFolderEachOrTheStartStops) {
+    using common::Cp932;
+    std::string aa, garden;
+    for (int i = 0; i < 86; ++i) aa += "あ";
+    for (int i = 0; i < 100; ++i) garden += "庭";
+    const std::string tooLong = "\" names no single folder: spelled on this system it takes ";
+    const std::string thanAName = " bytes, more than the 255 a folder name may have";
+    struct Case {
+        std::string ini;    // cp932
+        std::string saved;  // UTF-8: the save folder below the documents root; empty: the start stops
+        std::string told;   // cp932: the refusal's last line
+    };
+    const Case cases[] = {
+        {Cp932("GameName = \"" + aa.substr(3) + "\""), "Quillmere/" + aa.substr(3) + "/SaveData", ""},  // 255 bytes
+        {Cp932("GameName = \"" + aa + "\""), "", Cp932("GameName \"" + aa + tooLong + "258" + thanAName)},
+        {Cp932("GameName = \"" + garden + "\""), "", Cp932("GameName \"" + garden + tooLong + "300" + thanAName)},
+        {"GameName = \"" + std::string(300, 'x') + "\"", "",
+         "GameName \"" + std::string(300, 'x') + tooLong + "300" + thanAName},
+        {"GameName = \"..\\..\\..\\esc\"", "",
+         "GameName \"..\\..\\..\\esc\" names no single folder: it holds a folder separator"},
+        {"GameName = \"a/b\"", "", "GameName \"a/b\" names no single folder: it holds a folder separator"},
+        {"GameName = \"..\"", "",
+         "GameName \"..\" names no single folder: \"..\" is the folder itself or the one above it"},
+        {"GameName = \".\"", "",
+         "GameName \".\" names no single folder: \".\" is the folder itself or the one above it"},
+        {"GameName = \"\"", "", "GameName \"\" names no single folder: it is empty"},
+        {"SaveFolder = \"S\"", "", "GameName \"\" names no single folder: it is empty"},
+        {"GameName = \"A\x85\x40\"", "",
+         "GameName \"A<85>@\" names no single folder: it holds bytes that are no cp932 character"},
+        {"GameName = \"C\xFD\"", "",
+         "GameName \"C<FD>\" names no single folder: it holds bytes that are no cp932 character"},
+        {"GameName = \"G\" SaveFolder = \"..\\x\"", "",
+         "SaveFolder \"..\\x\" names no single folder: it holds a folder separator"},
+        {"GameName = \"G\" SaveFolder = \"..\"", "",
+         "SaveFolder \"..\" names no single folder: \"..\" is the folder itself or the one above it"},
+        {Cp932("GameName = \"G\" SaveFolder = \"表\""), "Quillmere/G/表", ""},  // its 0x5C ends the character
+    };
     Script();
-    for (const std::string title : {"A\x85\x40", "B\xEF\x40", "C\xFD"}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
         NoticeRecorder::Lines().clear();
-        Touch("game/TamselStart.ini", "GameName = \"" + title + "\"\n");
-        CMainSystem mainSystem(Options());
-        EXPECT_FALSE(mainSystem.Init(0, "")) << title;
+        std::filesystem::remove_all(N("home"));
+        Touch("game/TamselStart.ini", c.ini);
+        auto options = Options();
+        options.takeBootLock = false;
+        CMainSystem mainSystem(options);
+        const bool started = mainSystem.Init(0, "");
+        EXPECT_EQ(started, !c.saved.empty());
+        if (started) {
+            EXPECT_TRUE(savedata::WriteSaveFile("slot.sav", {1, 2, 3}));
+            EXPECT_EQ(mainSystem.Run(), 0);
+            EXPECT_TRUE(std::filesystem::is_regular_file(N("home/Documents/" + c.saved + "/slot.sav")));
+            continue;
+        }
         mainSystem.Shutdown();
-        EXPECT_EQ(mainSystem.GetFailure(), CMainSystem::EFailure::kSaveFolder) << title;
-        EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitStartFailed) << title;
-        const std::string path = E(N("home/Documents/Quillmere")) + "\\" + title + "\\SaveData\\";
-        EXPECT_EQ(NoticeRecorder::Lines(),
-                  std::vector<std::string>{common::Cp932("E:セーブフォルダを作成できません【 ") + path +
-                                           common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません")})
-            << title;
+        EXPECT_EQ(mainSystem.GetFailure(), CMainSystem::EFailure::kSaveFolder);
+        EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitStartFailed);
+        ASSERT_EQ(NoticeRecorder::Lines().size(), 1u);
+        const std::string& notice = NoticeRecorder::Lines()[0];
+        EXPECT_EQ(
+            notice.rfind(Cp932("E:セーブフォルダを作成できません【 " + N("home/Documents/Quillmere").string()), 0), 0u)
+            << notice;
+        EXPECT_EQ(notice.substr(notice.find('\n')),
+                  Cp932("\nこの名前のフォルダはこのシステムでは作れません\n") + c.told);
+        // Nothing was made for the game, inside the root or out of it.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name != "SaveData" && name != "esc" && name != "x") << entry.path();
+        }
     }
+}
+
+// Where the game folder itself holds the saves, the title names no folder and any title plays.
+TEST_F(MainSystemTest, ATitleInTheGameFolderModeNamesNoFolder) {
+    Script();
+    Touch("game/InstallInfo/SaveFolderSetting.ini", std::string("SFSF\0\0\0\0\x02\0\0\0", 12));
+    Ini("GameName = \"a/b\"");
+    auto options = Options();
+    options.takeBootLock = false;
+    CMainSystem mainSystem(options);
+    ASSERT_TRUE(mainSystem.Init(0, ""));
+    EXPECT_TRUE(savedata::WriteSaveFile("slot.sav", {1}));
+    EXPECT_EQ(mainSystem.Run(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(N("game/SaveData/slot.sav")));
 }
 
 // Without a user data folder the saves go to the game folder, and the start says so once.
@@ -540,28 +611,36 @@ TEST_F(MainSystemTest, SavesInTheGameFolderAreToldOnce) {
 }
 
 // A notice box is captioned with the game's name; before the ini has given one (its own failure
-// notice) and when it gives none, with the program's name, so no box goes up untitled.
+// notice) and when it gives none, with the program's name, so no box goes up untitled. A name
+// with bytes of no character is shown with those bytes in hex, in the caption and the text.
 TEST_F(MainSystemTest, NoticeBoxesAreCaptionedWithTheGameOrTheProgram) {
-    static std::vector<std::string> titles;
-    usernotice::InstallDialogFormsOver([](platform::MessageBoxKind, const std::string& title, const std::string&,
+    static std::vector<std::string> titles, texts;
+    usernotice::InstallDialogFormsOver([](platform::MessageBoxKind, const std::string& title, const std::string& text,
                                           const std::vector<platform::MessageBoxButton>&) {
         titles.push_back(title);
+        texts.push_back(text);
         return usernotice::kIDOK;
     });
     struct Case {
-        std::string ini;  // UTF-8
+        std::string ini;  // cp932
         bool starts;
         std::vector<std::string> titles;  // UTF-8: the failure's, then a notice's after the start
     };
     const Case cases[] = {
-        {"GameName = \"夏の庭\" ViewWidth = wide", false, {"tamsel"}},
-        {"SaveFolder = \"S\"", true, {"tamsel"}},
-        {"GameName = \"夏の庭\"", true, {"夏の庭"}},
+        {common::Cp932("GameName = \"夏の庭\" ViewWidth = wide"), false, {"tamsel"}},
+        {"SaveFolder = \"S\"", false, {"tamsel"}},  // no title: no save folder of its own either
+        {common::Cp932("GameName = \"夏の庭\""), true, {"夏の庭"}},
+        // Bytes of no character are shown as such: handed to the box, they spoiled all its text.
+        {"GameName = \"\x85\x40\x5C\x81\x40"
+         "bad\"",
+         false,
+         {"<85>@\\　bad"}},
     };
     Script();
     for (const Case& c : cases) {
         titles.clear();
-        Ini(c.ini);
+        texts.clear();
+        Touch("game/TamselStart.ini", c.ini);
         CMainSystem mainSystem(Options());
         EXPECT_EQ(mainSystem.Init(0, ""), c.starts) << c.ini;
         if (c.starts) {
@@ -573,6 +652,10 @@ TEST_F(MainSystemTest, NoticeBoxesAreCaptionedWithTheGameOrTheProgram) {
         mainsystem::SetGameName("");
         EXPECT_EQ(titles, c.titles) << c.ini;
     }
+    ASSERT_EQ(texts.size(), 1u);  // the last case's
+    EXPECT_EQ(
+        texts[0].substr(0, texts[0].find('\n')),
+        "セーブフォルダを作成できません【 " + N("home/Documents/Quillmere").string() + "/<85>@\\　bad/SaveData 】");
     usernotice::SetDialogForms(nullptr);
     win32only::SetDialogForm(nullptr);
 }

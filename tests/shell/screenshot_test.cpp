@@ -244,6 +244,33 @@ TEST_F(ScreenshotTest, TheRememberedFilesReadOnlyWhenWhole) {
     EXPECT_FALSE(none.Load());
 }
 
+// The proposed name holds the game's title only where title and time stamp make one file name:
+// a title with separators or dots proposed a file in another folder, a long one a name the save
+// could not make.
+TEST(ScreenshotName, TheTitleIsLeftOutWhereItWouldMakeNoSingleName) {
+    platform::SLocalDateTime now{};
+    now.year = 2024;
+    now.month = 1;
+    now.day = 2;
+    now.hour = 3;
+    now.minute = 4;
+    now.second = 5;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Game", "Game_20240102_030405.bmp"},
+        {"\x95\x5C", "\x95\x5C_20240102_030405.bmp"},  // 表: its 0x5C ends the character
+        {"", "_20240102_030405.bmp"},
+        {"..\\..\\x", "_20240102_030405.bmp"},
+        {"a/b", "_20240102_030405.bmp"},
+        {std::string(235, 'x'), std::string(235, 'x') + "_20240102_030405.bmp"},  // 255 bytes
+        {std::string(236, 'x'), "_20240102_030405.bmp"},
+        {"A\x85\x40", "_20240102_030405.bmp"},
+    };
+    for (const auto& [title, name] : cases) {
+        SCOPED_TRACE(title);
+        EXPECT_EQ(shot::ProposedScreenshotName("\\s", title, now, "bmp"), "\\s\\" + name);
+    }
+}
+
 TEST_F(ScreenshotTest, TheCommandOpensWhereItSavedLastAndFallsBackWhenThatIsGone) {
     const std::string defaultFolder = user.root + "Screenshot\\";
     std::filesystem::create_directories(N("pictures"));

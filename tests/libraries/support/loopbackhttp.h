@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -46,6 +47,7 @@ struct SReply {
     std::string status = "200 OK";
     std::vector<std::string> parts;  // the body, sent part by part
     bool holdAfterFirstPart = false;
+    std::chrono::milliseconds pauseBetweenParts{0};  // a trickle
 };
 
 // A reply without end (until the client goes or the server stops): header lines after the status
@@ -91,6 +93,12 @@ public:
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
+    // From now on every connection is accepted and held open without a byte read or sent (not
+    // even a TLS handshake), until the server goes.
+    void Silence() {
+        std::lock_guard lk(m_lock);
+        m_silent = true;
+    }
     uint16_t Port() const { return m_port; }
     std::string Url(const std::string& target) const {
         return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) + "/" + target;
@@ -151,6 +159,15 @@ private:
     }
 
     void Serve(int fd) {
+        {
+            std::unique_lock lk(m_lock);
+            if (m_silent) {
+                m_changed.wait(lk, [&] { return m_stopping; });
+                lk.unlock();
+                close(fd);
+                return;
+            }
+        }
         timeval timeout{5, 0};  // a client that never sends does not keep the test alive
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);  // nor one that stops reading
@@ -230,6 +247,10 @@ private:
                     "Connection: close\r\n\r\n"))
             return;
         for (size_t i = 0; i < reply.parts.size(); ++i) {
+            if (i > 0 && reply.pauseBetweenParts.count() > 0) {
+                std::unique_lock lk(m_lock);
+                if (m_changed.wait_for(lk, reply.pauseBetweenParts, [&] { return m_stopping; })) return;
+            }
             if (!c.Send(reply.parts[i])) return;
             if (i == 0 && reply.holdAfterFirstPart) {
                 std::unique_lock lk(m_lock);
@@ -260,6 +281,7 @@ private:
     std::map<std::string, SFlood> m_floods;
     std::vector<SRequest> m_requests;
     bool m_released = false;
+    bool m_silent = false;
     bool m_stopping = false;
 };
 
