@@ -19,6 +19,11 @@
 #include "tests/plovengine/plovfixture.h"
 #include "tests/support/buildpaths.h"
 
+// GCC 12 counts members left to their defaults in a designated initializer as missing.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 namespace {
 
 using namespace plovengine;
