@@ -39,12 +39,13 @@ endfunction()
 _play(click ${PLAYTHROUGH} ${WORK}/click/save)
 _play(double-click ${WORK}/quit-then-click.events ${WORK}/double-click/save)
 
-# The same files with the same bytes, among them those the end of the game writes.
+# The same files with the same bytes, among them those the end of the game writes (the demo keeps
+# no common system data, so none is written).
 file(GLOB _single RELATIVE ${WORK}/click/save ${WORK}/click/save/*)
 file(GLOB _double RELATIVE ${WORK}/double-click/save ${WORK}/double-click/save/*)
 list(SORT _single)
 list(SORT _double)
-foreach(_name CommonSystemData.sav WindowSetting.sav MouseCursorSetting.sav demo_MsgSkip.msk Volume.sav slot.sav)
+foreach(_name WindowSetting.sav MouseCursorSetting.sav demo_MsgSkip.msk Volume.sav slot.sav)
   list(FIND _single ${_name} _at)
   if(_at EQUAL -1)
     message(FATAL_ERROR "the playthrough did not write ${_name} (it wrote: ${_single})")
