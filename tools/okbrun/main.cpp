@@ -82,7 +82,8 @@ void Usage() {
         "  that ended but whose --pcm-out file or a screenshot could not be written; 12 a signal's\n"
         "  end the script kept waiting (written as for 9).\n"
         "SIGTERM, SIGINT and SIGHUP end the game as tamsel's close does; a second one ends it at once.\n"
-        "  A script that does not pump within 5 s is ended at its next jump (status 12).\n";
+        "  A script that does not pump within 5 s is ended where it next moves control (a jump,\n"
+        "  a switch, a call, a return; status 12).\n";
     platform::ConsoleWrite(text);
 }
 
