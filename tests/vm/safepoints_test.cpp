@@ -171,7 +171,9 @@ const SBusy kBusy[] = {
     {"switch", {op::Switch}, kJumped, {}},
     {"stringswitch", {op::StringSwitch}, kJumped, {}},
     {"call", {op::CallFunc, op::Return}, kEnteredAndReturned, {}},
-    {"method", {op::CallMethod, op::Return}, kEnteredAndReturned, {}},
+    // The setup's NewStruct (a struct without a constructor) takes an end asked for before the
+    // loop begins, at the Assign after it.
+    {"method", {op::CallMethod, op::Return}, kEnteredAndReturned, {"Assign"}},
     {"constructor", {op::NewStruct, op::Return}, kEnteredAndReturned, {}},
     // An entry returns to the jump back to its call's step (the file's code then stops at the step
     // too); the last step jumps to the call's end.
