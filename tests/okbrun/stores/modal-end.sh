@@ -41,15 +41,9 @@ case $case in
   *) echo "unknown case $case"; exit 2 ;;
 esac
 # A server of our own, on a display number it chooses: no other test's can take its place.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb=$!
-n=0
-while [ ! -s "$work/display" ]; do
-  n=$((n + 1))
-  if [ $n -gt 300 ] || ! kill -0 $xvfb 2>/dev/null; then echo "no X server:"; cat "$work/xvfb.txt"; exit 2; fi
-  sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
+. "$(dirname "$0")/../tamsel/own-xserver.sh"
+start_own_xserver "$work" || exit 2
+DISPLAY=:$display
 export DISPLAY
 trap 'kill -KILL ${first:-} ${pid:-} 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
 # shellcheck disable=SC2086

@@ -21,15 +21,9 @@ rm -rf "$work"
 mkdir -p "$work/save" || exit 2
 write_ready_events
 # A server of our own, on a display number it chooses, so that ending it ends nobody else's.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.txt" &
-xvfb=$!
-n=0
-while [ ! -s "$work/display" ]; do
-  n=$((n + 1))
-  if [ $n -gt 300 ] || ! kill -0 $xvfb 2>/dev/null; then echo "no X server:"; cat "$work/xvfb.txt"; exit 2; fi
-  sleep 0.1
-done
-DISPLAY=:$(head -n 1 "$work/display")
+. "$(dirname "$0")/own-xserver.sh"
+start_own_xserver "$work" || exit 2
+DISPLAY=:$display
 export DISPLAY
 "$tamsel" --game "$game" --events "$work/ready.events" --shots "$work/shots" --save-dir "$work/save" -C=1 \
   > "$work/out.txt" 2>&1 &

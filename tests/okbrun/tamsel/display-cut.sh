@@ -28,15 +28,9 @@ finish() {
 pid=""
 work=$root
 # One X server for every run, on a display number it chooses.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.txt" &
-xvfb=$!
-n=0
-while [ ! -s "$root/display" ]; do
-  n=$((n + 1))
-  if [ $n -gt 300 ] || ! kill -0 $xvfb 2>/dev/null; then echo "no X server:"; cat "$root/xvfb.txt"; finish 2; fi
-  sleep 0.1
-done
-server=$(head -n 1 "$root/display")
+. "$(dirname "$0")/own-xserver.sh"
+start_own_xserver "$root" || finish 2
+server=$display
 total_failed=0
 
 # run NAME SPEC WHEN: one run through a cutter made with SPEC ("" cuts only at its signal). WHEN:
