@@ -238,8 +238,9 @@ int32_t DefaultThreads() {
             const long n = std::strtol(v->c_str(), nullptr, 10);
             if (n >= 1) return static_cast<int32_t>(std::min<long>(n, kMaxDrawThreads));
         }
-        const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-        return std::clamp<int32_t>(cores, 1, kMaxDrawThreads);
+        // The processors this process may run on (a CPU set or container may leave it fewer than
+        // the machine has): more drawing threads than those only wait for each other.
+        return std::clamp<int32_t>(platform::machine::UsableProcessors(), 1, kMaxDrawThreads);
     }();
     return threads;
 }
