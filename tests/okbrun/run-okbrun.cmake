@@ -19,7 +19,9 @@
 #   NON_SILENT  WAV|FROM_MS|TO_MS, the 44100 Hz 16-bit stereo WAV written by the run must hold a
 #   sample other than 0 between those times (sound was heard there)
 # The whole run and its checks happen twice: the machine's fast loop on its executable form, then
-# on the file's code (TAMSEL_VM_FORM=original); both must pass the same checks.
+# on the file's code (TAMSEL_VM_FORM=original); both must pass the same checks. FORMS=rewritten
+# runs the first alone, for a run whose point is not the script machine (a window's size, a time
+# limit's grace): the same script under both forms is shown by the runs that keep both.
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
 string(REPLACE "|" ";" ARGS "${ARGS}")
 string(REPLACE "|" ";" REMOVE "${REMOVE}")
@@ -116,7 +118,14 @@ if(NOT RUN_TIMEOUT)
   set(RUN_TIMEOUT 300)
 endif()
 tamsel_test_timeout(RUN_TIMEOUT ${RUN_TIMEOUT})
-foreach(_form rewritten original)
+if(NOT FORMS)
+  set(FORMS rewritten original)
+endif()
+string(REPLACE "|" ";" FORMS "${FORMS}")
+foreach(_form IN LISTS FORMS)
+  if(NOT _form MATCHES "^(rewritten|original)$")
+    message(FATAL_ERROR "FORMS: no form ${_form}")
+  endif()
 if(REMOVE)
   file(REMOVE ${REMOVE})
 endif()

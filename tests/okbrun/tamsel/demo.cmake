@@ -5,16 +5,17 @@ set(_dt ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/tamsel)
 set(_dwork ${PROJECT_BINARY_DIR}/test-tmp/demo-window)
 set(_dargs --game|${_demo}|--events|${_dt}/demo-window.events|--pcm-out)
 # The window's run and its reference without a window play the same script on virtual time
-# (--pcm-out): a click on Start, the first message page shown whole, then the close box.
+# (--pcm-out): a click on Start, the first message page shown whole, then the close box. One form
+# of the script machine: the point is the window's picture (the playthroughs run both).
 add_test(NAME demo_game_window_reference COMMAND ${CMAKE_COMMAND} -DOKBRUN=$<TARGET_FILE:tamsel>
   "-DARGS=${_dargs}|${_dwork}/reference/play.wav|--shots|${_dwork}/reference|--save-dir|${_dwork}/reference/SaveData|-C=1"
-  -DSTATUS=0 -DREMOVE=${_dwork}/reference/message.png -DMUST_EXIST=${_dwork}/reference/message.png
+  -DSTATUS=0 -DREMOVE=${_dwork}/reference/message.png -DMUST_EXIST=${_dwork}/reference/message.png -DFORMS=rewritten
   -P ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/run-okbrun.cmake)
 set_tests_properties(demo_game_window_reference PROPERTIES FIXTURES_SETUP demo_window_reference
   ENVIRONMENT "TAMSEL_HEADLESS=1;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-window")
 add_test(NAME demo_game_window COMMAND ${CMAKE_COMMAND} -DOKBRUN=xvfb-run
   "-DARGS=-a|-s|-screen 0 1920x1080x24|$<TARGET_FILE:tamsel>|${_dargs}|${_dwork}/window/play.wav|--shots|${_dwork}/window|--save-dir|${_dwork}/window/SaveData|-C=1"
-  -DSTATUS=0 -DREMOVE=${_dwork}/window/message.png "-DSAME_FILE=${_dwork}/window/message.png|${_dwork}/reference/message.png"
+  -DSTATUS=0 -DREMOVE=${_dwork}/window/message.png "-DSAME_FILE=${_dwork}/window/message.png|${_dwork}/reference/message.png" -DFORMS=rewritten
   -P ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/run-okbrun.cmake)
 set_tests_properties(demo_game_window PROPERTIES FIXTURES_REQUIRED demo_window_reference ENVIRONMENT
   "TAMSEL_HEADLESS=0;SDL_AUDIODRIVER=dummy;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-window;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/realwindow.lsan.supp")
