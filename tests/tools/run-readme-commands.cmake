@@ -35,6 +35,9 @@ function(run_line line)
 endfunction()
 
 list(GET _lines 0 _configure)
+# The Makefile generator prints each rule's message through a cmake process of its own: a third of
+# this build's processor time, for lines nobody reads here. The build itself is the README's.
+string(APPEND _configure " -DCMAKE_RULE_MESSAGES=OFF")
 list(GET _lines 1 _tools)
 list(GET _lines 2 _demo)
 run_line("${_configure}")
