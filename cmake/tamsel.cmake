@@ -122,8 +122,10 @@ function(tamsel_assemble target source output)
   file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${output})
   set(_depfile ${PROJECT_BINARY_DIR}/okbasm-deps/${_rel}.d)
   get_filename_component(_depdir ${_depfile} DIRECTORY)
+  # Each rule makes its own folders (the folder race), with the shell's mkdir: a cmake process per
+  # rule cost a build more than assembling the small scripts.
   add_custom_command(OUTPUT ${_outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir} ${_depdir}
+    COMMAND mkdir -p ${_dir} ${_depdir}
     COMMAND $<TARGET_FILE:okbasm> ${ARGN} ${source} -o ${output} --depfile ${_depfile}
     DEPENDS okbasm ${source}
     DEPFILE ${_depfile}
@@ -151,7 +153,7 @@ endfunction()
 function(tamsel_ex_text target source output)
   get_filename_component(_dir ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+    COMMAND mkdir -p ${_dir}
     COMMAND $<TARGET_FILE:exbin> -t ${source} -o ${output}
     DEPENDS exbin ${source} ${ARGN}
     COMMENT "Writing ${output}"
