@@ -44,12 +44,7 @@ run() {
   # shellcheck disable=SC2086
   "$cutter" "$server" $spec >"$work/cut.txt" 2>&1 &
   cut=$!
-  n=0
-  while [ ! -s "$work/cut.txt" ]; do
-    n=$((n + 1))
-    if [ $n -gt 100 ] || ! kill -0 $cut 2>/dev/null; then echo "no cutter:"; cat "$work/cut.txt"; finish 2; fi
-    sleep 0.1
-  done
+  wait_for_number "$work/cut.txt" $cut 100 "no cutter:" "$work/cut.txt" || finish 2
   DISPLAY=:$(head -n 1 "$work/cut.txt") "$tamsel" --game "$game" --events "$work/ready.events" --shots "$work/shots" \
     --save-dir "$work/save" -C=1 >"$work/out.txt" 2>&1 &
   pid=$!

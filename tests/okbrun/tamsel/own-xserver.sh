@@ -5,11 +5,18 @@
 start_own_xserver() {
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.txt" &
   xvfb=$!
+  wait_for_number "$1/display" $xvfb 300 "no X server:" "$1/xvfb.txt" || return 1
+  display=$(head -n 1 "$1/display")
+}
+
+# wait_for_number FILE PID TRIES WHAT LOG: waits (TRIES tenths of a second at most) until the
+# program PID has written its number into FILE. Returns 1, having printed WHAT and LOG, when it
+# does not or ends first.
+wait_for_number() {
   _n=0
-  while [ ! -s "$1/display" ]; do
+  while [ ! -s "$1" ]; do
     _n=$((_n + 1))
-    if [ $_n -gt 300 ] || ! kill -0 $xvfb 2>/dev/null; then echo "no X server:"; cat "$1/xvfb.txt"; return 1; fi
+    if [ $_n -gt "$3" ] || ! kill -0 "$2" 2>/dev/null; then echo "$4"; cat "$5"; return 1; fi
     sleep 0.1
   done
-  display=$(head -n 1 "$1/display")
 }
