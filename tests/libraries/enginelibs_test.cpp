@@ -3,6 +3,8 @@
 #include "libraries/enginelibs/enginelibs.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,11 @@
 #include "cg/script/cgmanagerlib.h"
 #include "libraries/binding/binding.h"
 #include "libraries/textfile/textfile.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/scriptrun.h"
+#include "tools/okbasm/okbasm.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
 
@@ -126,6 +130,40 @@ TEST_F(ScriptLibraries, OnlyTheSystemLibraryAsLibraryZeroResumes) {
         EXPECT_EQ(Slurp(N("hello.txt")), "hello");
     }
     textfile::ReleaseTextFileManager();
+}
+
+// okbasm's TraceLine releases the string the trace gives back: a thousand traces leave the heap
+// as it was.
+TEST_F(ScriptLibraries, TraceLineReleasesItsString) {
+    const std::string include = TAMSEL_OKBASM_INCLUDE_DIR;
+    std::string body;
+    for (int i = 0; i < 1000; ++i) body += "    NewString \"line\"\n    TraceLine\n";
+    const std::string main =
+        ".main main\n.include \"system.s\"\n.include \"macros.s\"\n.function void main at=body\n"
+        "    FunctionStart main\nbody:\n" +
+        body + "    FunctionEnd main\n";
+    okbasm::SExpandedSource source;
+    std::string error;
+    const auto read = [&](const std::string& path, std::string& text) {
+        if (path == "main.s") {
+            text = main;
+            return true;
+        }
+        std::ifstream in(std::filesystem::path(include) / path, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+        return static_cast<bool>(in);
+    };
+    ASSERT_TRUE(okbasm::ExpandIncludes("main.s", read, source, error)) << error;
+    scriptrun::CScriptRun run;
+    vmtest::SValueHeapGuard guard(run.Vm());
+    ASSERT_TRUE(Load(run, source.text));
+    const int32_t pages = run.Heap().CountPages();
+    run.Run();
+    EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+    EXPECT_TRUE(run.Stack().empty());
+    EXPECT_EQ(run.Heap().CountPages(), pages);
 }
 
 }  // namespace
