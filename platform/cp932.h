@@ -7,7 +7,11 @@
 // code's character again (the NEC-selected rows 0xED/0xEE, the NEC row-13 and IBM duplicates)
 // reads as that character, and the user-defined rows 0xF0..0xF9 read as U+E000..U+E757 in order;
 // writing gives the indexed code (the IBM extension for the NEC-selected characters) and the
-// user-defined code for those private-use characters. The result depends on no locale. Both
+// user-defined code for those private-use characters. Writing also takes seven JIS forms the
+// code page's own mapping lacks, as the code of their cp932 form: U+301C wave dash -> 0x8160,
+// U+2014 em dash -> 0x815C, U+2016 double bar -> 0x8161, U+2212 minus -> 0x817C, U+00A2 cent
+// -> 0x8191, U+00A3 pound -> 0x8192, U+00AC not -> 0x81CA; reading those codes gives the code
+// page's forms (0x8160 -> U+FF5E). The result depends on no locale. Both
 // directions work byte by byte and never stop early:
 //  cp932 -> UTF-8: bytes below 0x20 are copied; 0x20..0x7E and 0xA1..0xDF are single
 //    characters; every other byte starts a two-byte code and takes the next byte as its trail

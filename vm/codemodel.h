@@ -211,6 +211,12 @@ public:
     static int32_t FindVariable(const std::vector<SVariableInfo>& variables, std::string_view secondName);
     const SHllLibraryInfo* GetHllLibrary(int32_t library) const;
     SHllLibraryInfo* GetHllLibrary(int32_t library);
+    // Functions 0 and 1 of library 0 when that library is "system": the resume save and load,
+    // which the machine carries out itself. With another library first they are its own calls.
+    bool IsResumeCall(int32_t library, int32_t function) const {
+        return library == 0 && (function == 0 || function == 1) && !m_libraries.empty() &&
+               m_libraries[0].name == "system";
+    }
     const SHllFunctionInfo* GetHllFunction(int32_t library, int32_t function) const;
     const SSwitchTable* GetSwitchTable(int32_t number) const;
     // The restored message text; "" out of range.

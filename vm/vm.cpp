@@ -8,6 +8,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
@@ -168,8 +169,14 @@ bool CPellamVM::Init(IMainSystem* mainSystem, IInitMainSystem* starter) {
     if (!RunGlobalConstructor()) return false;
     if (!CreateMainFunc()) return false;
     if (filesystem::FileExists("Break.Inf")) {
-        SetHold(false);
-        if (IsDebugMode() && m_runState == kRunning) m_runState = kPaused;
+        // Only the debugger releases the hold, and it loads in debug mode alone: outside it a
+        // stray file would hold the game for ever.
+        if (IsDebugMode()) {
+            SetHold(false);
+            if (m_runState == kRunning) m_runState = kPaused;
+        } else {
+            common::TraceOutputLine("Break.Inf ignored: the runner is not in debug mode");
+        }
     }
     return true;
 }

@@ -44,11 +44,7 @@ bool SaveGlobalGroup(IVMMachine* vm, const std::vector<CHLLArg>& args, bool save
     // An empty group name saves nothing; a load without a group restores whatever matches.
     if (vm && !(save && group.empty())) {
         const bool debug = vm->IsDebugMode();
-        // A misspelt group still answers true with nothing in it: the author hears of it here.
-        if (debug && !group.empty() && vm->GetCodeModelRef().FindObjectGroup(group) < 0)
-            common::TraceOutputLine(std::string(save ? "SaveGlobalGroup" : "LoadGlobalGroup") + "(" + file +
-                                    "): the script declares no object group " + group + ": no global is " +
-                                    (save ? "saved" : "restored"));
+        const bool undeclared = !group.empty() && vm->GetCodeModelRef().FindObjectGroup(group) < 0;
         if (save) {
             vormelvm::CGlobalSaver saver(vm->GetSaveFileContainer());
             ok = saver.Save(group, key, file, count, vm->GetCodeModelRef(), vm->GetPageHeap());
@@ -57,6 +53,12 @@ bool SaveGlobalGroup(IVMMachine* vm, const std::vector<CHLLArg>& args, bool save
             loader.SetTraceDrops(debug);
             ok = loader.Load(group, key, file, count, vm->GetCodeModelRef(), vm->GetPageHeap());
         }
+        // A misspelt group still answers true with nothing in it: the author hears of it here. (A
+        // load under the old name of a group an update renamed restores its file's globals.)
+        if (debug && undeclared && (save || count == 0))
+            common::TraceOutputLine(std::string(save ? "SaveGlobalGroup" : "LoadGlobalGroup") + "(" + file +
+                                    "): the script declares no object group " + group + ": no global is " +
+                                    (save ? "saved" : "restored"));
     }
     if (countOut) *countOut = count;
     return ok;

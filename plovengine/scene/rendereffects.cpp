@@ -112,12 +112,19 @@ bool CRenderEffects::DrawShadowMaps(IGraphEngine* engine, const SSceneSettings& 
         // The margin joins the map's next fit.
         m_shadowMaps.margin = s.Margin(i);
         m_shadowMaps.Configure(i);
-        if (!map.BeginDraw()) return false;
-        if (!engine->SetDepthTest(true) || !engine->SetDepthWrite(true) || !engine->SetBlendMode(0)) return false;
-        for (const std::span<CMesh* const>& group : groups)
-            if (!DrawMeshBatchShadow(group, map)) return false;
-        for (IDrawInstance* single : singles)
-            if (!single->DrawShadow(map, engine)) return false;
+        const auto drawCasters = [&] {
+            if (!engine->SetDepthTest(true) || !engine->SetDepthWrite(true) || !engine->SetBlendMode(0)) return false;
+            for (const std::span<CMesh* const>& group : groups)
+                if (!DrawMeshBatchShadow(group, map)) return false;
+            for (IDrawInstance* single : singles)
+                if (!single->DrawShadow(map, engine)) return false;
+            return true;
+        };
+        // A map left drawing would refuse every later frame's pass: a failure ends its draw too.
+        if (!map.BeginDraw() || !drawCasters()) {
+            map.CancelDraw();
+            return false;
+        }
         if (!map.EndDraw()) return false;
     }
     return true;

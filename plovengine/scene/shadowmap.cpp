@@ -109,8 +109,7 @@ bool CShadowMap::Create(int32_t level) {
 }
 
 void CShadowMap::Release() {
-    if (m_drawing && m_target.Get()) m_target->End();
-    m_drawing = false;
+    CancelDraw();
     m_debugQuad.Release();
     m_viewport.Reset();
     m_blur.Release();
@@ -129,9 +128,15 @@ bool CShadowMap::BeginDraw() {
 }
 
 bool CShadowMap::EndDraw() {
-    if (!m_target.Get() || !m_target->End()) return false;
+    if (!m_target.Get()) return false;
+    const bool ended = m_target->End();
     m_drawing = false;
-    return m_blur.Blur(m_engine.Get(), m_target.Get(), m_width, m_height);
+    return ended && m_blur.Blur(m_engine.Get(), m_target.Get(), m_width, m_height);
+}
+
+void CShadowMap::CancelDraw() {
+    if (m_drawing && m_target.Get()) m_target->End();
+    m_drawing = false;
 }
 
 void CShadowMap::FitToCasters(float spread, std::span<const CSphereVolume> casters) {

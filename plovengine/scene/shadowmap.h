@@ -48,7 +48,12 @@ public:
     bool Create(int32_t level);
     void Release();
     bool BeginDraw();
+    // Ends the draw and blurs the map; the map no longer draws afterwards, whatever the answer.
     bool EndDraw();
+    // Ends a draw that failed part-way (from a BeginDraw that answered false too), without the
+    // blur, so that the next frame's BeginDraw can start again.
+    void CancelDraw();
+    bool IsDrawing() const { return m_drawing; }
     void FitToCasters(float spread, std::span<const CSphereVolume> casters);
     void FitToView(float splitNear, float splitFar);
     bool BeginCasterDraw(const IDrawParam& draw, bool instanced) override;

@@ -2,6 +2,9 @@
 // reaches them through it.
 #include "libraries/enginelibs/enginelibs.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +17,12 @@
 #include "archive/zpkfactory.h"
 #include "cg/script/cgmanagerlib.h"
 #include "libraries/binding/binding.h"
+#include "libraries/textfile/textfile.h"
+#include "tests/support/buildpaths.h"
+#include "tests/support/tempdir.h"
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/scriptrun.h"
+#include "tools/okbasm/okbasm.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
 
@@ -81,6 +88,82 @@ TEST(EngineLibraries, AScriptCallGoesThroughTheBinding) {
     }
     zpkfactory::DestroyZPKFactory();
     hllbinder::ResetBuiltinDispatchers();
+}
+
+class ScriptLibraries : public testsupport::TempDirTest {
+protected:
+    ScriptLibraries() : TempDirTest("scriptlibs") {}
+    void SetUp() override { ASSERT_TRUE(enginelibs::RegisterEngineLibraries()); }
+    void TearDown() override { hllbinder::ResetBuiltinDispatchers(); }
+    // Loads the text, bound as the runner binds it.
+    ::testing::AssertionResult Load(scriptrun::CScriptRun& run, const std::string& text) {
+        auto loaded = run.Load(text);
+        if (!loaded) return loaded;
+        if (!hllbinder::BindLibraries(run.Vm().GetCodeModelRef().GetHllLibraries()))
+            return ::testing::AssertionFailure() << "not bound";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The machine carries out functions 0 and 1 of library 0 itself only when that library is
+// "system": a script that declares another library first calls that library's functions.
+TEST_F(ScriptLibraries, OnlyTheSystemLibraryAsLibraryZeroResumes) {
+    ASSERT_TRUE(textfile::CreateTextFileManager());
+    {
+        scriptrun::CScriptRun run;
+        vmtest::SValueHeapGuard guard(run.Vm());
+        std::string path;  // a literal: its backslashes doubled
+        for (const char c : E(N("hello.txt"))) path += c == '\\' ? std::string(2, c) : std::string(1, c);
+        const std::string declarations =
+            ".library TextFile\n"
+            "    .hllfunc bool CloseTextFile(int handle)\n"
+            "    .hllfunc bool WriteWholeTextFile(string path, string text)\n"
+            ".library system\n"
+            "    .hllfunc bool ResumeSave(string key, string name, ref int result)\n";
+        const std::string body = "    NewString \"" + path +
+                                 "\"\n    NewString \"hello\"\n    CallHll TextFile, WriteWholeTextFile, 0\n"
+                                 "    Push 9\n    CallHll TextFile, CloseTextFile, 0\n";
+        ASSERT_TRUE(Load(run, scriptrun::MainScript(body, "", declarations)));
+        run.Run();
+        EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+        EXPECT_EQ(run.Stack(), (std::vector<int32_t>{1, 0}));  // written; no file 9 to close
+        EXPECT_EQ(Slurp(N("hello.txt")), "hello");
+    }
+    textfile::ReleaseTextFileManager();
+}
+
+// okbasm's TraceLine releases the string the trace gives back: a thousand traces leave the heap
+// as it was.
+TEST_F(ScriptLibraries, TraceLineReleasesItsString) {
+    const std::string include = TAMSEL_OKBASM_INCLUDE_DIR;
+    std::string body;
+    for (int i = 0; i < 1000; ++i) body += "    NewString \"line\"\n    TraceLine\n";
+    const std::string main =
+        ".main main\n.include \"system.s\"\n.include \"macros.s\"\n.function void main at=body\n"
+        "    FunctionStart main\nbody:\n" +
+        body + "    FunctionEnd main\n";
+    okbasm::SExpandedSource source;
+    std::string error;
+    const auto read = [&](const std::string& path, std::string& text) {
+        if (path == "main.s") {
+            text = main;
+            return true;
+        }
+        std::ifstream in(std::filesystem::path(include) / path, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+        return static_cast<bool>(in);
+    };
+    ASSERT_TRUE(okbasm::ExpandIncludes("main.s", read, source, error)) << error;
+    scriptrun::CScriptRun run;
+    vmtest::SValueHeapGuard guard(run.Vm());
+    ASSERT_TRUE(Load(run, source.text));
+    const int32_t pages = run.Heap().CountPages();
+    run.Run();
+    EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+    EXPECT_TRUE(run.Stack().empty());
+    EXPECT_EQ(run.Heap().CountPages(), pages);
 }
 
 }  // namespace

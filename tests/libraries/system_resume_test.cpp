@@ -150,31 +150,53 @@ TEST_F(SystemResumeTest, AnUnknownGroupAnswersTrueWithNothingAndDebugModeNamesIt
     }
 }
 
-// Globals restore by name and type: one retyped since the save stays as it is and the load
-// still answers true; debug mode traces which global was dropped and why.
-TEST_F(SystemResumeTest, ARetypedGlobalIsKeptOutAndDebugModeSaysSo) {
+// Globals restore by second name and type, from a file of the group asked for: one retyped or
+// renamed since the save, or a group renamed, stays as it is and the load still answers true;
+// debug mode traces what was dropped and why. A global renamed with its old second name restores.
+TEST_F(SystemResumeTest, WhatAnUpdateDropsIsKeptOutAndDebugModeSaysSo) {
     m.SetGlobal(1, 7);
     ASSERT_TRUE(
         Call(systemlib::kSaveGlobalGroup, Args(m.String("k"), m.String("g.sav"), m.String("grp"), m.RefGlobalInt(0))));
-    for (const bool debug : {false, true}) {
-        SCOPED_TRACE(debug ? "debug mode" : "release");
-        dispatchrun::CInstalledMachine rebuilt;
-        ASSERT_TRUE(
-            rebuilt.Load(".main main\n.objgroup grp\n.global int count\n.global float value group=grp\n"
-                         ".function void main\n    FunctionStart main\n    FunctionEnd main\n"));
-        rebuilt.SetGlobal(0, 5);
-        rebuilt.SetGlobal(1, 0x3F800000);  // 1.0
-        bool answer = false;
-        const std::string trace = TracedCall(
-            rebuilt, debug, systemlib::kLoadGlobalGroup,
-            Args(rebuilt.String("k"), rebuilt.String("g.sav"), rebuilt.String("grp"), rebuilt.RefGlobalInt(0)), answer);
-        EXPECT_TRUE(answer);
-        EXPECT_EQ(rebuilt.Global(0), 0);
-        EXPECT_EQ(rebuilt.Global(1), 0x3F800000);
-        EXPECT_EQ(trace.find("script-global save g.sav: global value was saved as int and is declared float: not "
-                             "restored\n") != std::string::npos,
-                  debug)
-            << trace;
+    struct SCase {
+        const char* what;
+        const char* declarations;
+        const char* group;
+        const char* trace;  // debug mode; nullptr: the global restores
+    };
+    const SCase cases[] = {
+        {"a global retyped", ".objgroup grp\n.global int count\n.global float value group=grp\n", "grp",
+         "script-global save g.sav: global value was saved as int and is declared float: not restored\n"},
+        {"a global renamed", ".objgroup grp\n.global int count\n.global int amount group=grp\n", "grp",
+         "script-global save g.sav: global value is not declared: not restored\n"},
+        {"a global renamed that keeps its second name",
+         ".objgroup grp\n.global int count\n.global int amount second=value group=grp\n", "grp", nullptr},
+        {"the group renamed", ".objgroup party\n.global int count\n.global int value group=party\n", "party",
+         "script-global save g.sav: the file holds group grp, not party: nothing restored\n"},
+        {"the group renamed, loaded under its old name",
+         ".objgroup party\n.global int count\n.global int value group=party\n", "grp", nullptr},
+    };
+    for (const SCase& c : cases) {
+        for (const bool debug : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (debug ? ", debug mode" : ""));
+            dispatchrun::CInstalledMachine rebuilt;
+            ASSERT_TRUE(rebuilt.Load(std::string(".main main\n") + c.declarations +
+                                     ".function void main\n    FunctionStart main\n    FunctionEnd main\n"));
+            rebuilt.SetGlobal(0, 5);
+            rebuilt.SetGlobal(1, 0x3F800000);
+            bool answer = false;
+            const std::string trace = TracedCall(
+                rebuilt, debug, systemlib::kLoadGlobalGroup,
+                Args(rebuilt.String("k"), rebuilt.String("g.sav"), rebuilt.String(c.group), rebuilt.RefGlobalInt(0)),
+                answer);
+            EXPECT_TRUE(answer);
+            EXPECT_EQ(rebuilt.Global(0), c.trace ? 0 : 1) << "count";
+            EXPECT_EQ(rebuilt.Global(1), c.trace ? 0x3F800000 : 7);
+            if (c.trace) {
+                EXPECT_EQ(trace.find(c.trace) != std::string::npos, debug) << trace;
+            } else {
+                EXPECT_TRUE(trace.empty()) << trace;
+            }
+        }
     }
 }
 

@@ -403,6 +403,51 @@ TEST_F(RendererTargets, AShadowMarginJoinsTheMapsFitOfTheNextFrame) {
     EXPECT_FALSE(fits[0] == fits[1]);
 }
 
+// A caster whose shadow draw fails once, or not at all.
+class CFailingCaster final : public plovengine::IDrawInstance {
+public:
+    bool Draw(int32_t, plovengine::CRenderContext&, IGraphEngine*) override { return true; }
+    bool DrawShadow(plovengine::IShadowCaster&, IGraphEngine*) override {
+        const bool drawn = !fail;
+        fail = false;
+        return drawn;
+    }
+    bool IsTranslucent() const override { return false; }
+    float GetDepth() const override { return 0.0f; }
+    uintptr_t GetSortKey(int32_t) const override { return 0; }
+    bool CastsShadow() const override { return true; }
+    const CSphereVolume* GetBoundingSphere() const override { return nullptr; }
+    bool fail = true;
+};
+
+// A caster draw that fails fails its frame's shadow pass, and ends the map's draw all the same:
+// the next frame draws the map again.
+TEST_F(RendererTargets, AFailedCasterDrawFailsOnlyItsFrame) {
+    Settings().shadow.count = 1;
+    ASSERT_TRUE(scene->SetDrawMode(2));
+    ASSERT_TRUE(scene->BuildView());
+    plovengine::SShadowCamera camera;
+    camera.projection = scene->Projection().matrix;
+    CFailingCaster caster;
+    plovengine::IDrawInstance* const singles[] = {&caster};
+    const auto calls = [&](const std::string& kind) {
+        return std::count_if(engine->calls.begin(), engine->calls.end(),
+                             [&](const std::string& c) { return c.rfind(kind + " ", 0) == 0; });
+    };
+    const auto begins = [&] { return calls("begin"); };
+    const auto ends = [&] { return calls("end"); };
+    engine->calls.clear();
+    EXPECT_FALSE(Effects().DrawShadowMaps(engine.Get(), Settings(), camera, {}, {}, singles));
+    EXPECT_FALSE(Effects().ShadowMaps().maps[0]->IsDrawing());
+    EXPECT_EQ(begins(), ends()) << "a target left begun";
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(Effects().DrawShadowMaps(engine.Get(), Settings(), camera, {}, {}, singles));
+        EXPECT_FALSE(Effects().ShadowMaps().maps[0]->IsDrawing());
+    }
+    EXPECT_EQ(begins(), ends());
+}
+
 TEST_F(RendererTargets, AShadowMapTheDeviceCannotMakeFailsTheBuildUntilItCan) {
     Settings().shadow.count = 1;
     engine->failingFormat = plovengine::kTargetRg16Float;

@@ -29,7 +29,8 @@ struct SSeen {
 };
 SSeen g_seen;
 
-// Library 0 stands where the system library is: its functions 0 and 1 never reach a dispatcher.
+// Library 0 stands where the system library would: not being "system", its functions 0 and 1
+// are its own calls, not the machine's resume save and load.
 constexpr const char* kLibrary = R"(
 .library sys
     .hllfunc void resumeSave(int a, int b)

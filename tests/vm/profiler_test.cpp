@@ -66,7 +66,7 @@ CHLLValue* WaitLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg
 // recurses down to r(0). The run stops before main's FunctionEnd.
 constexpr const char* kScript = R"(
 .main main
-.library sys
+.library system
     .hllfunc void resumeSave()
 .library lib
     .hllfunc void wait4()
@@ -238,12 +238,12 @@ TEST_F(Profiler, ScriptRunCountsNestedRecursiveAndLibraryCalls) {
 TEST_F(Profiler, ResumeSaveAndLoadCallsAreCounted) {
     ASSERT_TRUE(run.Load(R"(
 .main main
-.library sys
+.library system
     .hllfunc void resumeSave()
     .hllfunc void resumeLoad()
 .function void main
-    CallHll sys, resumeSave, 0
-    CallHll sys, resumeLoad, 0
+    CallHll system, resumeSave, 0
+    CallHll system, resumeLoad, 0
     .op 2
 )"));
     ASSERT_TRUE(P().IsBuilt());

@@ -500,6 +500,8 @@ struct SImageLayout {
     int32_t valueCount = -1;
     int32_t localDepth = -1;
     int32_t returnDepth = -1;
+    int32_t declarations = -1;
+    int32_t globalCount = -1;
     int32_t heap = -1;
 };
 
@@ -534,6 +536,24 @@ SImageLayout Parse(const std::vector<uint8_t>& bytes) {
     int32_t depth = 0;
     s.ReadInt32(depth);
     for (int32_t i = 0; i < depth; ++i) position();
+    at.declarations = s.GetCursor();
+    auto variables = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            CObjType type;
+            EXPECT_TRUE(s.ReadString(text) && s.ReadString(text) && type.ReadFromImage(s));
+        }
+    };
+    int32_t structs = 0;
+    s.ReadInt32(structs);
+    for (int32_t i = 0; i < structs; ++i) {
+        int32_t members = 0;
+        EXPECT_TRUE(s.ReadString(text) && s.ReadInt32(members));
+        variables(members);
+    }
+    at.globalCount = s.GetCursor();
+    int32_t globals = 0;
+    s.ReadInt32(globals);
+    variables(globals);
     at.heap = s.GetCursor();
     return at;
 }
@@ -541,6 +561,15 @@ SImageLayout Parse(const std::vector<uint8_t>& bytes) {
 void Put(std::vector<uint8_t>& bytes, int32_t at, int32_t value) {
     for (int i = 0; i < 4; ++i)
         bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+// The image as the build before declarations were recorded wrote it: version 14, no record.
+std::vector<uint8_t> WithoutDeclarations(const std::vector<uint8_t>& image) {
+    const SImageLayout at = Parse(image);
+    std::vector<uint8_t> older(image.begin(), image.begin() + at.declarations);
+    older.insert(older.end(), image.begin() + at.heap, image.end());
+    Put(older, 4, CResumeImage::kVersionWithoutDeclarations);
+    return older;
 }
 
 TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
@@ -584,7 +613,11 @@ TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
         std::vector<uint8_t> b = good;
         b[4] = 13;  // version
         cases.push_back({"version 13", b});
+        b[4] = 14;
+        cases.push_back({"version 14 with the declarations read as the heap", b});
     }
+    with("declared struct count beyond the data", at.declarations, 0x10000000);
+    with("declared global count negative", at.globalCount, -1);
 
     const int32_t ip = vm.CodeOffset();
     const std::vector<int32_t> stack = Stack(vm);
@@ -612,6 +645,135 @@ TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
     SResumeReadResult result;
     EXPECT_TRUE(CResumeImage(vm.GetResumeStore(), vm.GetCodeModelRef()).Read("<memory>good", vm, "key", result));
     EXPECT_EQ(Global(vm, 0), 5);
+}
+
+// ---- images across a retyped script
+
+// Globals and members of every kind, each holding what a retype would misread.
+const char* const kTypedDeclarations =
+    ".struct Point\n    .member int x\n    .member int y\n.global Point spot\n"
+    ".struct Pair\n    .member int count\n    .member float ratio\n.global Pair pair\n"
+    ".global array<int> list\n.global int number\n.global string text\n.global int spare\n";
+
+// spot.x = 4242; pair = {4242, 0.5}; list = 8 ints with list[7] = 7; number = 4242; text =
+// "words"; gold = 7. The same code in every build: only the declarations change.
+SGameText TypedGame(const std::string& declarations) {
+    SGameText t;
+    t.structs = declarations;
+    const auto set = [](int global, const std::string& index, const std::string& value) {
+        return "    PushGlobalPage\n    Push " + std::to_string(global) + "\n    Ref 1\n    Push " + index +
+               "\n    Push " + value + "\n    Assign 1\n    Pop\n";
+    };
+    t.play = set(4, "0", "4242") + "    PushGlobalPage\n    Push 5\n    NewStruct 1, -1\n    Assign 1\n    Pop\n" +
+             set(5, "0", "4242") + set(5, "1", "0x3F000000") +
+             "    PushGlobalPage\n    Push 6\n    Push 8\n    ArrayAlloc 1\n    Pop\n" + set(6, "7", "7") +
+             "    PushGlobalPage\n    Push 7\n    Push 4242\n    Assign 1\n    Pop\n"
+             "    PushGlobalPage\n    Push 8\n    NewString \"words\"\n    Assign 1\n    Pop\n" +
+             SetGold(7);
+    return t;
+}
+
+// A later build that retyped or reordered a global or a struct member at the same count refuses
+// the image, saying what differs, and changes nothing: not the globals, not the file. A name
+// changed in place is the same variable, and resumes. An image of the build before images named
+// their declarations still resumes; what its pages show is refused (a page-holding slot whose
+// word is no page of its type), what they cannot show (a plain word retyped, two globals of one
+// type swapped) is not seen.
+TEST_F(ResumeTest, AnImageOfARetypedScriptIsRefusedWithWhatDiffers) {
+    int32_t listPage = -1;
+    {
+        vmtest::SMachine first;
+        ASSERT_TRUE(first.Load(GameScript(TypedGame(kTypedDeclarations)), EDispatch::kSwitch));
+        EXPECT_EQ(Run(*first.vm), (std::vector<int32_t>{1}));
+        ASSERT_TRUE(first.dialog.messages.empty()) << first.dialog.messages[0];
+        listPage = Global(*first.vm, 6);
+    }
+    // The file as this build wrote it, and as the older build would have.
+    const std::string written = Slurp(N("slot.sav"));
+    std::string older;
+    {
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(GameScript(TypedGame(kTypedDeclarations)), EDispatch::kSwitch));
+        CImageStream image;
+        ASSERT_TRUE(m.vm->GetResumeStore().Fetch("slot.sav", image, true));
+        const std::vector<uint8_t> bytes =
+            WithoutDeclarations(std::vector<uint8_t>(image.GetData(), image.GetData() + image.GetSize()));
+        CImageStream rewritten;
+        ASSERT_TRUE(rewritten.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size())));
+        ASSERT_TRUE(m.vm->GetResumeStore().Store("slot.sav", rewritten, true));
+        older = Slurp(N("slot.sav"));
+    }
+    const auto swap = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::string d = kTypedDeclarations;
+    const std::string page = "page " + std::to_string(listPage);
+    struct SCase {
+        const char* what;
+        std::string declarations;
+        std::string why;       // "": the image resumes
+        std::string olderWhy;  // the same for the image of the older build
+    };
+    const SCase cases[] = {
+        {"the same declarations", d, "", ""},
+        {"array<int> retyped array<string>", swap(d, "array<int> list", "array<string> list"),
+         "global list is array<int> in the image, array<string> in the script",
+         "global list is array<string> in the script but holds " + page + ", an array<int>"},
+        {"a member int retyped string", swap(d, "int x", "string x"),
+         "struct Point member x is int in the image, string in the script",
+         "struct Point member x is string in the script but holds page 4242, which does not exist"},
+        {"int retyped float", swap(d, "int number", "float number"),
+         "global number is int in the image, float in the script", ""},
+        {"string retyped int", swap(d, "string text", "int text"),
+         "global text is string in the image, int in the script", ""},
+        {"members reordered", swap(d, "int count\n    .member float ratio", "float ratio\n    .member int count"),
+         "struct Pair member 0 is count (int) in the image, ratio (float) in the script", ""},
+        {"int retyped struct", swap(d, "int number", "Point number"),
+         "global number is int in the image, Point in the script",
+         "global number is Point in the script but holds page 4242, which does not exist"},
+        {"two globals of one type swapped",
+         swap(swap(swap(d, "int number", "int SPARE"), "int spare", "int number"), "SPARE", "spare"),
+         "global 7 is number (int) in the image, spare (int) in the script", ""},
+        {"a global renamed in place", swap(d, "int number", "int amount"), "", ""},
+        {"a member renamed in place", swap(d, "int x", "int left"), "", ""},
+    };
+    const std::string stop = "セーブファイル【 slot.sav 】のロードに失敗しました\nプログラムを停止します";
+    for (const SCase& c : cases) {
+        for (const int run : {0, 1, 2}) {  // this build's image; in debug mode; the older build's image
+            const bool debug = run == 1;
+            const bool isOlder = run == 2;
+            SCOPED_TRACE(std::string(c.what) + (debug ? ", debug mode" : isOlder ? ", older image" : ""));
+            Touch("slot.sav", isOlder ? older : written);
+            const std::string file = Slurp(N("slot.sav"));
+            const std::string& why = isOlder ? c.olderWhy : c.why;
+            vmtest::SMachine m;
+            CDebugOn debugOn;
+            if (debug) m.vm->Services().debugMode = &debugOn;
+            ASSERT_TRUE(m.Load(GameScript(TypedGame(c.declarations)), EDispatch::kSwitch));
+            ASSERT_TRUE(m.vm->GetPageHeap().WritePageWord(m.vm->GetPageHeap().GetGlobalPageNumber(), 0, 1));
+            std::vector<int32_t> globals;
+            for (int32_t g = 0; g < 10; ++g) globals.push_back(Global(*m.vm, g));
+            std::string trace;
+            platform::SetDebuggerCapture(&trace);
+            Run(*m.vm);
+            platform::SetDebuggerCapture(nullptr);
+            m.vm->Services().debugMode = nullptr;
+            if (why.empty()) {
+                EXPECT_TRUE(m.dialog.messages.empty()) << m.dialog.messages[0];
+                EXPECT_EQ(Global(*m.vm, 1), 7) << "resumed";
+                EXPECT_EQ(Global(*m.vm, 7), 4242);
+                continue;
+            }
+            EXPECT_EQ(m.dialog.messages.size(), 1u) << trace;
+            if (m.dialog.messages.size() != 1u) continue;
+            EXPECT_EQ(m.dialog.messages[0], debug ? stop + "\n【 " + why + " 】" : stop);
+            EXPECT_NE(trace.find("resume image slot.sav refused: " + why + "\n"), std::string::npos) << trace;
+            for (int32_t g = 0; g < 10; ++g) EXPECT_EQ(Global(*m.vm, g), globals[static_cast<size_t>(g)]) << g;
+            EXPECT_EQ(Slurp(N("slot.sav")), file) << "the image changed";
+        }
+    }
 }
 
 // ---- comments

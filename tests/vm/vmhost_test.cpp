@@ -9,6 +9,7 @@
 
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
+#include "platform/console.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/vmrun.h"
@@ -205,19 +206,30 @@ TEST_F(VMHost, RunEndsWhenTheWindowCloses) {
     EXPECT_EQ(pumps, 100);
 }
 
-TEST_F(VMHost, BreakFileHoldsTheFirstInstruction) {
+// Break.Inf holds the first instruction for the debugger, which loads in debug mode alone and
+// alone releases the hold: outside debug mode the file is ignored, with one trace line.
+TEST_F(VMHost, BreakFileHoldsTheFirstInstructionInDebugModeOnly) {
     WriteScript(".main main\n.function void main\n Push 1\n .op 2\n");
     Touch("Break.Inf");
-    testing_shell::FakeHost host(Settings());
-    host.Install();
-    vmtest::SMachine m;
-    ASSERT_TRUE(m.vm->Init(&host, &host));
-    EXPECT_EQ(m.vm->GetRunState(), kRunning);  // debug mode is off: held, not paused
-    host.SetPumpHook([] { return false; });
-    EXPECT_TRUE(m.vm->Run());
-    EXPECT_EQ(host.GetPumpCount(), 1);
-    EXPECT_EQ(m.vm->StackDepth(), 0);
-    EXPECT_TRUE(m.dialog.messages.empty());
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug mode" : "release");
+        testing_shell::SHostSettings settings = Settings();
+        settings.debugMode = debug;
+        settings.debugFunctionCount = 4;
+        testing_shell::FakeHost host(settings);
+        host.Install();
+        vmtest::SMachine m;
+        std::string trace;
+        platform::SetDebuggerCapture(&trace);
+        ASSERT_TRUE(m.vm->Init(&host, &host));
+        platform::SetDebuggerCapture(nullptr);
+        EXPECT_EQ(m.vm->GetRunState(), debug ? kPaused : kRunning);
+        EXPECT_EQ(trace, debug ? "" : "Break.Inf ignored: the runner is not in debug mode\n");
+        host.SetPumpHook([] { return false; });
+        EXPECT_TRUE(m.vm->Run());
+        EXPECT_EQ(host.GetPumpCount(), 1);
+        EXPECT_EQ(m.vm->StackDepth(), debug ? 0 : 1) << "the first instruction ran";
+    }
 }
 
 // Held, the machine waits for its tools between pumps instead of spinning: over 100 ms of
@@ -225,7 +237,10 @@ TEST_F(VMHost, BreakFileHoldsTheFirstInstruction) {
 TEST_F(VMHost, AHeldMachineWaitsBetweenPumps) {
     WriteScript(".main main\n.function void main\n Push 1\n .op 2\n");
     Touch("Break.Inf");
-    testing_shell::FakeHost host(Settings());
+    testing_shell::SHostSettings settings = Settings();
+    settings.debugMode = true;
+    settings.debugFunctionCount = 4;
+    testing_shell::FakeHost host(settings);
     host.Install();
     vmtest::SMachine m;
     ASSERT_TRUE(m.vm->Init(&host, &host));

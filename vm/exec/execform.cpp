@@ -279,7 +279,7 @@ void DescribeScript(const CCodeModel& model, SExecForm& out) {
         const std::vector<SHllFunctionInfo>& calls = libraries[l].functions;
         for (size_t f = 0; f < calls.size(); ++f) {
             // The resume save and load are the machine's own, whatever their declaration says.
-            bool immediate = !(l == 0 && f < 2);
+            bool immediate = !model.IsResumeCall(static_cast<int32_t>(l), static_cast<int32_t>(f));
             for (const CObjType& type : calls[f].argumentTypes)
                 immediate = immediate && IsImmediateType(type.GetCode()) && !type.HasFirstSubType();
             out.hllCalls.push_back(immediate ? SExecForm::SHllCall{&libraries[l], &calls[f],

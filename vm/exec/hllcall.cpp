@@ -293,7 +293,7 @@ void CallHll(CPellamVM& vm) {
 
     // The resume save and load capture and replace the machine itself, so the machine carries
     // them out instead of the library.
-    if (libraryNumber == 0 && (functionNumber == 0 || functionNumber == 1)) {
+    if (vm.GetCodeModelRef().IsResumeCall(libraryNumber, functionNumber)) {
         // Key, name and (for the save) an int reference: four words, or two.
         const bool save = functionNumber == 0;
         if (CallerPushedTooFew(vm, "CallHll", save ? 4 : 2,

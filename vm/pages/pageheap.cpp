@@ -11,6 +11,7 @@
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/pages/imagestream.h"
+#include "vm/pages/slotcheck.h"
 #include "vm/pages/stringpage.h"
 #include "vm/pages/structpage.h"
 
@@ -567,6 +568,11 @@ bool CPageHeap::LoadImage(CImageStream& reader) {
                              std::to_string(declared);
             return false;
         }
+    }
+    // A global, member or element retyped by another build reads its word as a page it is not.
+    if (const CCodeModel* model = CodeModel()) {
+        m_imageRefusal = FindMistypedSlot(*this, *model);
+        if (!m_imageRefusal.empty()) return false;
     }
     return true;
 }

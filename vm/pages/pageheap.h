@@ -328,7 +328,8 @@ public:
     bool SaveImage(CImageStream& writer) const;
     // Replaces the heap by an image. False when a field is missing or malformed, a local page
     // names a function the script no longer has, or a struct page a struct it no longer declares
-    // (or with another member count), or when its pages and their type records would take more
+    // (or with another member count), a page-holding global, member or element names no page of
+    // its declared type (FindMistypedSlot), or when its pages and their type records would take more
     // than kMaxImageObjectBytes in memory (page data is not counted: it is the image's own
     // bytes); the heap then holds the slots read so far.
     bool LoadImage(CImageStream& reader);

@@ -893,6 +893,10 @@ bool CGlobalLoader::Restore(const std::vector<uint8_t>& data, const std::string&
     if (data.empty() || !ReadFile(data, key, fileName)) return false;
     m_restoreBudget = 4 * static_cast<uint64_t>(data.size()) + 4 * kMaxEmptyArrays;
     if (!m_group.empty() && !group.empty() && m_group != group) {
+        // A group renamed by an update loads nothing: the author hears of it here.
+        if (m_traceDrops)
+            common::TraceOutputLine("script-global save " + fileName + ": the file holds group " + m_group + ", not " +
+                                    group + ": nothing restored");
         ClearTables();
         return true;
     }
@@ -904,6 +908,7 @@ bool CGlobalLoader::Restore(const std::vector<uint8_t>& data, const std::string&
             saved.emplace(m_globals[static_cast<size_t>(index)].name, static_cast<size_t>(index));
     const auto& globals = model.GetGlobals();
     int32_t restored = 0;
+    std::vector<bool> declared(m_globals.size(), false);  // saved globals the script still names
     for (size_t j = 0; j < globals.size(); ++j) {
         const SVariableInfo& global = globals[j];
         const std::string& name = GlobalSaveName(global);
@@ -915,6 +920,7 @@ bool CGlobalLoader::Restore(const std::vector<uint8_t>& data, const std::string&
         }
         const auto it = saved.find(name);
         if (it == saved.end()) continue;
+        declared[it->second] = true;
         const SGlobalRecord& record = m_globals[it->second];
         if (!Matches(global.type, record.type)) {
             if (m_traceDrops)
@@ -930,6 +936,17 @@ bool CGlobalLoader::Restore(const std::vector<uint8_t>& data, const std::string&
         }
         ++restored;
     }
+    // A global renamed by an update is no longer found by its saved name.
+    if (m_traceDrops)
+        for (int32_t index : m_lists[0].values) {
+            if (index < 0 || static_cast<size_t>(index) >= m_globals.size()) continue;
+            const auto i = static_cast<size_t>(index);
+            const auto it = saved.find(m_globals[i].name);
+            if (it == saved.end() || it->second != i || declared[i]) continue;
+            declared[i] = true;  // once, however often the list names it
+            common::TraceOutputLine("script-global save " + fileName + ": global " + m_globals[i].name +
+                                    " is not declared: not restored");
+        }
     ClearTables();
     m_memberIndexes.clear();
     count = restored;

@@ -135,7 +135,8 @@ public:
     // Load from the unpacked file's bytes (fileName only names the file in messages).
     bool LoadData(const std::vector<uint8_t>& data, const std::string& group, const std::string& key,
                   const std::string& fileName, int32_t& count, const CCodeModel& model, CPageHeap& heap);
-    // In debug mode: a trace line for every saved global left out because its type changed.
+    // In debug mode: a trace line for every saved global left out because its type changed or
+    // the script no longer declares its name, and for a file of another group.
     void SetTraceDrops(bool on) { m_traceDrops = on; }
     // The log text; true and empty when the file has none.
     bool ReadLog(const std::string& key, const std::string& fileName, std::string& text);

@@ -10,6 +10,7 @@
 #include "vm/codemodel.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
+#include "vm/resume/imagedeclarations.h"
 #include "vm/resume/resumestore.h"
 #include "vm/vm.h"
 
@@ -189,7 +190,7 @@ bool CResumeImage::Write(const std::string& name, CPellamVM& vm, const std::stri
     if (!SaveCallStack(stream, vm.LocalPageStack()) || !SaveCallStack(stream, vm.CallKindStack()) ||
         !SaveCallStack(stream, vm.ThisPageStack()) || !WriteReturnStack(stream, vm.ReturnStack()))
         return false;
-    if (!vm.GetPageHeap().SaveImage(stream)) return false;
+    if (!WriteImageDeclarations(stream, m_model, vm.GetPageHeap()) || !vm.GetPageHeap().SaveImage(stream)) return false;
     return m_store.Store(name, stream, true);
 }
 
@@ -212,7 +213,8 @@ bool CResumeImage::ReadImage(const std::string& name, CPellamVM& vm, const std::
     if (!m_store.Fetch(name, stream, true)) return false;
     int32_t version = 0;
     std::vector<std::string> comments;
-    if (!ReadHead(stream, key, kVersion, version, comments) || version != kVersion) return false;
+    if (!ReadHead(stream, key, kVersionWithoutDeclarations, version, comments)) return false;
+    if (version != kVersion && version != kVersionWithoutDeclarations) return false;
 
     SMachineImage image;
     if (!ReadIP(stream, image.position, result) || image.position < 0) return false;
@@ -220,6 +222,8 @@ bool CResumeImage::ReadImage(const std::string& name, CPellamVM& vm, const std::
     if (!LoadCallStack(stream, image.localPages) || !LoadCallStack(stream, image.callKinds) ||
         !LoadCallStack(stream, image.thisPages) || !ReadReturnStack(stream, image.returns, result))
         return false;
+    // An older image does not say what it holds: the heap's own check sees what it can.
+    if (version == kVersion && !ReadImageDeclarations(stream, m_model, result.message)) return false;
 
     // A trial load of the heap: the machine is changed only by an image that loads whole.
     const int32_t heapStart = stream.GetCursor();

@@ -3,10 +3,12 @@
 // store. Functions are recorded by signature and checked by their checksum, so an image taken
 // with another build of the script is refused function by function.
 //
-// Image, version 14 (int32 little-endian, texts cp932 and NUL-ended):
+// Image, version 15 (int32 little-endian, texts cp932 and NUL-ended):
 //   "RSM\0", version, key, comment count, comments, position of the instruction,
 //   value stack (count, words bottom first), local-page, call-kind and this-page stacks (depth,
-//   entries bottom first), return stack (depth, positions bottom first), heap image.
+//   entries bottom first), return stack (depth, positions bottom first), the declarations of
+//   the script's globals and of the structs in the heap (vm/resume/imagedeclarations.h), heap
+//   image. Version 14 lacks the declarations and is still read.
 // A position is an int32 offset from the code start; a negative offset (the return markers) is
 // the whole record, otherwise the function's signature, the offset inside it and its checksum
 // follow. A comments-only image has version 7 and ends after the comments.
@@ -37,7 +39,8 @@ struct SResumeReadResult {
 class CResumeImage {
 public:
     static constexpr char kMagic[4] = {'R', 'S', 'M', '\0'};
-    static constexpr int32_t kVersion = 14;
+    static constexpr int32_t kVersion = 15;
+    static constexpr int32_t kVersionWithoutDeclarations = 14;
     static constexpr int32_t kCommentsVersion = 7;
     // Comments an image may carry (a save slot's few lines of text); more are neither read nor
     // written.

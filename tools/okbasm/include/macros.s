@@ -46,8 +46,8 @@
     StringPlus
 .endm
 
-; Writes the string on the stack as a trace line.
+; Writes the string on the stack as a trace line, and releases the string the trace gives back.
 .macro TraceLine
     CallHll system, TraceTextLine, 0
-    Pop
+    PageDec
 .endm
