@@ -1,12 +1,14 @@
 #include "foundation/filesystem/filesystem.h"
 
+#include <atomic>
 #include <limits>
-#include <mutex>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
 #include "foundation/shellapi/processwide.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/namedobjects.h"
 
 namespace filesystem {
 
@@ -148,13 +150,19 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 }
 
 bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n) {
-    // One temporary name per target: two writers of the same file must not share it.
-    static std::mutex lock;
-    std::lock_guard lk(lock);
-    const std::string temp = path + ".tamsel-tmp";
+    // The temporary is this call's own: two writers of one file, in this process or another,
+    // each fill theirs, and the target is only ever a whole file of one of them. A name left by
+    // a writer that was killed (its process id since reused) is passed over, never opened.
+    static std::atomic<uint32_t> calls{0};
+    const std::string stem = path + ".tamsel-tmp-" + std::to_string(platform::process::CurrentProcessId()) + "-";
     CFile f;
-    bool ok = f.Create(temp);
-    if (ok && n >= 1) ok = f.Write(bytes, n);
+    std::string temp;
+    for (int tries = 0; tries < 16 && !f.IsOpen(); ++tries) {
+        temp = stem + std::to_string(calls.fetch_add(1, std::memory_order_relaxed));
+        if (!f.CreateNew(temp) && pf::GetKind(temp) == pf::Kind::Missing) return false;
+    }
+    if (!f.IsOpen()) return false;
+    bool ok = n == 0 || f.Write(bytes, n);
     if (ok) ok = f.Flush();
     if (!f.Close()) ok = false;
     if (ok) ok = pf::Rename(temp, path);
