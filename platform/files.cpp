@@ -519,6 +519,17 @@ Handle CreateForWrite(std::string_view path) {
     return h;
 }
 
+Handle CreateNewForWrite(std::string_view path) {
+    std::string native;
+    if (!ToNativePath(path, native)) {
+        WriteFailed(EINVAL);
+        return kInvalidHandle;
+    }
+    const Handle h = OpenRegular(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (h == kInvalidHandle) WriteFailed(errno);
+    return h;
+}
+
 bool Read(Handle h, void* buffer, std::size_t n) {
     g_readCalls.fetch_add(1, std::memory_order_relaxed);
     if (h < 0) return false;

@@ -27,8 +27,8 @@
 // for. Tree deletion and tree copying never follow a link found inside the tree: deleting
 // removes the link itself, copying recreates it as a link; nothing outside the tree is touched.
 //
-// Every call reports failure by its result only; the writing calls (CreateForWrite, Write, Flush,
-// Close, Rename) also leave the system's reason for LastWriteError.
+// Every call reports failure by its result only; the writing calls (CreateForWrite,
+// CreateNewForWrite, Write, Flush, Close, Rename) also leave the system's reason for LastWriteError.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +64,9 @@ inline constexpr Handle kInvalidHandle = -1;
 Handle OpenForRead(std::string_view path);
 // Creates or truncates a regular file for writing. The folder is not created.
 Handle CreateForWrite(std::string_view path);
+// Creates a new regular file for writing, exclusively: it fails when anything has the name
+// already (a link too, followed or not), so no other writer can have it open.
+Handle CreateNewForWrite(std::string_view path);
 // Reads exactly n bytes; false on error or when the file ends first. n = 0 succeeds.
 bool Read(Handle h, void* buffer, std::size_t n);
 // Writes all n bytes; false on error or a short write.

@@ -145,27 +145,22 @@ bool CMsgSkip::Load() {
     if (m_readFlags.empty() || !m_saveData.IsValid()) return true;
     const std::string name = GetSaveName();
     if (!m_saveData->Exists(name)) return true;
-    // Only a file this game's store could have written is read, and so only such a file is ever
-    // kept aside: a larger one is told and left to the next save.
+    // Only a file this game's store could have written is read: a larger one is refused unread.
     std::vector<uint8_t> bytes;
-    if (!m_saveData->LoadAtMost(name, bytes, MaxFileBytes(m_messageCount)) || bytes.empty())
-        return usernotice::Error(savedata::ReadFailedText(name));
+    if (!m_saveData->LoadAtMost(name, bytes, MaxFileBytes(m_messageCount)) || bytes.empty()) {
+        savedata::RefuseFile(name, "empty, unreadable, or larger than the store writes");
+        return false;
+    }
     if (ReadImage(bytes.data(), bytes.size())) return true;
-    m_refusedImage = std::move(bytes);
+    savedata::RefuseFile(name, "another tag or version, sizes that do not fit this game, or a mark cut short");
     return false;
 }
 
 bool CMsgSkip::Save() {
     if (m_readFlags.empty()) return true;
     const std::string name = GetSaveName();
-    if (!m_saveData.IsValid()) return usernotice::Error(savedata::WriteFailedText(name));
-    if (!m_refusedImage.empty()) {
-        // Without its copy the refused file is left as it is: the player's history must not go.
-        const std::string copy = name + kRefusedSuffix;
-        if (!m_saveData->Save(copy, m_refusedImage)) return usernotice::Error(savedata::WriteFailedText(copy));
-        m_refusedImage.clear();
-    }
-    if (!m_saveData->Save(name, MakeImage())) return usernotice::Error(savedata::WriteFailedText(name));
+    if (!m_saveData.IsValid() || !m_saveData->Save(name, MakeImage()))
+        return usernotice::Error(savedata::WriteFailedText(name));
     return true;
 }
 

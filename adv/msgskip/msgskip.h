@@ -20,8 +20,6 @@ namespace msgskip {
 // flag byte count B, B flag bytes (message n is bit 7 - n % 8 of byte n / 8), int32 mark count E,
 // then E marks (name, int32 stamp, int32 mark). Little-endian, strings NUL-ended.
 inline constexpr char kFileName[] = "MsgSkip.msk";
-// A file the load refused is kept under this name beside it before the first save replaces it.
-inline constexpr char kRefusedSuffix[] = ".bak";
 inline constexpr int32_t kVersion = 0;
 // Marks a store holds: each is a map node of some ninety bytes for the ten it may take in the
 // file. A file naming more is refused before any mark is read, and a full store takes no new
@@ -32,8 +30,8 @@ inline constexpr int32_t kMaxMarks = 262144;
 // no new name past it, so every store that saves loads again.
 inline constexpr uint32_t kMaxTextBytes = 16u << 20;
 // The largest file a store of this many messages writes: the five int32 and tag fields, its flag
-// bytes (a file holding more is another game's) and kMaxTextBytes. A larger file is neither read
-// nor kept aside.
+// bytes (a file holding more is another game's) and kMaxTextBytes. A larger file is not read (and
+// kept aside as a refused one).
 uint32_t MaxFileBytes(int32_t messageCount);
 
 struct SMark {
@@ -66,11 +64,13 @@ public:
     bool HasMark(const std::string& name, int32_t stamp, int32_t mark) const;
 
     // Writes the file (nothing without flags: before set-up or for a count of 0). A file the load
-    // refused is first copied to its ".bak" name. A failed write shows the save notice; false.
+    // refused is first kept aside under its ".bak" name (savedata::RefuseFile). A failed write
+    // shows the save notice; false.
     bool Save();
-    // Reads the file into clear flags: true without flags or without a file; a file that cannot
-    // be read, or is larger than MaxFileBytes, shows the load notice; a refused one (tag, version,
-    // sizes) leaves the flags clear; the marks are read up to the first that is cut short.
+    // Reads the file into clear flags: true without flags or without a file. A file it does not
+    // take whole (unreadable, larger than MaxFileBytes, tag, version, sizes, a mark cut short) is
+    // told once and kept aside by the next save; a refused header leaves the flags clear, and the
+    // marks are read up to the first that is cut short.
     bool Load();
 
     // Reads an image into the flags and marks as Load does after reading the file (false:
@@ -99,9 +99,6 @@ private:
     std::map<std::string, SMark> m_marks;
     // What the carried text and the marks take in the file, held to kMaxTextBytes.
     size_t m_textBytes = 1;
-    // The bytes of a file the load did not take whole; written to the ".bak" name by the next
-    // save, so that a file of another version is never simply overwritten.
-    std::vector<uint8_t> m_refusedImage;
     endstore::CEntry m_endStore;  // joined once set up; last, so it leaves first
 };
 

@@ -5,6 +5,8 @@
 #include "foundation/common/sjis.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
+#include "libraries/savedata/savedata.h"
+#include "platform/files.h"
 
 namespace tessick {
 
@@ -65,13 +67,20 @@ bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacem
 
 bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out) {
     const std::string path = LogWindowPlacementPath(folder);
+    if (path.empty() || !platform::files::IsFile(path)) return false;
+    // A file that does not read is told once and kept aside by the save when the window goes.
     filesystem::CFile file;
-    if (path.empty() || !file.Open(path)) return false;
     // Only the placement's own bytes are read: what a longer file holds after them means nothing.
     constexpr uint32_t kPlacementBytes = 24;
-    std::vector<uint8_t> bytes(std::min(file.GetSize(), kPlacementBytes));
-    if (!bytes.empty() && !file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) return false;
-    return ParseLogWindowPlacement(bytes, out);
+    std::vector<uint8_t> bytes;
+    if (file.Open(path)) {
+        bytes.resize(std::min(file.GetSize(), kPlacementBytes));
+        if (!bytes.empty() && !file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) bytes.clear();
+    }
+    if (ParseLogWindowPlacement(bytes, out)) return true;
+    savedata::RefusePath(path, kLogWindowPlacementFile,
+                         "unreadable, another tag or version, cut short, or off the int32 range");
+    return false;
 }
 
 std::vector<uint8_t> MakeLogWindowPlacementImage(const SLogWindowPlacement& placement) {
@@ -87,7 +96,7 @@ std::vector<uint8_t> MakeLogWindowPlacementImage(const SLogWindowPlacement& plac
 
 bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement) {
     const std::string path = LogWindowPlacementPath(folder);
-    if (path.empty()) return false;
+    if (path.empty() || !savedata::KeepRefusedAside(path)) return false;
     return filesystem::WriteWholeFile(path, MakeLogWindowPlacementImage(placement));
 }
 

@@ -48,10 +48,12 @@ std::string LogWindowPlacementPath(const std::string& folder);
 // right or bottom edge lies past the int32 range (no window can stand there); `out` is then left
 // alone.
 bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacement& out);
-// False for an empty folder, a missing file, or one the parse refuses.
+// False for an empty folder, a missing file, or one that does not read or the parse refuses (told
+// once and kept aside by the next save, savedata::RefusePath).
 bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out);
 // The file's 24 bytes.
 std::vector<uint8_t> MakeLogWindowPlacementImage(const SLogWindowPlacement& placement);
+// A refused file is kept aside first; false when it cannot be (nothing is written then).
 bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement);
 
 }  // namespace tessick

@@ -35,6 +35,16 @@ bool CFile::Create(const std::string& path) {
     return true;
 }
 
+bool CFile::CreateNew(const std::string& path) {
+    if (!Close()) return false;
+    pf::Handle h = pf::CreateNewForWrite(path);
+    if (h == pf::kInvalidHandle) return false;
+    m_handle = h;
+    m_position = 0;
+    m_size = 0xFFFFFFFFu;
+    return true;
+}
+
 bool CFile::Close() {
     if (m_handle < 0) return true;
     bool ok = pf::Close(m_handle);

@@ -1,12 +1,14 @@
 #include "foundation/filesystem/filesystem.h"
 
+#include <atomic>
 #include <limits>
-#include <mutex>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
 #include "foundation/shellapi/processwide.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/namedobjects.h"
 
 namespace filesystem {
 
@@ -148,13 +150,19 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 }
 
 bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n) {
-    // One temporary name per target: two writers of the same file must not share it.
-    static std::mutex lock;
-    std::lock_guard lk(lock);
-    const std::string temp = path + ".tamsel-tmp";
+    // The temporary is this call's own: two writers of one file, in this process or another,
+    // each fill theirs, and the target is only ever a whole file of one of them. A name left by
+    // a writer that was killed (its process id since reused) is passed over, never opened.
+    static std::atomic<uint32_t> calls{0};
+    const std::string stem = path + ".tamsel-tmp-" + std::to_string(platform::process::CurrentProcessId()) + "-";
     CFile f;
-    bool ok = f.Create(temp);
-    if (ok && n >= 1) ok = f.Write(bytes, n);
+    std::string temp;
+    for (int tries = 0; tries < 16 && !f.IsOpen(); ++tries) {
+        temp = stem + std::to_string(calls.fetch_add(1, std::memory_order_relaxed));
+        if (!f.CreateNew(temp) && pf::GetKind(temp) == pf::Kind::Missing) return false;
+    }
+    if (!f.IsOpen()) return false;
+    bool ok = n == 0 || f.Write(bytes, n);
     if (ok) ok = f.Flush();
     if (!f.Close()) ok = false;
     if (ok) ok = pf::Rename(temp, path);
@@ -211,19 +219,48 @@ std::string WhyNoFolderName(const std::string& name) {
     if (name.empty()) return "it is empty";
     if (name == "." || name == "..") return "\"" + name + "\" is the folder itself or the one above it";
     if (name.find('\0') != std::string::npos) return "it holds a NUL byte";
+    bool del = false;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto b = static_cast<uint8_t>(name[i]);
         if (pf::IsCp932LeadByte(b)) {
             ++i;
         } else if (b == '\\' || b == '/') {
             return "it holds a folder separator";
+        } else if (b == 0x7F) {
+            del = true;
         }
     }
+    // A file name on Linux may hold it, but paths here are cp932, where 0x7F is no character of
+    // its own: the path could not be spelled, and a folder shown with an invisible byte is no name
+    // a player can find or type.
+    if (del) return "it holds the control byte DEL (0x7F), which no path here can spell";
     std::string spelled;
     if (!platform::cp932::ToUtf8(name, spelled)) return "it holds bytes that are no cp932 character";
     if (spelled.size() > pf::kMaxNameBytes)
         return "spelled on this system it takes " + std::to_string(spelled.size()) + " bytes, more than the " +
                std::to_string(pf::kMaxNameBytes) + " a folder name may have";
+    return {};
+}
+
+std::string WhyNoFolderPath(const std::string& path) {
+    if (path.empty()) return "it is empty";
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto b = static_cast<uint8_t>(path[i]);
+        if (b == '\\' || b == '/') {
+            parts.emplace_back();
+            continue;
+        }
+        parts.back() += path[i];
+        if (pf::IsCp932LeadByte(b) && i + 1 < path.size()) parts.back() += path[++i];
+    }
+    if (parts.front().empty() && parts.size() > 1) return "it starts with a folder separator";
+    for (const std::string& part : parts) {
+        if (part.empty()) return "it holds an empty folder name (two separators in a row, or one at its end)";
+        const std::string why = WhyNoFolderName(part);
+        if (why.empty()) continue;
+        return parts.size() == 1 ? why : "its folder \"" + common::ShowableCp932(part) + "\": " + why;
+    }
     return {};
 }
 

@@ -74,6 +74,8 @@ public:
     bool OpenInGameFolder(const std::string& name);
     // Creates or truncates a file for writing; the size is then unbounded (0xFFFFFFFF).
     bool Create(const std::string& path);
+    // The same for a file that must not exist yet: false when anything has the name.
+    bool CreateNew(const std::string& path);
     // True when nothing was open; false only when closing fails.
     bool Close();
 
@@ -132,7 +134,10 @@ bool WriteWholeFile(const std::string& path, const void* bytes, uint32_t n);
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // The same, but the bytes go to a temporary file beside the target that replaces it in one
 // step once it is complete and on the disk: a failure or crash halfway leaves the previous
-// file as it was. The temporary is the path followed by ".tamsel-tmp".
+// file as it was. The temporary is the writer's own: the path followed by
+// ".tamsel-tmp-<process id>-<call number>", made exclusively (a name taken already is passed
+// over) and removed when the write fails, so writers in several processes or threads never
+// meet in it.
 bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n);
 // The size as Open sees it; 0 when the file cannot be opened.
 uint32_t GetFileSizeByName(const std::string& path);
@@ -166,9 +171,13 @@ bool CanNamePath(const std::string& path);
 // Why the name cannot be exactly one folder (or file) in a folder: empty when it can. Names that
 // come from a game folder are checked so before they become part of a path: refused are an empty
 // name, "." and "..", a separator (`\` or `/`; a 0x5C that ends a double-byte character is none),
-// a NUL, bytes that are no cp932 character, and a name longer than the system's bound spelled in
-// UTF-8 (platform::files::kMaxNameBytes).
+// a NUL, the control byte DEL (0x7F), bytes that are no cp932 character, and a name longer than
+// the system's bound spelled in UTF-8 (platform::files::kMaxNameBytes).
 std::string WhyNoFolderName(const std::string& name);
+// Why the path cannot name a folder inside the folder it is added to: empty when it can. Its
+// folders are separated by `\` or `/`; refused are an empty path, a leading separator, an empty
+// folder (two separators in a row, or one at the end) and a folder WhyNoFolderName refuses, named.
+std::string WhyNoFolderPath(const std::string& path);
 
 // Creates the folder and its missing parents; true when it is a folder afterwards.
 bool CreateFolderTree(const std::string& path);

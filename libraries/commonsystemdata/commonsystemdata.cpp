@@ -111,20 +111,33 @@ bool CCommonSystemData::Load() {
     m_inUse = true;
     if (!m_saveData.IsValid()) return false;
     if (!m_saveData->Exists(m_fileName)) return true;
+    // A file this store does not take leaves the table as it was and is kept aside by the save that
+    // replaces it: the values of a later build, or those before a fault, are the player's still.
     std::vector<uint8_t> image;
-    if (!m_saveData->LoadAtMost(m_fileName, image, packedsave::kMaxFileBytes) || image.empty())
-        return usernotice::Error(savedata::ReadFailedText(m_fileName));
+    if (!m_saveData->LoadAtMost(m_fileName, image, packedsave::kMaxFileBytes))
+        return Refuse("not read (unreadable, or larger than the store writes)");
+    if (image.empty()) return Refuse("empty");
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {
     case packedsave::EUnpack::kNoData: return true;
-    case packedsave::EUnpack::kRefused: return false;
+    case packedsave::EUnpack::kRefused: return Refuse("another tag or version, or its packed data is damaged");
     case packedsave::EUnpack::kData: break;
     }
+    std::map<std::string, CProperty> table;
+    bool parsed = false;
     try {
-        return ParseEntries(data, m_table);
+        parsed = ParseEntries(data, table);
     } catch (const std::bad_alloc&) {
-        return false;  // memory the entries cannot have: a file that does not load
+        // Memory the entries cannot have: a file that does not load.
     }
+    if (!parsed) return Refuse("an entry of a type this build does not know, past the store's bounds, or cut short");
+    m_table = std::move(table);
+    return true;
+}
+
+bool CCommonSystemData::Refuse(const char* why) {
+    savedata::RefuseFile(m_fileName, why);
+    return false;
 }
 
 bool CCommonSystemData::Save() {

@@ -45,9 +45,10 @@ public:
     CCommonSystemData();
     virtual ~CCommonSystemData() = default;
 
-    // Reads the file into the table. No file: true, the table unchanged. An unreadable or empty
-    // file shows the read notice; a damaged or foreign one answers false silently. Entries read
-    // before a fault stay; the faulty one is not kept.
+    // Reads the file into the table, replacing it. No file: true, the table unchanged. A file it
+    // does not take (unreadable, empty, damaged, another version, an entry of an unknown type, past
+    // the bounds) answers false with the table unchanged; the player is told once and the file is
+    // kept aside by the next save (savedata::RefuseFile).
     bool Load();
     // Writes the table (every entry with a type); the write notice when the service fails.
     bool Save();
@@ -72,6 +73,8 @@ private:
     // Finds or adds the name; null when it holds a type other than `type`.
     CProperty* Assign(const std::string& name, int32_t type);
     const CProperty* Find(const std::string& name, int32_t type) const;
+    // The load does not take the file; false.
+    bool Refuse(const char* why);
 
     common::CInterfacePtr<ISaveData> m_saveData;
     std::string m_fileName = kFileName;

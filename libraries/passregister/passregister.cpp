@@ -99,14 +99,16 @@ bool CPassRegisterSlot::EnsureLoaded() {
 
 bool CPassRegisterSlot::LoadFile() {
     if (!m_saveData->Exists(m_fileName)) return true;
+    // A file the slot does not take is kept aside by its next save, the slot starting empty: its
+    // marks are the player's still, and the register goes on working.
     std::vector<uint8_t> image;
     if (!m_saveData->LoadAtMost(m_fileName, image, packedsave::kMaxFileBytes))
-        return usernotice::Error(savedata::ReadFailedText(m_fileName));
+        return Refuse("not read (unreadable, or larger than the register writes)");
     if (image.empty()) return true;
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {
     case packedsave::EUnpack::kNoData: return true;
-    case packedsave::EUnpack::kRefused: return false;
+    case packedsave::EUnpack::kRefused: return Refuse("another tag or version, or its packed data is damaged");
     case packedsave::EUnpack::kData: break;
     }
     bool parsed = false;
@@ -115,11 +117,15 @@ bool CPassRegisterSlot::LoadFile() {
     } catch (const std::bad_alloc&) {
         // Memory the sets cannot have: a file that does not load, as a damaged one.
     }
-    if (parsed) return true;
-    // The slot stays unloaded; what was half read must not reach a file saved under a new name.
+    return parsed || Refuse("more marks than a register holds, or cut short");
+}
+
+bool CPassRegisterSlot::Refuse(const char* why) {
+    // What was half read must not reach the file saved in its place.
     m_ints.clear();
     m_strings.clear();
-    return false;
+    savedata::RefuseFile(m_fileName, why);
+    return true;
 }
 
 bool CPassRegisterSlot::SaveWhenDue() {

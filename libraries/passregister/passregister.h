@@ -36,7 +36,8 @@ public:
 
     void SetFileName(const std::string& name) { m_fileName = name; }
     // Loads the file on first use: the notice and false without a file name; false when the main
-    // system has no timer or the file cannot be loaded.
+    // system has no timer. A file the slot does not take (unreadable, damaged, another version,
+    // past the bounds) is told once and kept aside by the next save; the slot starts empty.
     bool EnsureLoaded();
     // Each change marks the slot dirty and then saves when due; the result is false when a save
     // was attempted and failed, or when a new mark finds the register full (kMaxMarks).
@@ -59,6 +60,8 @@ public:
 
 private:
     bool LoadFile();
+    // The load does not take the file: the slot starts empty; true.
+    bool Refuse(const char* why);
     bool Save(uint32_t now);
     uint32_t Now() const;
 

@@ -60,6 +60,28 @@ bool DeleteSaveFile(const std::string& fileName);
 std::string ReadFailedText(const std::string& fileName);
 std::string WriteFailedText(const std::string& fileName);
 
+// ---- Store files a load refused
+// A store's file that its load refused (a later build's version, an entry of a kind this build
+// does not know, past the store's bounds, cut short, larger than its kind can be, unreadable) is
+// kept: the first write or delete of it in this process (WriteSaveFile, DeleteSaveFile,
+// KeepRefusedAside) renames it to its name + ".bak" first, replacing an older copy, and only then
+// goes on. An empty file has nothing to keep and an older copy stays. The store meanwhile holds its
+// defaults (or what it held before the load) and writes them over the name as usual. When the
+// rename fails the write or delete fails too, so the file is never written over. The player is
+// told once: a file refused again before it was kept aside (a second load, a restart) is not told
+// again. A new save folder (SetSaveFolder) forgets what was refused.
+inline constexpr char kRefusedSuffix[] = ".bak";
+// The save-folder file was refused by its load: remembered, traced with `why`, and told
+// (RefusedText; ReadFailedText for an empty file) unless it was refused already.
+void RefuseFile(const std::string& fileName, const std::string& why);
+// The same for a file outside the save folder, by its path; `shown` names it in the notice.
+void RefusePath(const std::string& path, const std::string& shown, const std::string& why);
+// Before a file outside the save folder is written: a refused file at the path is renamed aside.
+// True when there was none, or it is aside now; false (traced) when it could not be.
+bool KeepRefusedAside(const std::string& path);
+// "セーブファイル【 name 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 name.bak 】として残します".
+std::string RefusedText(const std::string& shown);
+
 class CSaveData : public common::SuicideRefCounter<ISaveData> {
 public:
     bool Save(const std::string& fileName, const std::vector<uint8_t>& bytes) override;

@@ -25,18 +25,21 @@ bool CheckHeader(fileimage::CFileImageAnalyser& reader) {
 CVSFile::~CVSFile() { Close(); }
 
 bool CVSFile::Close() {
-    if (m_writing && m_writer && !savedata::WriteSaveFile(m_fileName, m_writer->GetData())) return false;
+    // A file that cannot be written is closed all the same: kept open, it took every later value
+    // (answering true) while each open after it failed, and no end could write it either.
+    const bool written = !m_writing || !m_writer || savedata::WriteSaveFile(m_fileName, m_writer->GetData());
     m_endStore.Leave();
     m_writing = false;
     m_reading = false;
     m_reader.reset();
     m_writer.reset();
     m_readBuffer.clear();
-    return true;
+    return written;
 }
 
 bool CVSFile::OpenForWrite(const std::string& fileName) {
-    if (!Close()) return false;
+    // No name is no file: opened, its values would be written nowhere at the close.
+    if (!Close() || fileName.empty()) return false;
     m_writer = std::make_unique<fileimage::CFileImageMaker>();
     m_writer->WriteString(kTag);
     m_writer->WriteInt32(0);

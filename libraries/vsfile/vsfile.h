@@ -32,15 +32,17 @@ public:
     // Closes, which writes a file being written.
     virtual ~CVSFile();
 
-    // Closes the current file first (false when that fails). Nothing reaches the disk before the
-    // close.
+    // Closes the current file first (false when that fails, and nothing is open then). An empty
+    // name opens nothing (false). Nothing reaches the disk before the close.
     bool OpenForWrite(const std::string& fileName);
     // An empty file opens nothing and answers true (every read then fails); the header must be
     // "VSF" and version 0. A file larger than kMaxFileBytes is false, read no further than its size.
     bool OpenForRead(const std::string& fileName);
     // The second half of OpenForRead, for bytes already in memory (the file was closed first).
     bool StartReading(std::vector<uint8_t> bytes, const std::string& fileName);
-    // Writes a file being written; when that fails nothing changes and a later close retries.
+    // Writes a file being written and closes whatever is open. A write that fails answers false
+    // and the file is closed all the same: its values are dropped, the file on disk stays as it
+    // was, and every write until the next open answers false.
     bool Close();
 
     // False while not writing, or when the value would take the file past kMaxFileBytes.

@@ -183,14 +183,17 @@ bool CMouseCursor::Get(int32_t id, int32_t* value) {
 }
 
 bool CMouseCursor::Load() {
-    // A file that does not read was told of once; the end writes the options in its place, so
-    // that the next start has a good one.
+    // A file that does not read is told of once and kept aside; the end writes the options in its
+    // place, so that the next start has a good one.
     JoinEndStore();
     if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
     std::vector<uint8_t> bytes;
     if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) ||
-        !ParseMouseCursorSetting(bytes, m_options))
-        return usernotice::Error(Named("セーブファイル【 ", " 】\nの読み込みに失敗しました"));
+        !ParseMouseCursorSetting(bytes, m_options)) {
+        savedata::RefuseFile(kFileName,
+                             "empty, unreadable, cut short, a later version, or larger than a settings file");
+        return false;
+    }
     return true;
 }
 

@@ -61,8 +61,9 @@ public:
     bool Set(int32_t id, int32_t value) override;
     bool Get(int32_t id, int32_t* value) override;
 
-    // A missing file keeps the options; a bad one shows the read-failure notice. Once loaded (or
-    // set by the player), every end of the game writes the options.
+    // A missing file keeps the options; one that does not read keeps them too, is told once and
+    // kept aside by the next save. Once loaded (or set by the player), every end of the game
+    // writes the options.
     bool Load();
     // Writes version 2; a failure shows the save-failure notice.
     bool Save();

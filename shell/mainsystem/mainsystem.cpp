@@ -1,6 +1,7 @@
 #include "shell/mainsystem/mainsystem.h"
 
 #include <utility>
+#include <vector>
 
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
@@ -49,23 +50,31 @@ std::string WithoutBackslash(const std::string& path) {
     return p.GetPath();
 }
 
-// The game folder names the folders of its saves' path: each name must be exactly one folder below
-// the user root, or the saves land in another game's folder, outside the root or nowhere. The
-// notice names the first that is not, as the player can read it.
-bool EachNamesOneFolder(CVormexPath& paths, const std::string& game, const std::string& save) {
-    std::vector<std::pair<const char*, std::string>> names;
-    if (paths.IsNamedByGame()) names.emplace_back("GameName", game);
-    names.emplace_back("SaveFolder", save);
-    for (const auto& [key, name] : names) {
-        const std::string why = filesystem::WhyNoFolderName(name);
-        if (why.empty()) continue;
+// The game folder names the folders of its saves' path: the title must be exactly one folder below
+// the user root and SaveFolder a path inside it, or the saves land in another game's folder,
+// outside the root or nowhere. Both are checked whole, as the path will hold them (a NUL the ini
+// kept cuts the text every getter gives). The notice names the first that is not, as the player
+// can read it.
+bool NamesFolders(CVormexPath& paths, const std::string& game, const std::string& save) {
+    struct SName {
+        const char* key;
+        const std::string& name;
+        const char* what;
+        std::string why;
+    };
+    std::vector<SName> names;
+    if (paths.IsNamedByGame())
+        names.push_back({"GameName", game, "no single folder", filesystem::WhyNoFolderName(game)});
+    names.push_back({"SaveFolder", save, "no folder inside the user root", filesystem::WhyNoFolderPath(save)});
+    for (const SName& n : names) {
+        if (n.why.empty()) continue;
         std::string folder =
             filesystem::ShownPath(paths.IsNamedByGame() ? paths.GetGamesFolder() : paths.GetUserFolder());
         for (const std::string& part : {paths.IsNamedByGame() ? game : std::string(), save})
             if (!part.empty()) folder += "/" + common::ShowableCp932(part);
         usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + folder +
-                          common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません\n") + key + " \"" +
-                          common::ShowableCp932(name) + "\" names no single folder: " + why);
+                          common::Cp932(" 】\nこの名前のフォルダはこのシステムでは作れません\n") + n.key + " \"" +
+                          common::ShowableCp932(n.name) + "\" names " + n.what + ": " + n.why);
         return false;
     }
     return true;
@@ -124,7 +133,7 @@ bool CMainSystem::LoadIni() {
 }
 
 bool CMainSystem::SetUpFolders() {
-    const std::string game = m_ini.GetGameName();
+    const std::string& game = m_ini.GameNameAsWritten();
     m_paths.Set(game);
     if (!m_options.saveFolder.empty()) {
         // The save folder given directly: its parent is the user root, its name the ini's.
@@ -134,7 +143,7 @@ bool CMainSystem::SetUpFolders() {
         parent.AddBackslash();
         m_paths.SetUserFolder(parent.GetPath());
         m_ini.SetSaveFolder(save.GetFileName());
-    } else if (!EachNamesOneFolder(m_paths, game, m_ini.GetSaveFolder())) {
+    } else if (!NamesFolders(m_paths, game, m_ini.SaveFolderAsWritten())) {
         return false;
     }
     const std::string user = m_paths.GetUserFolder();

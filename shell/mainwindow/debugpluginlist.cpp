@@ -179,10 +179,16 @@ bool CShowDPSetting::Save() {
 bool CShowDPSetting::Load() {
     m_shown.clear();
     if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
+    // A file that does not read shows no tool and is kept aside by the next save.
     std::vector<uint8_t> bytes;
-    if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) || bytes.empty())
-        return usernotice::Error(savedata::ReadFailedText(kFileName));
-    return ParseImage(bytes, m_shown);
+    std::vector<int32_t> shown;
+    if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) || !ParseImage(bytes, shown)) {
+        savedata::RefuseFile(kFileName,
+                             "empty, unreadable, another tag or version, cut short, or larger than a settings file");
+        return false;
+    }
+    m_shown = std::move(shown);
+    return true;
 }
 
 }  // namespace mainwindow

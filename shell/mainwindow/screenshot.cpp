@@ -30,6 +30,15 @@ bool ReadHeader(fileimage::CFileImageAnalyser& in, const char (&magic)[4]) {
     return in.ReadBytes(read, 4) && std::memcmp(read, magic, 4) == 0 && in.ReadInt32(version) && version == kVersion;
 }
 
+// A settings file the reader does not take is told once and kept aside by the save that follows
+// the screenshot.
+bool ReadSettingFile(const char* name, std::vector<uint8_t>& bytes) {
+    if (!savedata::IsSaveFolderSet() || !savedata::SaveFileExists(name)) return false;
+    if (savedata::ReadSaveFile(name, bytes, savedata::kMaxSettingFileBytes)) return true;
+    savedata::RefuseFile(name, "unreadable, or larger than a settings file");
+    return false;
+}
+
 bool WriteSettingFile(const char* name, const std::vector<uint8_t>& bytes) {
     if (savedata::WriteSaveFile(name, bytes)) return true;
     return usernotice::Error(common::Cp932("セーブファイル【 ") + name + common::Cp932(" 】\nの保存に失敗しました"));
@@ -66,9 +75,10 @@ std::vector<uint8_t> CScreenshotFolderPath::Serialize(const std::string& folder)
 
 bool CScreenshotFolderPath::Load() {
     std::vector<uint8_t> bytes;
-    if (!savedata::IsSaveFolderSet() || !savedata::ReadSaveFile(kFileName, bytes, savedata::kMaxSettingFileBytes))
-        return false;
-    return Parse(bytes, folder);
+    if (!ReadSettingFile(kFileName, bytes)) return false;
+    if (Parse(bytes, folder)) return true;
+    savedata::RefuseFile(kFileName, "another tag or version, or cut short");
+    return false;
 }
 
 bool CScreenshotFolderPath::Save() const { return WriteSettingFile(kFileName, Serialize(folder)); }
@@ -94,8 +104,8 @@ std::vector<uint8_t> SerializeSaveType(int32_t type) {
 int32_t LoadSaveType() {
     std::vector<uint8_t> bytes;
     int32_t type = kTypeBMP;
-    if (savedata::IsSaveFolderSet() && savedata::ReadSaveFile(kSaveTypeFileName, bytes, savedata::kMaxSettingFileBytes))
-        ParseSaveType(bytes, type);
+    if (ReadSettingFile(kSaveTypeFileName, bytes) && !ParseSaveType(bytes, type))
+        savedata::RefuseFile(kSaveTypeFileName, "another tag, version or type, or cut short");
     return type;
 }
 

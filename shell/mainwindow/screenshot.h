@@ -23,7 +23,8 @@ public:
     // False for anything but a whole file of version 0 holding its string.
     static bool Parse(const std::vector<uint8_t>& bytes, std::string& folder);
     static std::vector<uint8_t> Serialize(const std::string& folder);
-    // From the save folder; false (folder unchanged) when there is none, or no readable file.
+    // From the save folder; false (folder unchanged) when there is none, or no readable file. A
+    // file that does not read is told once and kept aside by the next save (savedata::RefuseFile).
     bool Load();
     // To the save folder; the failure is told to the player.
     bool Save() const;
@@ -41,7 +42,8 @@ inline constexpr int32_t kTypeJPEG = 1;
 // for any other file.
 bool ParseSaveType(const std::vector<uint8_t>& bytes, int32_t& type);
 std::vector<uint8_t> SerializeSaveType(int32_t type);
-// The remembered type, BMP when the file is missing or unreadable.
+// The remembered type, BMP when the file is missing or unreadable (told once and kept aside by
+// the next save, as the folder's file).
 int32_t LoadSaveType();
 bool SaveSaveType(int32_t type);
 

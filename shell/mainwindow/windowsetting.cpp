@@ -28,6 +28,14 @@ float CWindowSetting::ClampScale(float s) {
 }
 
 bool CWindowSetting::Parse(const std::vector<uint8_t>& bytes) {
+    // A file that does not read changes no setting.
+    const CWindowSetting before = *this;
+    if (ParseFields(bytes)) return true;
+    *this = before;
+    return false;
+}
+
+bool CWindowSetting::ParseFields(const std::vector<uint8_t>& bytes) {
     fileimage::CFileImageAnalyser in(bytes);
     char magic[4];
     uint32_t version = 0;
@@ -88,9 +96,13 @@ std::vector<uint8_t> CWindowSetting::Serialize() const {
 
 bool CWindowSetting::Load() {
     if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
+    // Kept aside by the start's delete of the file, which would otherwise destroy it.
     std::vector<uint8_t> bytes;
-    if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) || !Parse(bytes))
-        return usernotice::Error(Named("セーブファイル【 ", " 】\nの読み込みに失敗しました"));
+    if (!m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) || !Parse(bytes)) {
+        savedata::RefuseFile(kFileName,
+                             "empty, unreadable, cut short, a later version, or larger than a settings file");
+        return false;
+    }
     return true;
 }
 

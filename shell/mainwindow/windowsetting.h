@@ -20,14 +20,16 @@ public:
     // Reads and writes through a save-data service of its own.
     CWindowSetting();
 
-    // Missing file: the defaults stay, true. A bad file shows the read-failure notice and answers
-    // false; the fields read before the fault keep their new values.
+    // Missing file: the defaults stay, true. A file it does not take answers false with every
+    // field as it was; the player is told once and the file is kept aside by the next save or
+    // delete (savedata::RefuseFile).
     bool Load();
     // Writes version 8; a failure shows the save-failure notice.
     bool Save();
     bool Delete();
 
     // The parser and writer of the file's bytes (Load and Save use them; so do tests and fuzzers).
+    // A file Parse refuses leaves every field as it was.
     bool Parse(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> Serialize() const;
 
@@ -54,6 +56,8 @@ public:
     bool resizable = true;
 
 private:
+    bool ParseFields(const std::vector<uint8_t>& bytes);
+
     common::CInterfacePtr<ISaveData> m_saveData;
 };
 

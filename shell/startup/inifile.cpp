@@ -130,15 +130,23 @@ private:
         while (to < m_data.size() && m_data[to] != '"' && m_data[to] != '\n') ++to;
         if (!common::IsSavedAsUtf8(std::string_view(reinterpret_cast<const char*>(m_data.data()) + from, to - from)))
             return false;
-        const auto line = 1 + std::count(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(from), '\n');
-        m_reason = m_fileName + ":" + std::to_string(line) +
-                   ": the quoted value is UTF-8 text: save the file as cp932 (Shift-JIS)";
+        m_reason = Where(from) + ": the quoted value is UTF-8 text: save the file as cp932 (Shift-JIS)";
         return true;
+    }
+
+    // "file:line" of a byte of the data.
+    std::string Where(std::size_t at) const {
+        const auto line = 1 + std::count(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+        return m_fileName + ":" + std::to_string(line);
     }
 
     bool Take(std::size_t from, std::size_t to, std::size_t next, std::string& token) {
         // The scanner's token buffer: a longer token would overrun it.
-        if (to - from > kMaxTokenLength) return Bad();
+        if (to - from > kMaxTokenLength) {
+            m_reason = Where(from) + ": a word or value of " + std::to_string(to - from) + " bytes, more than the " +
+                       std::to_string(kMaxTokenLength) + " one may have";
+            return Bad();
+        }
         token.assign(reinterpret_cast<const char*>(m_data.data()) + from, to - from);
         m_pos = next;
         return true;

@@ -59,6 +59,9 @@ public:
 
     // ---- read by the main system directly
     const std::string& GetBootName() const { return m_bootName; }
+    // The values as written, NUL bytes included: the getters above end at the first one.
+    const std::string& GameNameAsWritten() const { return m_gameName; }
+    const std::string& SaveFolderAsWritten() const { return m_saveFolder; }
     const std::vector<std::string>& GetLoadDLLList() const { return m_loadDLL; }
     // The values as written (the getters above answer 1280 x 720 regardless).
     int32_t GetStoredViewWidth() const { return m_viewWidth; }

@@ -145,9 +145,10 @@ std::vector<uint8_t> CSoundVolumeManager::MakeImage() const {
 bool CSoundVolumeManager::ParseImage(const uint8_t* bytes, size_t size) {
     if (!bytes || size < 2) return false;
     const size_t n = bytes[1];
+    // A cut file changes no volume.
+    if (2 + 3 * n > size) return false;
     for (size_t i = 0; i < n; ++i) {
         const size_t at = 2 + 3 * i;
-        if (at + 3 > size) return false;
         if (i < kMaxGroups) {
             SetVolumeQuietly(static_cast<int32_t>(i), bytes[at]);
             m_groups[i].mute = bytes[at + 1] != 0;
@@ -164,13 +165,14 @@ bool CSoundVolumeManager::Save() {
 
 bool CSoundVolumeManager::Load() {
     if (!savedata::SaveFileExists(kSaveName)) return true;
+    // A file that does not read leaves the volumes as they were and is kept aside by the next save.
     std::vector<uint8_t> bytes;
     if (!savedata::ReadSaveFile(kSaveName, bytes, savedata::kMaxSettingFileBytes) || bytes.empty()) {
-        Notice("セーブファイル【 %s 】\nの読み込みに失敗しました");
+        savedata::RefuseFile(kSaveName, "empty, unreadable, or larger than a settings file");
         return false;
     }
     if (!ParseImage(bytes.data(), bytes.size())) {
-        Notice("セーブファイル【 %s 】\nの解析に失敗しました");
+        savedata::RefuseFile(kSaveName, "cut short");
         return false;
     }
     return true;

@@ -101,13 +101,14 @@ public:
     void SetDefaultsFromGroupTree();
     void SetVolumeQuietly(int32_t group, int32_t volume);
 
-    // Volume.sav in the save folder. Failures show a notice and answer false; a missing file
-    // loads as success without changing anything.
+    // Volume.sav in the save folder. Failures answer false: a failed save shows a notice, a file
+    // the load does not take changes nothing, is told once and kept aside by the next save
+    // (savedata::RefuseFile); a missing file loads as success without changing anything.
     bool Save();
     bool Load();
     // The file's bytes: [0] 0, [1] n, then n records of volume, mute, 0.
     std::vector<uint8_t> MakeImage() const;
-    // Applies the records in order; false at the first incomplete one (earlier ones stay).
+    // Applies the records in order; false, with nothing applied, when one is incomplete.
     bool ParseImage(const uint8_t* bytes, size_t size);
 
 private:

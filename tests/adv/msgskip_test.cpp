@@ -262,7 +262,10 @@ TEST_F(MsgSkipTest, LoadingTakesWhatFitsAndKeepsARefusedFileBesideTheNewOne) {
         ASSERT_TRUE(store.Init(c.count, "t_"));
         EXPECT_EQ(store.GetReadFlags(), c.flags);
         EXPECT_EQ(Marks(store), c.marks);
-        EXPECT_EQ(notices, "") << "refusals show no box";
+        EXPECT_EQ(
+            notices.find("このファイルは次の保存の前に【 t_MsgSkip.msk.bak 】として残します") != std::string::npos,
+            c.keptAside)
+            << "a refusal is told, once: " << notices;
 
         const Bytes aside = c.keptAside ? original : Bytes{'o', 'l', 'd'};
         ASSERT_TRUE(store.Save());
@@ -323,7 +326,9 @@ TEST_F(MsgSkipTest, TheMarksKeepWithinTheirBytesSoWhatASaveWritesLoadsAgain) {
     EXPECT_EQ(ReadFile("u_MsgSkip.msk.bak"), over.Image());
 }
 
-TEST_F(MsgSkipTest, AFileLargerThanTheStoreWritesIsToldAndNeitherReadNorKeptAside) {
+// A file past the bound is refused unread; it is kept aside all the same, as the refused file at the
+// bound is.
+TEST_F(MsgSkipTest, AFileLargerThanTheStoreWritesIsToldAndKeptAsideUnread) {
     // Zeros: a file of no kind, one byte past the bound of a store of 80 messages.
     const uint32_t bound = msgskip::MaxFileBytes(80);
     EXPECT_EQ(bound, 20u + 10u + msgskip::kMaxTextBytes);
@@ -336,13 +341,13 @@ TEST_F(MsgSkipTest, AFileLargerThanTheStoreWritesIsToldAndNeitherReadNorKeptAsid
         notices.clear();
         CMsgSkip store;
         ASSERT_TRUE(store.Init(80, "t_"));
-        const bool read = size <= bound;
-        EXPECT_EQ(NoticeShown("セーブファイル【 t_MsgSkip.msk 】\nの読み込みに失敗しました"), !read) << notices;
+        EXPECT_TRUE(
+            NoticeShown("セーブファイル【 t_MsgSkip.msk 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
+                        "t_MsgSkip.msk.bak 】として残します"))
+            << notices;
         ASSERT_TRUE(store.Save());
-        EXPECT_EQ(Exists("t_MsgSkip.msk.bak"), read) << "only a file the bound allows is copied";
-        if (read) {
-            EXPECT_EQ(std::filesystem::file_size(N("t_MsgSkip.msk.bak")), size);
-        }
+        ASSERT_TRUE(Exists("t_MsgSkip.msk.bak"));
+        EXPECT_EQ(std::filesystem::file_size(N("t_MsgSkip.msk.bak")), size);
         EXPECT_EQ(ReadFile("t_MsgSkip.msk"), store.MakeImage());
     }
 }
@@ -384,7 +389,7 @@ TEST_F(MsgSkipTest, FilesThatCannotBeReadOrWrittenShowTheSaveNotices) {
         CMsgSkip store;
         ASSERT_TRUE(store.Init(10, "t_"));
         EXPECT_FALSE(store.Save());
-        EXPECT_TRUE(NoticeShown("セーブファイル【 t_MsgSkip.msk.bak 】\nの保存に失敗しました")) << notices;
+        EXPECT_TRUE(NoticeShown(writeFailed)) << notices;
         EXPECT_EQ(ReadFile("t_MsgSkip.msk"), original);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "foundation/shellapi/processwide.h"
@@ -38,6 +39,14 @@ protected:
     }
 
     std::string E(const std::string& rel) const { return game_ + "\\" + rel; }
+    // The names in the folder that are a safe write's temporaries.
+    std::vector<std::string> Temporaries(const std::string& rel = "") const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(N(rel)))
+            if (e.path().filename().string().find(".tamsel-tmp") != std::string::npos)
+                names.push_back(e.path().filename().string());
+        return names;
+    }
 
     std::string game_;
     std::string savedGameFolder_;
@@ -229,7 +238,7 @@ TEST_F(FileSystemTest, SafeWriteKeepsTheOldFileWhenTheWriteFails) {
     EXPECT_FALSE(filesystem::WriteWholeFileSafely(E("save.dat"), fresh.data(), 100));
     platform::files::SetWriteFaultForTests(-1);
     EXPECT_EQ(Slurp(N("Save.dat")), "previous save");
-    EXPECT_FALSE(fs::exists(N("save.dat.tamsel-tmp")));
+    EXPECT_EQ(Temporaries(), std::vector<std::string>());
 
     // The plain write truncates first: the same fault loses the old contents.
     Touch("plain.dat", "previous save");
@@ -247,7 +256,54 @@ TEST_F(FileSystemTest, SafeWriteKeepsTheOldFileWhenTheWriteFails) {
     fs::create_directory(N("folder"));
     EXPECT_FALSE(filesystem::WriteWholeFileSafely(E("folder"), fresh.data(), 1));
     EXPECT_TRUE(fs::is_directory(N("folder")));
-    EXPECT_FALSE(fs::exists(N("folder.tamsel-tmp")));
+    EXPECT_EQ(Temporaries(), std::vector<std::string>());
+
+    // A name a killed writer left (or anything else holding it) is passed over, never written into.
+    Touch("stale.dat.tamsel-tmp-" + std::to_string(getpid()) + "-0", "someone else's");
+    for (int i = 1; i < 4; ++i) Touch("stale.dat.tamsel-tmp-" + std::to_string(getpid()) + "-" + std::to_string(i));
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(filesystem::WriteWholeFileSafely(E("stale.dat"), fresh.data(), 100));
+    EXPECT_EQ(Slurp(N("stale.dat")), fresh);
+    EXPECT_EQ(Slurp(N("stale.dat.tamsel-tmp-" + std::to_string(getpid()) + "-0")), "someone else's");
+    EXPECT_EQ(Temporaries().size(), 4u);
+}
+
+// Two processes (two runs of a game share its save folder) write one file again and again while
+// this one reads it: the file is always the whole of one writer's bytes, never cut or empty, every
+// write succeeds, and no temporary is left.
+TEST_F(FileSystemTest, TwoProcessesWritingOneFileNeverMeetInATemporary) {
+    const std::string first(300000, 'a'), second(200000, 'b');
+    Touch("shared.sav", first);
+    pid_t writers[2] = {-1, -1};
+    for (int w = 0; w < 2; ++w) {
+        const std::string& bytes = w == 0 ? first : second;
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            bool ok = true;
+            for (int i = 0; i < 150; ++i)
+                ok = filesystem::WriteWholeFileSafely(E("shared.sav"), bytes.data(),
+                                                      static_cast<uint32_t>(bytes.size())) &&
+                     ok;
+            _exit(ok ? 0 : 1);
+        }
+    }
+    int reads = 0, wrong = 0;
+    bool done[2] = {false, false};
+    int status[2] = {0, 0};
+    while (!done[0] || !done[1]) {
+        std::vector<uint8_t> read;
+        if (filesystem::ReadWholeFile(E("shared.sav"), read)) {
+            ++reads;
+            const std::string text(read.begin(), read.end());
+            if (text != first && text != second) ++wrong;
+        }
+        for (int w = 0; w < 2; ++w)
+            if (!done[w]) done[w] = waitpid(writers[w], &status[w], WNOHANG) == writers[w];
+    }
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(wrong, 0) << "of " << reads << " reads";
+    for (int s : status) EXPECT_TRUE(WIFEXITED(s) && WEXITSTATUS(s) == 0) << s;
+    EXPECT_EQ(Temporaries(), std::vector<std::string>());
 }
 
 // ---- listings ------------------------------------------------------------------------------

@@ -47,19 +47,19 @@ void UseAsSaveFolder(const std::string& scratch) {
     savedata::SetSaveFolder(folder + "\\");
 }
 
-// Nothing but zeros, as the message-skip file of the report: refused by its tag. Loaded means it
-// was taken, or copied aside by the save that follows.
+// Nothing but zeros, as the message-skip file of the report: refused unread. Refused means the
+// save that follows kept it aside whole, by its name and not by a copy of its bytes, and wrote the
+// store's own file in its place; anything else was taken.
 Outcome LoadAndSaveMsk(const Bytes& file, const std::string& scratch) {
     PutSparse(file, scratch, msgskip::kFileName);
     UseAsSaveFolder(scratch);
-    bool keptAside = false;
-    {
-        msgskip::CMsgSkip store;
-        store.Init(8, "");
-        store.Save();
-        keptAside = std::filesystem::exists(scratch + "/" + msgskip::kFileName + msgskip::kRefusedSuffix);
-    }
-    return keptAside ? Outcome::kLoaded : Outcome::kRefused;
+    const std::string aside = scratch + "/" + msgskip::kFileName + savedata::kRefusedSuffix;
+    msgskip::CMsgSkip store;
+    store.Init(8, "");
+    store.Save();
+    const bool keptWhole = std::filesystem::exists(aside) && std::filesystem::file_size(aside) == kSparseSize;
+    const bool replaced = std::filesystem::file_size(scratch + "/" + msgskip::kFileName) == store.MakeImage().size();
+    return keptWhole && replaced ? Outcome::kRefused : Outcome::kLoaded;
 }
 
 Bytes VsfHead() {

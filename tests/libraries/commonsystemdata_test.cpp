@@ -164,38 +164,40 @@ TEST_F(CommonSystemDataTest, DamagedFilesAreRefused) {
     struct SCase {
         const char* what;
         Bytes image;
-        bool result;      // what Load answers
-        bool keepsTable;  // the earlier value is still there
-        bool notice;      // the read notice was shown
+        bool result;  // what Load answers; the read notice is shown when false
     };
     const SCase cases[] = {
-        {"version 1", Header("CSD", 1, 4, 4, {0, 0, 0, 0}), false, true, false},
-        {"wrong tag", Header("PSR", 0, 4, 4, {0, 0, 0, 0}), false, true, false},
-        {"tag without NUL", Bytes{'C', 'S', 'D'}, false, true, false},
-        {"short header", Bytes(good.begin(), good.begin() + 14), false, true, false},
-        {"packed size past the end", Header("CSD", 0, 4, 100, {1, 2, 3}), false, true, false},
-        {"truncated stream", truncated, false, true, false},
-        {"broken checksum", flipped, false, true, false},
-        {"outsized unpacked size", Header("CSD", 0, 0xFFFFFFF0u, 8, Bytes(8, 0)), false, true, false},
-        {"unpacked size 0", Header("CSD", 0, 0, 8, Bytes(8, 0)), true, true, false},
-        {"packed size 0", Header("CSD", 0, 4, 0), true, true, false},
-        {"empty file", Bytes{}, false, true, true},
+        {"version 1", Header("CSD", 1, 4, 4, {0, 0, 0, 0}), false},
+        {"wrong tag", Header("PSR", 0, 4, 4, {0, 0, 0, 0}), false},
+        {"tag without NUL", Bytes{'C', 'S', 'D'}, false},
+        {"short header", Bytes(good.begin(), good.begin() + 14), false},
+        {"packed size past the end", Header("CSD", 0, 4, 100, {1, 2, 3}), false},
+        {"truncated stream", truncated, false},
+        {"broken checksum", flipped, false},
+        {"outsized unpacked size", Header("CSD", 0, 0xFFFFFFF0u, 8, Bytes(8, 0)), false},
+        {"unpacked size 0", Header("CSD", 0, 0, 8, Bytes(8, 0)), true},
+        {"packed size 0", Header("CSD", 0, 4, 0), true},
+        {"empty file", Bytes{}, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
+        savedata::SetSaveFolder(savedata::GetSaveFolder());  // forgets the last case's refusal
         ASSERT_TRUE(CreateCommonSystemData());
         ASSERT_TRUE(Store().SetInt("earlier", 5));
         WriteFile(kFileName, c.image);
         notices.clear();
         EXPECT_EQ(Store().Load(), c.result);
         int32_t v = 0;
-        EXPECT_EQ(Store().GetInt("earlier", v), c.keepsTable);
-        EXPECT_EQ(NoticeShown("セーブファイル【 CommonSystemData.sav 】\nの読み込みに失敗しました"), c.notice)
+        EXPECT_TRUE(Store().GetInt("earlier", v)) << "the table stays as it was";
+        EXPECT_EQ(NoticeShown("セーブファイル【 CommonSystemData.sav 】\nの読み込みに失敗しました"), !c.result)
             << notices;
     }
 }
 
-TEST_F(CommonSystemDataTest, FaultyEntryIsDroppedAndLaterSavesSucceed) {
+// A file with a faulty entry is refused whole: the table keeps nothing of it (no value the script
+// could not set again, none half read), the player is told, the save keeps the file aside and
+// later saves succeed.
+TEST_F(CommonSystemDataTest, AFaultyEntryRefusesTheFileAndLaterSavesSucceed) {
     struct SCase {
         const char* what;
         Bytes tail;  // after the good entry "a" = 1
@@ -239,21 +241,20 @@ TEST_F(CommonSystemDataTest, FaultyEntryIsDroppedAndLaterSavesSucceed) {
         data.WriteString("a"), data.WriteInt32(1), data.WriteInt32(1);
         data.WriteBytes(c.tail.data(), static_cast<int32_t>(c.tail.size()));
         WriteData(data.GetData());
+        const Bytes refused = ReadFile(kFileName);
         ASSERT_TRUE(CreateCommonSystemData());
         notices.clear();
         EXPECT_FALSE(Store().Load());
-        EXPECT_TRUE(notices.empty()) << notices;  // format faults are silent
-        ASSERT_EQ(Store().GetTable().size(), 1u);
-        EXPECT_EQ(Store().GetTable().count("bad"), 0u);
-        // The name was never given a type, so the script may now set it as anything.
+        EXPECT_TRUE(NoticeShown("セーブファイル【 CommonSystemData.sav 】\nの読み込みに失敗しました")) << notices;
+        EXPECT_TRUE(Store().GetTable().empty());
         EXPECT_TRUE(Store().SetString("bad", "now a string"));
         ASSERT_TRUE(Store().Save());
+        EXPECT_EQ(ReadFile(std::string(kFileName) + ".bak"), refused);
         ASSERT_TRUE(CreateCommonSystemData());
         ASSERT_TRUE(Store().Load());
         std::string s;
-        int32_t a = 0;
         EXPECT_TRUE(Store().GetString("bad", s) && s == "now a string");
-        EXPECT_TRUE(Store().GetInt("a", a) && a == 1);
+        EXPECT_EQ(Store().GetTable().size(), 1u);
     }
 }
 

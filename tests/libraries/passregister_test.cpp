@@ -1,5 +1,6 @@
 // PassRegister: slots load on first use, save at most once per 10000 ms of the main system's
-// timer, and write one last time at teardown; damaged files make a slot refuse every call.
+// timer, and write one last time at teardown; a damaged file is told, kept aside by the slot's
+// first save, and the slot starts empty.
 #include "libraries/passregister/passregister.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST_F(PassRegisterTest, FailedSaveShowsTheNoticeAndRetriesAfterTheInterval) {
     EXPECT_EQ(DataOf("p.dat"), Sets({1, 2, 3}, {}));
 }
 
-TEST_F(PassRegisterTest, DamagedFilesMakeTheSlotRefuseUntilItsNameChanges) {
+TEST_F(PassRegisterTest, ADamagedFileIsKeptAsideAndTheSlotStartsEmpty) {
     const auto image = [](const std::string& tag, int32_t version, const Bytes& data) {
         Bytes packed;
         EXPECT_TRUE(packedsave::Pack(tag.c_str(), data, packed));
@@ -217,22 +218,18 @@ TEST_F(PassRegisterTest, DamagedFilesMakeTheSlotRefuseUntilItsNameChanges) {
         WriteFile("bad.dat", c.file);
         notices.clear();
         ASSERT_EQ(SetFile(1, "bad.dat"), 1);
-        EXPECT_EQ(Do(kHasRegisterInt, Args(vm.Int(1), vm.Int(1))), 0);
-        EXPECT_EQ(AddInt(1, 2), 0);
-        EXPECT_FALSE(GetSlot(1)->IsLoaded());
-        EXPECT_TRUE(notices.empty()) << notices;
-        ReleasePassRegister();  // never loaded: the damaged file is left as it was
-        EXPECT_EQ(ReadFile("bad.dat"), c.file);
-        // A new name gets a working slot.
-        ASSERT_TRUE(CreatePassRegister());
-        ASSERT_EQ(SetFile(1, "bad.dat"), 1);
-        EXPECT_EQ(AddInt(1, 2), 0);
-        ASSERT_EQ(SetFile(1, "fresh.dat"), 1);
+        EXPECT_EQ(Do(kHasRegisterInt, Args(vm.Int(1), vm.Int(1))), 0) << "nothing half read";
         EXPECT_EQ(AddInt(1, 2), 1);
-        ReleasePassRegister();
-        // Nothing half-read from the damaged file reaches the new one.
-        EXPECT_EQ(DataOf("fresh.dat"), Sets({2}, {}));
-        std::filesystem::remove(N("fresh.dat"));
+        EXPECT_TRUE(GetSlot(1)->IsLoaded());
+        EXPECT_TRUE(
+            NoticeShown("セーブファイル【 bad.dat 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
+                        "bad.dat.bak 】として残します"))
+            << notices;
+        ReleasePassRegister();  // the slot's save kept the file aside first
+        EXPECT_EQ(ReadFile("bad.dat.bak"), c.file);
+        EXPECT_EQ(DataOf("bad.dat"), Sets({2}, {}));
+        const std::string told = "の読み込みに失敗しました";
+        EXPECT_EQ(notices.find(told), notices.rfind(told)) << "told once: " << notices;
     }
 }
 

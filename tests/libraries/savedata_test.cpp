@@ -131,14 +131,17 @@ TEST_F(SaveDataTest, FailedSaveKeepsThePreviousSave) {
     Bytes got;
     ASSERT_TRUE(service_->Load("Save01.sav", got));
     EXPECT_EQ(got, B("the player's progress"));
-    EXPECT_FALSE(fs::exists(N("Save01.sav.tamsel-tmp")));
+    for (const auto& e : fs::directory_iterator(root_)) EXPECT_EQ(e.path().filename(), "Save01.sav");
 
-    // A half-written temporary left by a crash does not disturb the next save.
-    std::ofstream(N("Save01.sav.tamsel-tmp"), std::ios::binary) << "half";
+    // A half-written temporary left by a crash does not disturb the next save, nor it.
+    const std::string left = "Save01.sav.tamsel-tmp-" + std::to_string(getpid()) + "-0";
+    std::ofstream(N(left), std::ios::binary) << "half";
     EXPECT_TRUE(service_->Save("Save01.sav", bigger));
     ASSERT_TRUE(service_->Load("Save01.sav", got));
     EXPECT_EQ(got, bigger);
-    EXPECT_FALSE(fs::exists(N("Save01.sav.tamsel-tmp")));
+    EXPECT_EQ(Slurp(N(left)), "half");
+    for (const auto& e : fs::directory_iterator(root_))
+        EXPECT_TRUE(e.path().filename() == "Save01.sav" || e.path().filename() == left) << e.path();
 }
 
 // A save that fails traces its file and the system's reason: the owners' notices ("セーブファイル【

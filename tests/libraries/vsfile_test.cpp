@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/shellapi/endstores.h"
+#include "platform/files.h"
 #include "tests/libraries/support/savelibs.h"
 
 namespace {
@@ -172,17 +174,50 @@ TEST_F(VSFileTest, OpeningAnotherFileOrTeardownSavesTheOneBeingWritten) {
     EXPECT_EQ(ReadFile("second.dat"), (Bytes{'V', 'S', 'F', 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
-TEST_F(VSFileTest, FailedCloseKeepsTheFileOpenAndTheOldFileIntact) {
-    WriteFile("v.dat", Bytes{'o', 'l', 'd'});
-    WriteExample("v.dat");
-    platform::files::SetWriteFaultForTests(4);
-    EXPECT_EQ(Close(), 0);
-    EXPECT_EQ(OpenRead("v.dat"), 0);  // its close fails the same way
-    platform::files::SetWriteFaultForTests(-1);
-    EXPECT_TRUE(GetVSFile()->IsWriting());
-    EXPECT_EQ(ReadFile("v.dat"), (Bytes{'o', 'l', 'd'}));
-    EXPECT_EQ(Close(), 1);
-    EXPECT_EQ(ReadFile("v.dat"), kExample);
+// A file that cannot be written is closed all the same, by the close or by the next open (each
+// answering false): the old file stays as it was, writes answer false and land nowhere until a
+// file is open again, and the next open works, its file holding its own values only, written by a
+// close or by any end.
+TEST_F(VSFileTest, AFileThatCannotBeWrittenJamsNothingAfterIt) {
+    struct SCase {
+        const char* what;
+        std::string name;
+        int64_t fault;  // bytes the disk takes before it gives out; -1: no fault
+        bool opens;
+        bool closedByAnOpen;
+    };
+    const SCase cases[] = {
+        {"a folder that does not exist", "none\\v.dat", -1, true, false},
+        {"a folder that does not exist, closed by the next open", "none\\v.dat", -1, true, true},
+        {"the disk gives out", "v.dat", 4, true, false},
+        {"the disk gives out, closed by the next open", "v.dat", 4, true, true},
+        {"no name", "", -1, false, false},
+    };
+    const Bytes old{'o', 'l', 'd'};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile("v.dat", old);
+        std::filesystem::remove(N("next.dat"));
+        EXPECT_EQ(OpenWrite(c.name), c.opens ? 1 : 0);
+        EXPECT_EQ(Do(kWriteVSInt, Args(vm.Int(1))), c.opens ? 1 : 0);
+        if (c.opens) {
+            platform::files::SetWriteFaultForTests(c.fault);
+            EXPECT_EQ(c.closedByAnOpen ? OpenWrite("other.dat") : Close(), 0);
+            platform::files::SetWriteFaultForTests(-1);
+        }
+        EXPECT_FALSE(GetVSFile()->IsWriting());
+        EXPECT_EQ(Do(kWriteVSInt, Args(vm.Int(2))), 0) << "no file is open for it";
+        EXPECT_EQ(ReadFile("v.dat"), old);
+        EXPECT_FALSE(std::filesystem::exists(N("other.dat")));
+
+        ASSERT_EQ(OpenWrite("next.dat"), 1);
+        EXPECT_EQ(Do(kWriteVSInt, Args(vm.Int(3))), 1);
+        EXPECT_TRUE(endstore::SaveAll()) << "the end writes the file open now";
+        const Bytes next{'V', 'S', 'F', 0, 0, 0, 0, 0, kTagInt, 3, 0, 0, 0};
+        EXPECT_EQ(ReadFile("next.dat"), next);
+        EXPECT_EQ(Close(), 1);
+        EXPECT_EQ(ReadFile("next.dat"), next);
+    }
 }
 
 }  // namespace

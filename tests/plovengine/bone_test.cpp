@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "plovengine/model/bonesimulation.h"
 #include "tests/plovengine/modelfixture.h"
 
@@ -156,11 +157,12 @@ TEST_F(BoneTest, SettingsReadSaveAndReadAgain) {
 TEST_F(BoneTest, AFailedSaveKeepsTheOldFileWhole) {
     ASSERT_TRUE(Prepare(kSettings));
     Touch("m/m.bone", "the old file");
-    // The replacement is written beside the file first; a folder in its place makes that fail.
-    std::filesystem::create_directories(N("m/m.bone.tamsel-tmp"));
+    // The replacement is written beside the file first; the disk gives out halfway through it.
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(root_);
+    platform::files::SetWriteFaultForTests(4);
     const bool written = bones.SaveBoneFile();
+    platform::files::SetWriteFaultForTests(-1);
     std::filesystem::current_path(saved);
     EXPECT_FALSE(written);
     EXPECT_EQ(Slurp(N("m/m.bone")), "the old file");

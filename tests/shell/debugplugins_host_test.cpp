@@ -157,8 +157,7 @@ TEST_F(DebugPluginHostTest, ShowDPSettingRoundTripsAndIgnoresOtherVersions) {
         EXPECT_FALSE(other.Load());
         EXPECT_TRUE(other.GetShownPlugins().empty());
     }
-    EXPECT_TRUE(g_errors.empty());
-    // A count far beyond the file reads what is there and stops.
+    // A count far beyond the file reads what is there and stops; nothing of it is taken.
     fileimage::CFileImageMaker lying;
     lying.WriteString("SDP");
     lying.WriteInt32(1);
@@ -167,7 +166,11 @@ TEST_F(DebugPluginHostTest, ShowDPSettingRoundTripsAndIgnoresOtherVersions) {
     ASSERT_TRUE(savedata::WriteSaveFile("ShowDPSetting.sav", lying.GetData()));
     CShowDPSetting partial;
     EXPECT_FALSE(partial.Load());
-    EXPECT_EQ(partial.GetShownPlugins(), (std::vector<int32_t>{3}));
+    EXPECT_TRUE(partial.GetShownPlugins().empty());
+    // Each refused file was told once, and kept aside by the write that replaced it.
+    const std::string told = savedata::RefusedText("ShowDPSetting.sav");
+    EXPECT_EQ(g_errors, (std::vector<std::string>{told, told, told}));
+    EXPECT_EQ(std::filesystem::file_size(N("save/ShowDPSetting.sav.bak")), 16u);
 }
 
 TEST_F(DebugPluginHostTest, TheLogSinkIsOfferedOnlyWhileTheToolIsAFile) {

@@ -181,7 +181,14 @@ const IniCase kCases[] = {
     {"TokenLongerThanTheBufferFails",
      {{"TamselStart.ini", "GameName = \"" + kTooLong + "\""}},
      false,
-     {"E:【 TamselStart.ini 】の解析に失敗しました"}},
+     {"E:【 TamselStart.ini 】の解析に失敗しました\nTamselStart.ini:1: a word or value of 12272 bytes, more than the "
+      "12271 one may have"}},
+    {"AWordLongerThanTheBufferFailsOnItsLine",
+     {{"TamselStart.ini", "GameName = \"A\"\n\n" + kTooLong + " = 1"}},
+     false,
+     {"E:【 TamselStart.ini 】の解析に失敗しました\nTamselStart.ini:3: a word or value of 12272 bytes, more than the "
+      "12271 one may have"},
+     "A"},
     {"MissingFile", {}, false, {"E:【 TamselStart.ini 】の読み込みに失敗しました"}},
 };
 

@@ -299,7 +299,14 @@ TEST_F(InputWindowTest, OlderVersionsReadWhatTheyHaveAndBadFilesAreRefused) {
         Seen::notices.clear();
         suvo::CMouseCursor cursor(savedata::CreateSaveData());
         EXPECT_EQ(cursor.Load(), c.ok) << c.what;
-        EXPECT_EQ(Seen::notices, c.ok ? std::vector<std::string>{} : std::vector<std::string>{readFailure}) << c.what;
+        // A refused file is told once, with where it is kept; an empty one holds nothing to keep.
+        const std::string told =
+            c.bytes.empty()
+                ? readFailure
+                : readFailure +
+                      common::Cp932("\nこのファイルは次の保存の前に【 MouseCursorSetting.sav.bak 】として残します");
+        EXPECT_EQ(Seen::notices, c.ok ? std::vector<std::string>{} : std::vector<std::string>{told}) << c.what;
+        EXPECT_EQ(cursor.Options().hideWhenIdle, c.ok && c.idle) << c.what << ": a refused file changes nothing";
     }
     // No file keeps the options and says nothing.
     savedata::DeleteSaveFile(suvo::CMouseCursor::kFileName);

@@ -499,13 +499,15 @@ TEST_F(MainSystemTest, TitlesOfEveryLeadByteRowKeepTheirSaves) {
     }
 }
 
-// The game folder names the save folder's path: its title (GameName) and SaveFolder must each be
-// exactly one folder below the user root, or the start stops (status 3) with a notice the player
-// can read, before anything is made. Refused, a title past the length of a folder name played on
-// and never saved; one with separators or dots saved above the root or into a folder other games
-// share.
+// The game folder names the save folder's path: its title (GameName) must be exactly one folder
+// below the user root and SaveFolder a path inside it, each checked whole as the path will hold it,
+// or the start stops (status 3) with a notice the player can read, before anything is made.
+// Refused, a title past the length of a folder name played on and never saved; one with
+// separators or dots saved above the root or into a folder other games share; a NUL byte cut the
+// name the check saw and the game wrote another game's files.
 TEST_F(MainSystemTest, NamesFromTheGameFolderAreOneFolderEachOrTheStartStops) {
     using common::Cp932;
+    using namespace std::string_literals;
     std::string aa, garden;
     for (int i = 0; i < 86; ++i) aa += "あ";
     for (int i = 0; i < 100; ++i) garden += "庭";
@@ -535,11 +537,38 @@ TEST_F(MainSystemTest, NamesFromTheGameFolderAreOneFolderEachOrTheStartStops) {
          "GameName \"A<85>@\" names no single folder: it holds bytes that are no cp932 character"},
         {"GameName = \"C\xFD\"", "",
          "GameName \"C<FD>\" names no single folder: it holds bytes that are no cp932 character"},
+        {"GameName = \"TamselDemo\0 v2\""s, "",
+         "GameName \"TamselDemo<00> v2\" names no single folder: it holds a NUL byte"},
+        {"GameName = \"a\0/../b\""s, "", "GameName \"a<00>/../b\" names no single folder: it holds a NUL byte"},
+        {"GameName = \"A\x7F\"", "",
+         "GameName \"A<7F>\" names no single folder: it holds the control byte DEL (0x7F), which no path here can "
+         "spell"},
         {"GameName = \"G\" SaveFolder = \"..\\x\"", "",
-         "SaveFolder \"..\\x\" names no single folder: it holds a folder separator"},
+         "SaveFolder \"..\\x\" names no folder inside the user root: its folder \"..\": \"..\" is the folder itself "
+         "or the one above it"},
         {"GameName = \"G\" SaveFolder = \"..\"", "",
-         "SaveFolder \"..\" names no single folder: \"..\" is the folder itself or the one above it"},
+         "SaveFolder \"..\" names no folder inside the user root: \"..\" is the folder itself or the one above it"},
+        {"GameName = \"G\" SaveFolder = \"a/./b\"", "",
+         "SaveFolder \"a/./b\" names no folder inside the user root: its folder \".\": \".\" is the folder itself or "
+         "the one above it"},
+        {"GameName = \"G\" SaveFolder = \"\\x\"", "",
+         "SaveFolder \"\\x\" names no folder inside the user root: it starts with a folder separator"},
+        {"GameName = \"G\" SaveFolder = \"a\\\\b\"", "",
+         "SaveFolder \"a\\\\b\" names no folder inside the user root: it holds an empty folder name (two separators in "
+         "a row, or one at its end)"},
+        {"GameName = \"G\" SaveFolder = \"x\\\"", "",
+         "SaveFolder \"x\\\" names no folder inside the user root: it holds an empty folder name (two separators in a "
+         "row, or one at its end)"},
+        {"GameName = \"G\" SaveFolder = \"\"", "", "SaveFolder \"\" names no folder inside the user root: it is empty"},
+        {"GameName = \"G\" SaveFolder = \"SaveData\0/../../..\""s, "",
+         "SaveFolder \"SaveData<00>/../../..\" names no folder inside the user root: its folder \"SaveData<00>\": it "
+         "holds a NUL byte"},
+        {"GameName = \"G\" SaveFolder = \"x/A\x85\x40\"", "",
+         "SaveFolder \"x/A<85>@\" names no folder inside the user root: its folder \"A<85>@\": it holds bytes that are "
+         "no cp932 character"},
         {Cp932("GameName = \"G\" SaveFolder = \"表\""), "Quillmere/G/表", ""},  // its 0x5C ends the character
+        {"GameName = \"G\" SaveFolder = \"Saves\\Slot1\"", "Quillmere/G/Saves/Slot1", ""},
+        {Cp932("GameName = \"G\" SaveFolder = \"セーブ/表\\1\""), "Quillmere/G/セーブ/表/1", ""},
     };
     Script();
     for (const Case& c : cases) {
@@ -588,6 +617,37 @@ TEST_F(MainSystemTest, ATitleInTheGameFolderModeNamesNoFolder) {
     EXPECT_TRUE(savedata::WriteSaveFile("slot.sav", {1}));
     EXPECT_EQ(mainSystem.Run(), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(N("game/SaveData/slot.sav")));
+}
+
+// A SaveFolder may name a folder deeper inside the user root: it is made with its parents and the
+// saves go there, in every save-folder mode.
+TEST_F(MainSystemTest, ANestedSaveFolderHoldsTheSavesInEveryMode) {
+    const struct {
+        const char* what;
+        std::string setting;  // InstallInfo/SaveFolderSetting.ini; empty: none
+        const char* saves;
+    } cases[] = {
+        {"documents", "", "home/Documents/Quillmere/G/Saves/Slot1"},
+        {"application data", std::string("SFSF\0\0\0\0\x01\0\0\0", 12), "home/AppData/Quillmere/G/Saves/Slot1"},
+        {"the game folder", std::string("SFSF\0\0\0\0\x02\0\0\0", 12), "game/Saves/Slot1"},
+    };
+    Script();
+    Ini("GameName = \"G\" SaveFolder = \"Saves\\Slot1\"");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(N("home"));
+        std::filesystem::remove_all(N("game/Saves"));
+        std::filesystem::remove_all(N("game/InstallInfo"));
+        if (!c.setting.empty()) Touch("game/InstallInfo/SaveFolderSetting.ini", c.setting);
+        auto options = Options();
+        options.takeBootLock = false;
+        CMainSystem mainSystem(options);
+        ASSERT_TRUE(mainSystem.Init(0, ""));
+        EXPECT_TRUE(savedata::WriteSaveFile("slot.sav", {1}));
+        EXPECT_EQ(mainSystem.Run(), 0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(N(std::string(c.saves) + "/slot.sav")));
+    }
+    EXPECT_EQ(NoticeRecorder::Lines(), std::vector<std::string>());
 }
 
 // Without a user data folder the saves go to the game folder, and the start says so once.

@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, AVersion8FileRoundTripsIn47Bytes) {
     EXPECT_EQ(s.Serialize(), file);
 }
 
-TEST_F(MainWindowTest, BadFilesAreRefusedWithTheReadMessage) {
+TEST_F(MainWindowTest, BadFilesAreRefusedWithTheReadMessageAndChangeNothing) {
     const std::string message = common::Cp932("E:セーブファイル【 WindowSetting.sav 】\nの読み込みに失敗しました");
     std::vector<uint8_t> v9 = SettingFile(8);
     v9[4] = 9;
@@ -196,19 +196,17 @@ TEST_F(MainWindowTest, BadFilesAreRefusedWithTheReadMessage) {
     badMagic[0] = 'X';
     std::vector<uint8_t> cut = SettingFile(8, 5);
     cut.resize(16);  // the magic, the version, keepDisplayMode, filterMode
+    const std::string kept = common::Cp932("\nこのファイルは次の保存の前に【 WindowSetting.sav.bak 】として残します");
     for (const auto& bytes : {v9, badMagic, cut, std::vector<uint8_t>{}}) {
         Script::notices.clear();
         ASSERT_TRUE(savedata::WriteSaveFile(CWindowSetting::kFileName, bytes));
         CWindowSetting s;
         EXPECT_FALSE(s.Load());
-        EXPECT_EQ(Script::notices, std::vector<std::string>{message});
+        EXPECT_EQ(Script::notices, std::vector<std::string>{bytes.empty() ? message : message + kept});
+        // Fields before the fault are not taken either: a refused file changes nothing.
+        EXPECT_EQ(s.filterMode, 1);
+        EXPECT_TRUE(s.keepDisplayMode);
     }
-    // Fields read before the fault keep their new values.
-    ASSERT_TRUE(savedata::WriteSaveFile(CWindowSetting::kFileName, cut));
-    CWindowSetting s;
-    s.Load();
-    EXPECT_EQ(s.filterMode, 5);
-    EXPECT_FALSE(s.keepDisplayMode);
     // No file: the defaults, no notice.
     savedata::DeleteSaveFile(CWindowSetting::kFileName);
     Script::notices.clear();

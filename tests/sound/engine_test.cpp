@@ -98,7 +98,7 @@ TEST_F(Volumes, SaveFilesParseOrReport) {
     const SCase cases[] = {
         {"one byte", {0}, true, 100, 100},
         {"empty list", {0, 0}, false, 100, 100},
-        {"second record cut", {0, 2, 40, 1, 0, 30, 0}, true, 40, 100},
+        {"second record cut: nothing taken", {0, 2, 40, 1, 0, 30, 0}, true, 100, 100},
         {"two records", {0, 2, 40, 1, 0, 130, 0, 0}, false, 40, 100},
         {"more records than groups", {0, 1, 70, 0, 0, 5}, false, 70, 100},
     };
@@ -109,7 +109,9 @@ TEST_F(Volumes, SaveFilesParseOrReport) {
         EXPECT_EQ(!soundtest::Notices().empty(), c.reported) << c.what;
         if (c.reported) {
             EXPECT_EQ(soundtest::Notices().back(),
-                      common::Cp932("セーブファイル【 Volume.sav 】\nの解析に失敗しました"));
+                      common::Cp932(
+                          "セーブファイル【 Volume.sav 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
+                          "Volume.sav.bak 】として残します"));
         }
         EXPECT_EQ(V()->GetVolume(0), c.volume0) << c.what;
         EXPECT_EQ(V()->GetVolume(1), c.volume1) << c.what;
