@@ -81,7 +81,8 @@ public:
     bool Init(const common::CInterfacePtr<IZPKFile>& archive, bool debugMode);
 
     // The surface, cached; empty when not found or not decodable (running out of memory
-    // included), or before Init.
+    // included), or before Init. A picture that does not decode is told to the author once per
+    // name with the decoder's reason ("cg: NAME cannot be shown: a CMYK JPEG, ...").
     common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
     // A placeholder surface at once (cgmanager::CThreadSurface) whose CG the job thread loads;
     // empty before Init or when the job thread cannot start.
