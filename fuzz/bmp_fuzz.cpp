@@ -1,5 +1,5 @@
 // BMP decoder on arbitrary bytes: never reads past the input, and a decoded surface always has
-// the header's size and the pixel rules of its kind (opaque colour, or a white mask).
+// the header's size and the pixel rules of its kind (a white mask; colour alone is opaque).
 #include <cstddef>
 #include <cstdint>
 
@@ -19,7 +19,7 @@ void CheckSurface(ICGSurface* s, int32_t width, int32_t height) {
         for (int32_t x = 0; x < width; ++x, p += 4) {
             if (mask)
                 Check(p[0] == 255 && p[1] == 255 && p[2] == 255);
-            else
+            else if (!s->HasAlpha())
                 Check(p[3] == 255);
         }
     }

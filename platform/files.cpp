@@ -806,6 +806,20 @@ bool GetFileTime(std::string_view path, FileTime which, LocalTime& time) {
     return true;
 }
 
+bool GetFileStamp(std::string_view path, FileStamp& stamp) {
+    std::string native;
+    if (!ToNativePath(path, native)) return false;
+    struct statx sx;
+    if (statx(AT_FDCWD, native.c_str(), 0, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME, &sx) != 0) return false;
+    if (!S_ISREG(sx.stx_mode)) return false;
+    stamp.device = (uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
+    stamp.inode = sx.stx_ino;
+    stamp.size = sx.stx_size;
+    stamp.writeSeconds = sx.stx_mtime.tv_sec;
+    stamp.writeNanoseconds = sx.stx_mtime.tv_nsec;
+    return true;
+}
+
 // ---- Test hook ---------------------------------------------------------------------------
 
 uint64_t ReadCallsForTests() { return g_readCalls.load(std::memory_order_relaxed); }

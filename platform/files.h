@@ -181,6 +181,19 @@ enum class FileTime { Creation, Access, Write };
 // the last write time.
 bool GetFileTime(std::string_view path, FileTime which, LocalTime& time);
 
+// What tells one state of a regular file from the next: its identity (a file replaced by a rename
+// is another one), its size and its last write time to the nanosecond. False for a missing file
+// or one that is not a regular file.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t writeSeconds = 0;
+    uint32_t writeNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+bool GetFileStamp(std::string_view path, FileStamp& stamp);
+
 // ---- Test hook ---------------------------------------------------------------------------
 
 // After `bytes` more bytes have gone through Write (any handle), Write stores what is left of

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
@@ -96,6 +97,25 @@ bool InflateMask(const SChunk& chunk, std::vector<uint8_t>& mask) {
     return m.ReadBytes(mask, static_cast<uint32_t>(length));
 }
 
+// Names the fault for the caller that wants it; false, to return.
+bool Fault(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return false;
+}
+
+std::string ChunkFault(const char* tag) { return std::string("\"") + tag + "\" chunk is missing or damaged"; }
+
+std::string SizeText(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " px";
+}
+
+std::string KindText(ISurface* s) {
+    if (s->HasColour() && s->HasAlpha()) return "colour and alpha";
+    if (s->HasColour()) return "colour only";
+    if (s->HasAlpha()) return "alpha only (a mask)";
+    return "neither colour nor alpha";
+}
+
 }  // namespace
 
 int32_t DetectContainer(const uint8_t* data, int64_t size) {
@@ -106,36 +126,38 @@ int32_t DetectContainer(const uint8_t* data, int64_t size) {
     return kCGKindPlain;
 }
 
-bool ParseDCF(const uint8_t* data, int64_t size, SDCFFile& out) {
+bool ParseDCF(const uint8_t* data, int64_t size, SDCFFile& out, std::string* why) {
     CFileImageAnalyser in = MakeReader(data, size);
     SChunk header, mask, image;
-    if (!ReadChunk(in, kTagDCF, header) || !ParseDCFHeader(header, out)) return false;
-    if (!ReadChunk(in, kTagDCFMask, mask) || !InflateMask(mask, out.mask)) return false;
-    if (!ReadChunk(in, kTagDCFImage, image)) return false;
+    if (!ReadChunk(in, kTagDCF, header) || !ParseDCFHeader(header, out)) return Fault(why, ChunkFault(kTagDCF));
+    if (!ReadChunk(in, kTagDCFMask, mask) || !InflateMask(mask, out.mask)) return Fault(why, ChunkFault(kTagDCFMask));
+    if (!ReadChunk(in, kTagDCFImage, image)) return Fault(why, ChunkFault(kTagDCFImage));
     out.image = image.data;
     out.imageSize = image.size;
     return true;
 }
 
-bool ParsePCF(const uint8_t* data, int64_t size, SPCFFile& out) {
+bool ParsePCF(const uint8_t* data, int64_t size, SPCFFile& out, std::string* why) {
     CFileImageAnalyser in = MakeReader(data, size);
     SChunk header, margins, image;
-    if (!ReadChunk(in, kTagPCF, header) || !ReadChunk(in, kTagPCFMargins, margins)) return false;
-    if (!ParsePCFHeader(header, margins, out)) return false;
-    if (!ReadChunk(in, kTagPCFImage, image)) return false;
+    if (!ReadChunk(in, kTagPCF, header)) return Fault(why, ChunkFault(kTagPCF));
+    if (!ReadChunk(in, kTagPCFMargins, margins)) return Fault(why, ChunkFault(kTagPCFMargins));
+    if (!ParsePCFHeader(header, margins, out)) return Fault(why, ChunkFault(kTagPCF));
+    if (!ReadChunk(in, kTagPCFImage, image)) return Fault(why, ChunkFault(kTagPCFImage));
     out.image = image.data;
     out.imageSize = image.size;
     return true;
 }
 
-bool ParseCCR(const uint8_t* data, int64_t size, SCCRCut& out) {
+bool ParseCCR(const uint8_t* data, int64_t size, SCCRCut& out, std::string* why) {
     CFileImageAnalyser in = MakeReader(data, size);
     SChunk header, cut;
-    if (!ReadChunk(in, kTagCCR, header)) return false;
+    if (!ReadChunk(in, kTagCCR, header)) return Fault(why, ChunkFault(kTagCCR));
     int32_t version = 0;
     CFileImageAnalyser h(header.data, static_cast<size_t>(header.size));
-    if (!h.ReadInt32(version) || version != kContainerVersion) return false;
-    return ReadChunk(in, kTagCCRCut, cut) && ParseCCRCut(cut, out);
+    if (!h.ReadInt32(version) || version != kContainerVersion) return Fault(why, ChunkFault(kTagCCR));
+    if (!ReadChunk(in, kTagCCRCut, cut) || !ParseCCRCut(cut, out)) return Fault(why, ChunkFault(kTagCCRCut));
+    return true;
 }
 
 bool ReadDCFSize(const uint8_t* data, int64_t size, int32_t* width, int32_t* height) {
@@ -210,17 +232,27 @@ common::CInterfacePtr<ICGInfo> ReadCCRInfo(const uint8_t* data, int64_t size) {
     return common::CInterfacePtr<ICGInfo>(info);
 }
 
-bool MergeDCF(ISurface* result, ISurface* base, ICGInfo* baseInfo, const std::vector<uint8_t>& mask) {
-    if (!result || !base || !baseInfo) return false;
-    if (result->GetBitsPerPixel() != 32 || base->GetBitsPerPixel() != 32) return false;
+bool MergeDCF(ISurface* result, ISurface* base, ICGInfo* baseInfo, const std::vector<uint8_t>& mask, std::string* why) {
+    if (!result || !base || !baseInfo) return Fault(why, "its base or its picture is missing");
+    if (result->GetBitsPerPixel() != 32 || base->GetBitsPerPixel() != 32)
+        return Fault(why, "its base or its picture is not of 32 bits a pixel");
     const int32_t width = result->GetWidth();
     const int32_t height = result->GetHeight();
-    if (width < kDCFBlockSize || height < kDCFBlockSize) return false;
-    if (width != baseInfo->GetWidth() || height != baseInfo->GetHeight()) return false;
-    if (result->HasColour() != base->HasColour() || result->HasAlpha() != base->HasAlpha()) return false;
+    if (width < kDCFBlockSize || height < kDCFBlockSize)
+        return Fault(why, "its picture is " + SizeText(width, height) + ", under one 16 x 16 block");
+    if (width != baseInfo->GetWidth() || height != baseInfo->GetHeight())
+        return Fault(why, "its base is " + SizeText(baseInfo->GetWidth(), baseInfo->GetHeight()) + " and its picture " +
+                              SizeText(width, height) +
+                              ": a difference CG needs a base of its own size (make it again against this base)");
+    if (result->HasColour() != base->HasColour() || result->HasAlpha() != base->HasAlpha())
+        return Fault(why, "its base has " + KindText(base) + " and its picture " + KindText(result) +
+                              ": a difference CG needs a base of its own kind");
     const int32_t blocksX = width / kDCFBlockSize;
     const int32_t blocksY = height / kDCFBlockSize;
-    if (mask.size() != static_cast<size_t>(blocksX) * static_cast<size_t>(blocksY)) return false;
+    if (mask.size() != static_cast<size_t>(blocksX) * static_cast<size_t>(blocksY))
+        return Fault(why, "its mask has " + std::to_string(mask.size()) + " blocks where its " +
+                              SizeText(width, height) + " picture has " + std::to_string(blocksX) + " x " +
+                              std::to_string(blocksY));
 
     // Result pixels that take a base pixel: inside the base's margins and inside the base
     // surface itself (a cropped picture may be smaller than its margins promise).
@@ -246,7 +278,7 @@ bool MergeDCF(ISurface* result, ISurface* base, ICGInfo* baseInfo, const std::ve
                 uint8_t* dst = result->GetPixelAddress(static_cast<int32_t>(x0), static_cast<int32_t>(y));
                 const uint8_t* src =
                     base->GetPixelAddress(static_cast<int32_t>(x0 - left), static_cast<int32_t>(y - top));
-                if (!dst || !src) return false;
+                if (!dst || !src) return Fault(why, "a block lies outside its base");
                 std::memcpy(dst, src, bytes);
             }
         }

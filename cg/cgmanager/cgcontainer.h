@@ -85,10 +85,11 @@ struct SCCRCut {
 };
 
 // Whole containers, every chunk checked (tags, sizes, version 1, names, value ranges). False on
-// the first fault; out is then unspecified.
-bool ParseDCF(const uint8_t* data, int64_t size, SDCFFile& out);
-bool ParsePCF(const uint8_t* data, int64_t size, SPCFFile& out);
-bool ParseCCR(const uint8_t* data, int64_t size, SCCRCut& out);
+// the first fault, named in `why` when given (""dfdl" chunk is missing or damaged"); out is
+// then unspecified.
+bool ParseDCF(const uint8_t* data, int64_t size, SDCFFile& out, std::string* why = nullptr);
+bool ParsePCF(const uint8_t* data, int64_t size, SPCFFile& out, std::string* why = nullptr);
+bool ParseCCR(const uint8_t* data, int64_t size, SCCRCut& out, std::string* why = nullptr);
 
 // The size a container shows, from its first bytes (200 are enough). The outputs are written
 // only on success. A cut CG reports its cut scaled by its percentages.
@@ -105,8 +106,10 @@ common::CInterfacePtr<ICGInfo> ReadCCRInfo(const uint8_t* data, int64_t size);
 // least one block square, has the base information's size and the base surface's kind, and that
 // the mask has one byte per whole block; then copies, in every block whose mask byte is not 0,
 // the base pixels over the result (shifted by the base's margins when the base is cropped, and
-// never reading outside the base surface). False, result untouched, when a check fails.
-bool MergeDCF(ISurface* result, ISurface* base, ICGInfo* baseInfo, const std::vector<uint8_t>& mask);
+// never reading outside the base surface). False, result untouched, when a check fails; `why`
+// then says which, with the sizes and kinds it compared.
+bool MergeDCF(ISurface* result, ISurface* base, ICGInfo* baseInfo, const std::vector<uint8_t>& mask,
+              std::string* why = nullptr);
 
 // The rectangle a cut CG copies from its base: source position, destination position, size.
 // width or height 0 when nothing is copied.

@@ -30,8 +30,6 @@ constexpr char kNoArchiveMessage[] =
 
 constexpr size_t kSavePrefixLength = sizeof(kSavePrefix) - 1;
 
-bool IsSaveName(const std::string& name) { return name.compare(0, kSavePrefixLength, kSavePrefix) == 0; }
-
 // Names of the containers this thread is building, outermost first: a base that comes back to
 // one of them would recurse without end.
 thread_local std::vector<std::string> t_building;
@@ -57,6 +55,22 @@ private:
 
 // The container being built, for messages.
 std::string BuildingName() { return t_building.empty() ? std::string("(entry)") : t_building.back(); }
+
+// Each picture's size, and why it is not shown, is told once per run.
+bool FirstTellOf(const std::string& name) {
+    static std::mutex lock;
+    static std::set<std::string> told;
+    std::lock_guard guard(lock);
+    return told.insert(name).second;
+}
+
+// A picture that does not show: the part's own line names it, this one says why. A container
+// that fails to build says so under its own name (its base, when that is the fault, under the
+// base's).
+void TellNotShown(const std::string& name, const std::string& why) {
+    if (!FirstTellOf(name + "\n")) return;
+    mainsystem::TellAuthor("cg: " + name + " cannot be shown: " + (why.empty() ? "damaged or cut short" : why));
+}
 
 // The first min(n, file size) bytes; false for a missing or empty file.
 bool ReadFileHead(const std::string& path, uint32_t n, std::vector<uint8_t>& out) {
@@ -101,6 +115,8 @@ bool IsStartOfFrame(uint8_t marker) {
 }
 
 }  // namespace
+
+bool IsSaveName(const std::string& name) { return name.compare(0, kSavePrefixLength, kSavePrefix) == 0; }
 
 // ---- Life cycle -----------------------------------------------------------------------------
 
@@ -158,19 +174,12 @@ common::CInterfacePtr<ISurface> CCGManager::Decode(const uint8_t* data, int64_t 
     common::CInterfacePtr<IDecodeCG2> decoder(m_decoder);
     if (decoder.IsNull()) return {};
     ICGSurface* surface = decoder->Decode(data, static_cast<int32_t>(size));
-    if (!surface) TellUndecodableSize(decoder.Get(), data, static_cast<int32_t>(size), name);
+    if (!surface && !TellUndecodableSize(decoder.Get(), data, static_cast<int32_t>(size), name))
+        TellNotShown(name, decodecg::LastRefusal());
     return common::CInterfacePtr<ISurface>(surface);
 }
 
 namespace {
-
-// Each picture's size is told once per run.
-bool FirstTellOf(const std::string& name) {
-    static std::mutex lock;
-    static std::set<std::string> told;
-    std::lock_guard guard(lock);
-    return told.insert(name).second;
-}
 
 std::string PictureSize(int32_t width, int32_t height) {
     return std::to_string(width) + " x " + std::to_string(height) + " px";
@@ -178,10 +187,10 @@ std::string PictureSize(int32_t width, int32_t height) {
 
 }  // namespace
 
-void CCGManager::TellUndecodableSize(IDecodeCG2* decoder, const uint8_t* data, int32_t size, const std::string& name) {
+bool CCGManager::TellUndecodableSize(IDecodeCG2* decoder, const uint8_t* data, int32_t size, const std::string& name) {
     int32_t width = 0, height = 0;
-    if (!decoder->GetSize(data, size, &width, &height) || decodecg::IsDecodableSize(width, height)) return;
-    if (!FirstTellOf(name)) return;
+    if (!decoder->GetSize(data, size, &width, &height) || decodecg::IsDecodableSize(width, height)) return false;
+    if (!FirstTellOf(name)) return true;
     // A readable header of a picture too large to decode: a size limit, not damage.
     mainsystem::TellAuthor("cg: " + name + " is " + PictureSize(width, height) +
                            ", past the largest picture the runner decodes (" +
@@ -189,6 +198,7 @@ void CCGManager::TellUndecodableSize(IDecodeCG2* decoder, const uint8_t* data, i
                            std::to_string(decodecg::kMaxSurfaceBytes >> 20) +
                            " MiB of pixels: 5792 x 5792 at most); keep pictures within " +
                            PictureSize(decodecg::kLargestTexture, decodecg::kLargestTexture) + ", the largest texture");
+    return true;
 }
 
 void CCGManager::TellLargePicture(const std::string& name, int32_t width, int32_t height) {
@@ -277,19 +287,51 @@ common::CInterfacePtr<ISurface> CCGManager::LoadFromArchive(const std::string& n
     }
 }
 
+common::CInterfacePtr<ICGInfo> CCGManager::BaseInfo(const std::string& baseName, ISurface* base) {
+    common::CInterfacePtr<ICGInfo> info = GetCGInfo(baseName);
+    if (info.IsValid() || !base) return info;
+    // A picture whose size cannot be read without decoding it (a JPEG of the archive): it is
+    // plain, as every container has its information in its head, and decoded it tells its size.
+    auto* plain = new CCGInfo();
+    plain->SetSize(base->GetWidth(), base->GetHeight(), 32);
+    plain->SetBaseName(baseName);
+    return common::CInterfacePtr<ICGInfo>(plain);
+}
+
+namespace {
+
+// Why a container's base is not there to build on.
+std::string MissingBase(const char* kind, const std::string& baseName, bool exists) {
+    return std::string(kind) + " whose base \"" + baseName + "\" " +
+           (exists ? "cannot be shown (its own line says why)" : "is not in the archive or a debug CG folder");
+}
+
+}  // namespace
+
 common::CInterfacePtr<ISurface> CCGManager::LoadDCF(IMemory* entry) {
     if (!entry) return {};
+    const std::string name = BuildingName();
     SDCFFile file;
-    if (!ParseDCF(entry->GetData(), entry->GetSize(), file)) return {};
+    std::string why;
+    if (!ParseDCF(entry->GetData(), entry->GetSize(), file, &why)) {
+        TellNotShown(name, "a difference CG (DCF) whose " + why);
+        return {};
+    }
     if (!DCFChainWithinBound(file)) return {};
     // The base first: when it is a difference CG too, its own base and picture are gone (or
     // only cached) by the time this level's picture is decoded.
     common::CInterfacePtr<ISurface> base = LoadCG(file.baseName);
-    common::CInterfacePtr<ICGInfo> baseInfo = GetCGInfo(file.baseName);
-    if (base.IsNull() || baseInfo.IsNull()) return {};
-    common::CInterfacePtr<ISurface> result = Decode(file.image, file.imageSize, BuildingName());
+    if (base.IsNull()) {
+        TellNotShown(name, MissingBase("a difference CG", file.baseName, Exists(file.baseName)));
+        return {};
+    }
+    common::CInterfacePtr<ICGInfo> baseInfo = BaseInfo(file.baseName, base.Get());
+    common::CInterfacePtr<ISurface> result = Decode(file.image, file.imageSize, name);
     if (result.IsNull()) return {};
-    if (!MergeDCF(result.Get(), base.Get(), baseInfo.Get(), file.mask)) return {};
+    if (!MergeDCF(result.Get(), base.Get(), baseInfo.Get(), file.mask, &why)) {
+        TellNotShown(name, "a difference CG on \"" + file.baseName + "\": " + why);
+        return {};
+    }
     return result;
 }
 
@@ -315,20 +357,36 @@ bool CCGManager::DCFChainWithinBound(const SDCFFile& file) {
 common::CInterfacePtr<ISurface> CCGManager::LoadPCF(IMemory* entry) {
     if (!entry) return {};
     SPCFFile file;
-    if (!ParsePCF(entry->GetData(), entry->GetSize(), file)) return {};
+    std::string why;
+    if (!ParsePCF(entry->GetData(), entry->GetSize(), file, &why)) {
+        TellNotShown(BuildingName(), "a cropped CG (PCF) whose " + why);
+        return {};
+    }
     return Decode(file.image, file.imageSize, BuildingName());
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadCCR(IMemory* entry) {
     if (!entry) return {};
+    const std::string name = BuildingName();
     SCCRCut cut;
-    if (!ParseCCR(entry->GetData(), entry->GetSize(), cut)) return {};
+    std::string why;
+    if (!ParseCCR(entry->GetData(), entry->GetSize(), cut, &why)) {
+        TellNotShown(name, "a cut CG (CCR) whose " + why);
+        return {};
+    }
     // The cut alone sizes the new surface: held to the bound of a decoded picture, as a few
     // stored bytes could otherwise ask for gigabytes.
-    if (!decodecg::IsDecodableSize(cut.width, cut.height)) return {};
+    if (!decodecg::IsDecodableSize(cut.width, cut.height)) {
+        TellNotShown(name, "a cut CG of " + PictureSize(cut.width, cut.height) +
+                               ", past the largest picture the runner decodes");
+        return {};
+    }
     common::CInterfacePtr<ISurface> base = LoadCG(cut.baseName);
-    common::CInterfacePtr<ICGInfo> baseInfo = GetCGInfo(cut.baseName);
-    if (base.IsNull() || baseInfo.IsNull()) return {};
+    if (base.IsNull()) {
+        TellNotShown(name, MissingBase("a cut CG", cut.baseName, Exists(cut.baseName)));
+        return {};
+    }
+    common::CInterfacePtr<ICGInfo> baseInfo = BaseInfo(cut.baseName, base.Get());
 
     common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
     if (factory.IsNull()) return {};
@@ -341,7 +399,10 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCCR(IMemory* entry) {
     else if (alpha)
         made = factory->CreateAlphaSurface(cut.width, cut.height);
     common::CInterfacePtr<ISurface> result(made);
-    if (result.IsNull()) return {};
+    if (result.IsNull()) {
+        TellNotShown(name, "a cut CG whose base \"" + cut.baseName + "\" has neither colour nor alpha");
+        return {};
+    }
 
     const SCopyRect copy = PlanCCRCopy(cut, baseInfo.Get(), base->GetWidth(), base->GetHeight());
     if (copy.width > 0 && copy.height > 0) {
@@ -374,6 +435,12 @@ bool CCGManager::Exists(const std::string& name) {
     common::CInterfacePtr<IZPKFile> archive(m_archive);
     if (archive.IsValid() && archive->Exists(name.c_str())) return true;
     return m_lastFolder.Find(name, path);
+}
+
+bool CCGManager::GetSaveFileStamp(const std::string& name, filesystem::SFileStamp& stamp) const {
+    if (!IsSaveName(name)) return false;
+    const std::string path = SavePath(name);
+    return !path.empty() && filesystem::GetFileStamp(path, stamp);
 }
 
 bool CCGManager::ReadHead(const std::string& name, uint32_t n, SHead& head) {

@@ -34,6 +34,7 @@
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/common/memory.h"
+#include "foundation/filesystem/filesystem.h"
 #include "foundation/thread/critical.h"
 #include "foundation/thread/jobthread.h"
 
@@ -42,6 +43,8 @@ namespace cgmanager {
 struct SDCFFile;
 
 inline constexpr char kSavePrefix[] = "<save>";
+// A name of the save folder's files ("<save>" and the file's name).
+bool IsSaveName(const std::string& name);
 // A picture file of the save folder ("<save>" names) is at most the rows of the largest picture
 // the decoders make and a 64th more for its format's own bytes; a larger one is not read.
 inline constexpr uint32_t kMaxSaveFileBytes =
@@ -78,7 +81,8 @@ public:
     bool Init(const common::CInterfacePtr<IZPKFile>& archive, bool debugMode);
 
     // The surface, cached; empty when not found or not decodable (running out of memory
-    // included), or before Init.
+    // included), or before Init. A picture that does not decode is told to the author once per
+    // name with the decoder's reason ("cg: NAME cannot be shown: a CMYK JPEG, ...").
     common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
     // A placeholder surface at once (cgmanager::CThreadSurface) whose CG the job thread loads;
     // empty before Init or when the job thread cannot start.
@@ -89,10 +93,16 @@ public:
     // the JPEG frame scan; a container's shown size (outputs written only on success).
     bool GetCGSize(const std::string& name, int32_t* width, int32_t* height);
     common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
+    // The stamp of a "<save>" name's file, which changes whenever the file is written again
+    // (such pictures are read each time they are shown, and a part showing one reads it again
+    // when it changed). False for other names and for a file that is not there.
+    bool GetSaveFileStamp(const std::string& name, filesystem::SFileStamp& stamp) const;
 
-    // Container builds from a whole archive entry; bases come through LoadCG and GetCGInfo.
-    // Empty on any fault. A DCF builds its base first and decodes its own picture after, so a
-    // chain of them holds its base and one level at a time.
+    // Container builds from a whole archive entry; bases come through LoadCG and GetCGInfo (a
+    // base that has no information without decoding, a JPEG of the archive, takes it from its
+    // surface). Empty on any fault, which is told to the author with its reason under the name
+    // being built. A DCF builds its base first and decodes its own picture after, so a chain of
+    // them holds its base and one level at a time.
     common::CInterfacePtr<ISurface> LoadDCF(IMemory* entry);
     common::CInterfacePtr<ISurface> LoadPCF(IMemory* entry);
     common::CInterfacePtr<ISurface> LoadCCR(IMemory* entry);
@@ -120,7 +130,11 @@ private:
     // `name` is the picture's, for the author's message when it is too large to decode.
     common::CInterfacePtr<ISurface> Decode(const uint8_t* data, int64_t size, const std::string& name);
     common::CInterfacePtr<ISurface> DecodeFile(const std::string& path, const std::string& name);
-    static void TellUndecodableSize(IDecodeCG2* decoder, const uint8_t* data, int32_t size, const std::string& name);
+    // True when it told the author (a readable header past the picture bounds).
+    static bool TellUndecodableSize(IDecodeCG2* decoder, const uint8_t* data, int32_t size, const std::string& name);
+    // A base's information for a build: GetCGInfo, else (a plain picture without a readable size)
+    // the size of its decoded surface.
+    common::CInterfacePtr<ICGInfo> BaseInfo(const std::string& baseName, ISurface* base);
     static void TellLargePicture(const std::string& name, int32_t width, int32_t height);
     common::CInterfacePtr<ISurface> LoadFromArchive(const std::string& name);
     bool ReadHead(const std::string& name, uint32_t n, SHead& head);

@@ -8,9 +8,13 @@
 // Input rules for every decoder: never read outside [data, data + size), never write to the
 // input bytes (they are const and may be shared between threads), check every size computation
 // in 64 bits, and turn every library error into a null result.
+//
+// A decoder that gives null says why (Refuse): the variant it does not decode, named, or the
+// damage it found. The CG manager passes that on to the author.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cg/graph/surface.h"
 #include "foundation/common/interface.h"
@@ -66,10 +70,10 @@ constexpr int32_t kTypeUnknown = -1;  // also data null or shorter than 3 bytes
 constexpr int32_t kTypePM = 0;        // recognised, no decoder
 constexpr int32_t kTypeBMP = 1;
 constexpr int32_t kTypeQNT = 2;
-constexpr int32_t kTypeJPEG = 3;  // JFIF APP0 header only
+constexpr int32_t kTypeJPEG = 3;  // a start of image and a marker: JFIF, Exif or none
 constexpr int32_t kTypeQMW = 4;
 constexpr int32_t kTypePNG = 5;
-constexpr int32_t kTypeTGA = 6;  // version-2 footer only
+constexpr int32_t kTypeTGA = 6;  // a version-2 footer, or a header only a TGA has
 
 // Detection alone, without a registry object (same answers as IDecodeCG2::DetectType).
 int32_t DetectImageType(const unsigned char* data, int32_t size);
@@ -98,6 +102,13 @@ constexpr int64_t kMaxPictureSide = 16384;
 constexpr int32_t kLargestTexture = 2048;
 constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 27;
 bool IsDecodableSize(int64_t width, int64_t height);
+
+// Why the last decode on this thread gave null, for the author: the variant not decoded, named
+// ("a CMYK JPEG"), or the damage found. Empty after a decode that gave a picture. The registry's
+// Decode sets it on every path; a decoder called directly sets it when it refuses.
+std::string LastRefusal();
+// For decoders: what LastRefusal answers until the next decode on this thread.
+void Refuse(std::string why);
 
 // Start-up step of the component registry: replaces the process-wide registry; always true.
 bool CreateDecodeCG();

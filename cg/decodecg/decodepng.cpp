@@ -18,6 +18,8 @@ namespace {
 
 enum class ESurfaceKind { Alpha, Colour, ColourAlpha };
 
+constexpr char kReadPastEnd[] = "read past the end of the data";
+
 // Inflate cannot expand by more than about 1032:1.
 constexpr uint64_t kPngMaxInflateRatio = 1040;
 
@@ -58,7 +60,7 @@ uint64_t SumImageDataBytes(const unsigned char* data, size_t size) {
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
     auto* job = static_cast<SPngJob*>(png_get_io_ptr(png));
     // A short read is a truncated file: stop rather than hand the library stale bytes.
-    if (length > job->left) png_error(png, "read past the end of the data");
+    if (length > job->left) png_error(png, kReadPastEnd);
     std::memcpy(out, job->cursor, length);
     job->cursor += length;
     job->left -= length;
@@ -69,18 +71,48 @@ void TraceWarning(png_structp, png_const_charp message) {
 }
 
 [[noreturn]] void PngErrorExit(png_structp png, png_const_charp message) {
-    common::TraceOutputLine(std::string("libpng error: ") + (message ? message : ""));
+    {
+        // Gone before the jump, which runs no destructor.
+        const std::string text = message ? message : "";
+        common::TraceOutputLine("libpng error: " + text);
+        Refuse(text == kReadPastEnd ? std::string("a PNG cut short") : "a damaged PNG (" + text + ")");
+    }
     png_longjmp(png, 1);
 }
 
-bool SupportedVariant(int colourType, int bitDepth, ESurfaceKind* kind) {
+// Samples a pixel has as stored.
+uint64_t StoredChannels(int colourType) {
     switch (colourType) {
-    case PNG_COLOR_TYPE_GRAY: *kind = ESurfaceKind::Alpha; return bitDepth == 8 || bitDepth == 16;
-    case PNG_COLOR_TYPE_RGB: *kind = ESurfaceKind::Colour; return bitDepth == 8 || bitDepth == 16;
-    case PNG_COLOR_TYPE_PALETTE: *kind = ESurfaceKind::Alpha; return bitDepth == 8;
-    case PNG_COLOR_TYPE_RGB_ALPHA: *kind = ESurfaceKind::ColourAlpha; return bitDepth == 8;
-    default: return false;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey, palette indices
     }
+}
+
+// Every variant libpng reads: grey alone is a mask (the grey is the alpha), as games store masks;
+// a palette is applied; a transparency chunk (a transparent colour or palette alphas) gives an
+// alpha channel; 16-bit samples keep their high byte and 1, 2 and 4-bit ones are widened.
+ESurfaceKind KindOf(int colourType, bool transparency) {
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: return transparency ? ESurfaceKind::ColourAlpha : ESurfaceKind::Alpha;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+    case PNG_COLOR_TYPE_RGB_ALPHA: return ESurfaceKind::ColourAlpha;
+    default: return transparency ? ESurfaceKind::ColourAlpha : ESurfaceKind::Colour;  // RGB, palette
+    }
+}
+
+void AskTransforms(SPngJob* job, bool transparency) {
+    png_structp png = job->png;
+    if (job->bitDepth == 16) png_set_strip_16(png);
+    if (job->colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (job->colourType == PNG_COLOR_TYPE_GRAY && job->bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (transparency) png_set_tRNS_to_alpha(png);
+    if (job->kind != ESurfaceKind::Alpha &&
+        (job->colourType == PNG_COLOR_TYPE_GRAY || job->colourType == PNG_COLOR_TYPE_GRAY_ALPHA))
+        png_set_gray_to_rgb(png);
+    if (job->kind == ESurfaceKind::Colour) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
 }
 
 // Frees the library structures and the row table; on failure also the surface.
@@ -106,9 +138,8 @@ ISurface* MakeSurface(ISurfaceFactory* factory, ESurfaceKind kind, int32_t w, in
 }
 
 // Decodes into job->surface. The library's transforms give the surface's byte order directly:
-// RGBA as stored, RGB with a 255 filler, 16-bit samples cut to their high byte. Masks (grey and
-// palette indices) arrive one byte per pixel at the start of each surface row and are spread to
-// white-plus-alpha afterwards.
+// RGBA, or RGB with a 255 filler. Masks arrive one byte per pixel at the start of each surface row
+// and are spread to white-plus-alpha afterwards.
 bool RunPngLibrary(SPngJob* job) {
     job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorExit, TraceWarning);
     if (!job->png) return false;
@@ -125,32 +156,33 @@ bool RunPngLibrary(SPngJob* job) {
     png_read_info(job->png, job->info);
     png_get_IHDR(job->png, job->info, &job->width, &job->height, &job->bitDepth, &job->colourType, nullptr, nullptr,
                  nullptr);
-    if (!SupportedVariant(job->colourType, job->bitDepth, &job->kind) || !IsDecodableSize(job->width, job->height)) {
+    if (!IsDecodableSize(job->width, job->height)) {
+        Refuse("a PNG of " + std::to_string(job->width) + " x " + std::to_string(job->height) +
+               " px, past the largest picture the runner decodes");
         FreeJob(job, true);
         return false;
     }
     // Each row is stored with one filter byte; refuse sizes the stored data could not inflate to
     // before allocating for them. Width and height are below 2^31: no overflow.
-    const uint64_t bytesPerPixel = (job->colourType == PNG_COLOR_TYPE_RGB         ? 3
-                                    : job->colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                                                                                  : 1) *
-                                   (job->bitDepth / 8);
-    const uint64_t stored = (uint64_t{job->width} * bytesPerPixel + 1) * job->height;
+    const uint64_t bitsPerPixel = StoredChannels(job->colourType) * static_cast<uint64_t>(job->bitDepth);
+    const uint64_t stored = ((uint64_t{job->width} * bitsPerPixel + 7) / 8 + 1) * job->height;
     if (stored / kPngMaxInflateRatio > SumImageDataBytes(job->data, job->size)) {
+        Refuse("a PNG whose image data is too short for its size");
         FreeJob(job, true);
         return false;
     }
 
-    if (job->bitDepth == 16) png_set_strip_16(job->png);
-    if (job->colourType == PNG_COLOR_TYPE_RGB) png_set_filler(job->png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(job->png);
+    const bool transparency = png_get_valid(job->png, job->info, PNG_INFO_tRNS) != 0;
+    job->kind = KindOf(job->colourType, transparency);
+    AskTransforms(job, transparency);
     png_read_update_info(job->png, job->info);
 
     const auto width = static_cast<int32_t>(job->width);
     const auto height = static_cast<int32_t>(job->height);
     job->surface = WrapSurface(MakeSurface(job->factory, job->kind, width, height));
     job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job->height));
-    if (!job->surface || !job->rows || png_get_rowbytes(job->png, job->info) > size_t{job->width} * 4) {
+    const size_t rowBytes = size_t{job->width} * (job->kind == ESurfaceKind::Alpha ? 1 : 4);
+    if (!job->surface || !job->rows || png_get_rowbytes(job->png, job->info) != rowBytes) {
         FreeJob(job, true);
         return false;
     }

@@ -29,6 +29,7 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
     OutputMessage(cinfo);
+    cinfo->err->format_message(cinfo, reinterpret_cast<SErrorManager*>(cinfo->err)->message);
     std::longjmp(reinterpret_cast<SErrorManager*>(cinfo->err)->jump, 1);
 }
 
@@ -40,6 +41,7 @@ jpeg_error_mgr* Install(SErrorManager* manager) {
     manager->base.output_message = OutputMessage;
     manager->base.emit_message = EmitMessage;
     manager->sawIncompleteData = false;
+    manager->message[0] = 0;
     return &manager->base;
 }
 

@@ -15,6 +15,8 @@ struct SErrorManager {
     // Set when the library warned that the file or a scan's data ended early; it then goes on
     // with padding, which would give a partly grey picture.
     bool sawIncompleteData = false;
+    // The error that ended the work, as the library words it.
+    char message[JMSG_LENGTH_MAX] = {};
 };
 
 // Fills the manager with the library's standard routines, then replaces error exit, message

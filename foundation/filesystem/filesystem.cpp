@@ -306,4 +306,11 @@ bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, 
     return GetTime(path, pf::FileTime::Write, year, month, day, dayOfWeek, hour, minute, second);
 }
 
+bool GetFileStamp(const std::string& path, SFileStamp& stamp) {
+    pf::FileStamp read;
+    if (!pf::GetFileStamp(path, read)) return false;
+    stamp = {read.device, read.inode, read.size, read.writeSeconds, read.writeNanoseconds};
+    return true;
+}
+
 }  // namespace filesystem

@@ -200,4 +200,17 @@ bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day,
 bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek, int& hour, int& minute,
                       int& second);
 
+// What tells one state of a regular file from the next (identity, size, last write to the
+// nanosecond): equal stamps, unchanged. False (stamp left as it was) for a missing file or one
+// that is not a regular file.
+struct SFileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t writeSeconds = 0;
+    uint32_t writeNanoseconds = 0;
+    bool operator==(const SFileStamp&) const = default;
+};
+bool GetFileStamp(const std::string& path, SFileStamp& stamp);
+
 }  // namespace filesystem

@@ -59,12 +59,28 @@ bool CPictureSprite::HitTestPicture(int32_t x, int32_t y, const CDrawState& stat
 
 // ---- CG sprite -------------------------------------------------------------------------------
 
+bool CCGSprite::Unchanged(const std::string& name) {
+    if (name != m_name) return false;
+    if (!cgmanager::IsSaveName(name)) return true;
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    filesystem::SFileStamp now;
+    return manager && manager->GetSaveFileStamp(name, now) && now == m_saveStamp;
+}
+
+void CCGSprite::TakeSaveStamp(const std::string& name) {
+    m_saveStamp = {};
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    if (manager && cgmanager::IsSaveName(name)) manager->GetSaveFileStamp(name, m_saveStamp);
+}
+
 bool CCGSprite::SetCG(const std::string& name, int32_t deform) {
-    if (name == m_name && deform == m_deform) return true;
+    if (deform == m_deform && Unchanged(name)) return true;
     if (!name.empty() && !CGExists(name)) {
         TraceMissingCG(name);
         return false;
     }
+    // Taken before the read: a write while it reads is seen the next time.
+    TakeSaveStamp(name);
     if (!name.empty()) {
         if (!m_bridge.LoadCGDeformed(name, deform, 0, 0)) return false;
     } else {
@@ -77,11 +93,12 @@ bool CCGSprite::SetCG(const std::string& name, int32_t deform) {
 }
 
 bool CCGSprite::SetCGAsync(const std::string& name) {
-    if (name == m_name && m_deform == 0) return true;
+    if (m_deform == 0 && Unchanged(name)) return true;
     if (!name.empty() && !CGExists(name)) {
         TraceMissingCG(name);
         return false;
     }
+    TakeSaveStamp(name);
     if (!name.empty()) {
         if (!m_bridge.LoadCGAsync(name)) return false;
     } else {

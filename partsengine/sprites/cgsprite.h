@@ -11,6 +11,7 @@
 
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
+#include "foundation/filesystem/filesystem.h"
 #include "partsengine/sprites/bridge/spritesurface.h"
 #include "partsengine/sprites/sprite.h"
 
@@ -58,9 +59,12 @@ public:
     CCGSprite() = default;
 
     // Deform 0 none, 1 mirrored left-right, 2 top-bottom, 3 stretched (with no target size this
-    // fails). The same name and deform again does nothing; a name the CG manager lacks is traced.
+    // fails). The same name and deform again does nothing, except for a "<save>" name whose file
+    // was written since it was read: that is read again (a slot's thumbnail saved over). A name
+    // the CG manager lacks is traced.
     bool SetCG(const std::string& name, int32_t deform);
-    // Loads in the background; drawn from the frame after the picture arrived.
+    // Loads in the background; drawn from the frame after the picture arrived. The same name
+    // again as SetCG.
     bool SetCGAsync(const std::string& name);
     // Ignored when any value is negative.
     void SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h);
@@ -85,7 +89,14 @@ public:
     void CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out) override;
 
 private:
+    // Whether the name is the one shown and, for a "<save>" name, its file is as it was read.
+    bool Unchanged(const std::string& name);
+    // Before a read: the stamp of a "<save>" name's file.
+    void TakeSaveStamp(const std::string& name);
+
     uint8_t m_deform = 0;
+    // The file of a "<save>" name shown, as it was when read.
+    filesystem::SFileStamp m_saveStamp;
 };
 
 class CCGDetectionSprite final : public CPictureSprite {

@@ -1,5 +1,6 @@
 // Decoder registry and the BMP, TGA, PNG and JPEG decoders: detection and every decoder's
-// variants in one table, then damaged input.
+// variants in one table (each shown pixel for pixel, or refused with the variant named), then
+// damaged input.
 #include "cg/decodecg/decodecg.h"
 
 #include <algorithm>
@@ -41,7 +42,8 @@ struct SDecodeCase {
     EExpect expect;
     bool sizeKnown;                  // GetSize answers true with the image's size
     int tolerance = 0;               // lossy formats: largest channel difference allowed
-    const SImage* source = nullptr;  // the image the file holds; Pattern() when null
+    const SImage* source = nullptr;  // what the file shows; Pattern() when null
+    const char* why = nullptr;       // Null: what the refusal must name
 };
 
 // Odd width: BMP rows need padding, PNG and surfaces strides differ from width * 4.
@@ -137,54 +139,149 @@ void ExpectPixels(ICGSurface* s, const SImage& img, EExpect expect, int toleranc
     EXPECT_LE(worst, tolerance) << name;
 }
 
+// The picture each pixel of `source` stands for, made by `f` (an index or a sample read through a
+// palette, a widened 5-bit colour): what a decoder that reads the variant right shows.
+SImage Mapped(const SImage& source, const std::function<SPixel(const SPixel&)>& f) {
+    SImage out = source;
+    for (SPixel& p : out.pixels) p = f(p);
+    return out;
+}
+
+// A channel stored in `bits` bits (its top bits) and widened back to 8, rounded.
+uint8_t Widen(uint8_t v, int bits) {
+    const int top = (1 << bits) - 1;
+    return static_cast<uint8_t>(((v >> (8 - bits)) * 255 + top / 2) / top);
+}
+
+// Keeps each expected picture alive for the table's pointers.
+const SImage* Keep(SImage image) {
+    static std::vector<std::unique_ptr<SImage>> kept;
+    kept.push_back(std::make_unique<SImage>(std::move(image)));
+    return kept.back().get();
+}
+
 TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
+    using cgfixture::ETGAFooter;
     using cgfixture::MakeBMP;
     using cgfixture::MakePNG;
     using cgfixture::MakeTGA;
+    using cgfixture::PaletteColour;
     const SImage& P = Pattern();
     Bytes bmp24 = MakeBMP(P);
+    const auto indexed = [&](int bits) {
+        return Keep(Mapped(P, [bits](const SPixel& p) { return PaletteColour(p.a & ((1 << bits) - 1)); }));
+    };
+    const SImage* five = Keep(Mapped(P, [](const SPixel& p) {
+        return SPixel{Widen(p.r, 5), Widen(p.g, 5), Widen(p.b, 5), 255};
+    }));
+    const SImage* fiveSixFive = Keep(Mapped(P, [](const SPixel& p) {
+        return SPixel{Widen(p.r, 5), Widen(p.g, 6), Widen(p.b, 5), 255};
+    }));
+    const SPixel corner = P.At(0, 0);
+    const SImage* greyKeyed = Keep(Mapped(P, [corner](const SPixel& p) {
+        return SPixel{p.a, p.a, p.a, static_cast<uint8_t>(p.a == corner.a ? 0 : 255)};
+    }));
+    const SImage* rgbKeyed = Keep(Mapped(P, [corner](const SPixel& p) {
+        const bool key = p.r == corner.r && p.g == corner.g && p.b == corner.b;
+        return SPixel{p.r, p.g, p.b, static_cast<uint8_t>(key ? 0 : 255)};
+    }));
+    const SImage* paletteAlpha = Keep(Mapped(P, [](const SPixel& p) {
+        SPixel c = PaletteColour(p.a);
+        c.a = cgfixture::PNGPaletteAlpha(p.a);
+        return c;
+    }));
+    const SImage* greyAlpha = Keep(Mapped(P, [](const SPixel& p) { return SPixel{p.r, p.r, p.r, p.a}; }));
+    const SImage* grey4 = Keep(Mapped(P, [](const SPixel& p) {
+        return SPixel{255, 255, 255, cgfixture::WidenedGrey(p.a, 4)};
+    }));
+    const SImage* mapped32 = Keep(Mapped(P, [](const SPixel& p) { return cgfixture::TGAMapColour(p.a, 32); }));
+    const SImage* smoothGrey = Keep(Mapped(Smooth(), [](const SPixel& p) { return SPixel{p.r, p.r, p.r, 255}; }));
+    cgfixture::SBMPOptions v5alpha;
+    v5alpha.bitsPerPixel = 32;
+    v5alpha.headerSize = 124;
+    v5alpha.masks[0] = 0x00FF0000;
+    v5alpha.masks[1] = 0x0000FF00;
+    v5alpha.masks[2] = 0x000000FF;
+    v5alpha.masks[3] = 0xFF000000;
+    const auto bmp = [&](const cgfixture::SBMPOptions& o) { return MakeBMP(P, o); };
+    const auto with = [](cgfixture::SBMPOptions o, auto change) {
+        change(o);
+        return o;
+    };
+    const auto tga = [](cgfixture::STGAOptions o, auto change) {
+        change(o);
+        return o;
+    };
+    const auto png = [](cgfixture::SPNGOptions o, auto change) {
+        change(o);
+        return o;
+    };
+
     const SDecodeCase cases[] = {
-        // Detection by leading bytes.
+        // Detection by leading bytes (a TGA by its footer or its header).
         {"null-ish: 2 bytes BM", [] { return Text("BM", 2); }, -1, EExpect::Null, false},
-        {"PM recognised, no decoder", [] { return Text("PM\0\0\0\0\0\0", 8); }, 0, EExpect::Null, false},
+        {"PM recognised, no decoder", [] { return Text("PM\0\0\0\0\0\0", 8); }, 0, EExpect::Null, false, 0, nullptr,
+         "a PM picture"},
         {"QNT head only", [] { return Text("QNT\0\0\0\0\0\0\0", 10); }, 2, EExpect::Null, false},
-        {"unknown bytes", [] { return Text("GIF89a....", 10); }, -1, EExpect::Null, false},
+        {"a GIF named", [] { return Text("GIF89a....", 10); }, -1, EExpect::Null, false, 0, nullptr, "a GIF picture"},
+        {"unknown bytes", [] { return Text("hello, world", 12); }, -1, EExpect::Null, false, 0, nullptr,
+         "no picture format the runner knows"},
         {"PNG signature only, 7 bytes", [] { return Text("\x89PNG\r\n\x1A", 7); }, -1, EExpect::Null, false},
         // BMP.
         {"BMP 24", [&] { return bmp24; }, 1, EExpect::Opaque, true},
-        {"BMP 32, fourth byte ignored", [&] { return MakeBMP(P, {32}); }, 1, EExpect::OpaqueRGBA, true},
-        {"BMP 32, fourth byte 0 still opaque",
+        {"BMP 32, fourth byte ignored", [&] { return bmp({32}); }, 1, EExpect::OpaqueRGBA, true},
+        {"BMP 32, fourth byte 0 still opaque", [&] { return bmp({32, 0, false, 0}); }, 1, EExpect::OpaqueRGBA, true},
+        {"BMP 8 grey palette: a mask, index is alpha",
+         [&] { return bmp(with({8}, [](auto& o) { o.greyPalette = true; })); }, 1, EExpect::Mask, true},
+        {"BMP 8 grey palette of 16 entries: a mask",
+         [&] { return bmp(with({8, 16}, [](auto& o) { o.greyPalette = true; })); }, 1, EExpect::Mask, true},
+        {"BMP 8 colour palette applied", [&] { return bmp({8}); }, 1, EExpect::Opaque, true, 0, indexed(8)},
+        {"BMP 8 colour palette, pixels past its 16 entries", [&] { return bmp({8, 16}); }, 1, EExpect::Null, true, 0,
+         nullptr, "palette entry"},
+        {"BMP 4 bits", [&] { return bmp({4, 16}); }, 1, EExpect::Opaque, true, 0, indexed(4)},
+        {"BMP 1 bit", [&] { return bmp({1, 2}); }, 1, EExpect::Opaque, true, 0, indexed(1)},
+        {"BMP 4 bits, OS/2 core header",
+         [&] { return bmp(with({4, 16}, [](auto& o) { o.headerSize = 12; })); }, 1, EExpect::Opaque, true, 0,
+         indexed(4)},
+        {"BMP 24, OS/2 core header", [&] { return bmp(with({24}, [](auto& o) { o.headerSize = 12; })); }, 1,
+         EExpect::Opaque, true},
+        {"BMP top-down (negative height)", [&] { return bmp({24, 0, true}); }, 1, EExpect::Opaque, true},
+        {"BMP 24, v4 header", [&] { return bmp(with({24}, [](auto& o) { o.headerSize = 108; })); }, 1,
+         EExpect::Opaque, true},
+        {"BMP 24, v5 header", [&] { return bmp(with({24}, [](auto& o) { o.headerSize = 124; })); }, 1,
+         EExpect::Opaque, true},
+        {"BMP 32, v5 header with an alpha mask", [&] { return bmp(v5alpha); }, 1, EExpect::ColourAlpha, true},
+        {"BMP 32, v5 alpha mask but every alpha 0: opaque",
          [&] {
-             return MakeBMP(P, {32, 0, false, 0});
-         },
-         1, EExpect::OpaqueRGBA, true},
-        {"BMP 8, palette ignored, index is alpha",
-         [&] {
-             return MakeBMP(P, {8, 256});
-         },
-         1, EExpect::Mask, true},
-        {"BMP 8 with 16 palette entries",
-         [&] {
-             return MakeBMP(P, {8, 16});
-         },
-         1, EExpect::Mask, true},
-        {"BMP 8 with 256 entries stored as 0",
-         [&] {
-             return MakeBMP(P, {8, 256});
-         },
-         1, EExpect::Mask, true},
-        {"BMP top-down (negative height) refused",
-         [&] {
-             return MakeBMP(P, {24, 0, true});
-         },
-         1, EExpect::Null, true},
-        {"BMP 16 bits refused",
-         [&] {
-             Bytes b = bmp24;
-             b[28] = 16;
+             Bytes b = bmp(v5alpha);
+             for (size_t at = b.size() - 4 * 5 * 3 + 3; at < b.size(); at += 4) b[at] = 0;
              return b;
          },
-         1, EExpect::Null, false},
+         1, EExpect::OpaqueRGBA, true},
+        {"BMP 16, 5-5-5", [&] { return bmp({16}); }, 1, EExpect::Opaque, true, 0, five},
+        {"BMP 16, 5-6-5 masks after a 40-byte header",
+         [&] {
+             return bmp(with({16}, [](auto& o) {
+                 o.masks[0] = 0xF800;
+                 o.masks[1] = 0x07E0;
+                 o.masks[2] = 0x001F;
+             }));
+         },
+         1, EExpect::Opaque, true, 0, fiveSixFive},
+        {"BMP run-length refused by name",
+         [&] {
+             Bytes b = bmp({8});
+             b[30] = 1;
+             return b;
+         },
+         1, EExpect::Null, false, 0, nullptr, "run-length (RLE8) BMP"},
+        {"BMP of 7 bits refused by name",
+         [&] {
+             Bytes b = bmp24;
+             b[28] = 7;
+             return b;
+         },
+         1, EExpect::Null, false, 0, nullptr, "7 bits a pixel"},
         {"BMP without the last row's padding",
          [&] {
              Bytes b = bmp24;
@@ -195,99 +292,103 @@ TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
         // TGA.
         {"TGA 24 raw", [&] { return MakeTGA(P); }, 6, EExpect::Opaque, true},
         {"TGA 32 raw", [&] { return MakeTGA(P, {32}); }, 6, EExpect::ColourAlpha, true},
-        {"TGA 24 RLE, long runs",
+        {"TGA 24 RLE, long runs", [&] { return MakeTGA(Wide(), {24, 10}); }, 6, EExpect::Opaque, true, 0, &Wide()},
+        {"TGA 24 RLE across rows, long runs", [&] { return MakeTGA(Wide(), {24, 10, 0, true}); }, 6,
+         EExpect::Opaque, true, 0, &Wide()},
+        {"TGA 32 RLE", [&] { return MakeTGA(P, {32, 10}); }, 6, EExpect::ColourAlpha, true},
+        {"TGA RLE packets across row ends", [&] { return MakeTGA(P, {24, 10, 0, true}); }, 6, EExpect::Opaque, true},
+        {"TGA top-left origin", [&] { return MakeTGA(P, {24, 2, 0x20}); }, 6, EExpect::Opaque, true},
+        {"TGA top-right origin, RLE", [&] { return MakeTGA(P, {32, 10, 0x30, true}); }, 6, EExpect::ColourAlpha, true},
+        {"TGA TARGA footer", [&] { return MakeTGA(P, {24, 2, 0, false, ETGAFooter::Targa}); }, 6, EExpect::Opaque,
+         true},
+        {"TGA without footer", [&] { return MakeTGA(P, {24, 2, 0, false, ETGAFooter::None}); }, 6, EExpect::Opaque,
+         true},
+        {"TGA top-down without footer, with an identification field",
          [&] {
-             return MakeTGA(Wide(), {24, 10});
-         },
-         6, EExpect::Opaque, true, 0, &Wide()},
-        {"TGA 24 RLE across rows, long runs",
-         [&] {
-             return MakeTGA(Wide(), {24, 10, 0, true});
-         },
-         6, EExpect::Opaque, true, 0, &Wide()},
-        {"TGA 32 RLE",
-         [&] {
-             return MakeTGA(P, {32, 10});
-         },
-         6, EExpect::ColourAlpha, true},
-        {"TGA RLE packets across row ends",
-         [&] {
-             return MakeTGA(P, {24, 10, 0, true});
+             return MakeTGA(P, tga({24, 2, 0x20, false, ETGAFooter::None}, [](auto& o) { o.idLength = 9; }));
          },
          6, EExpect::Opaque, true},
-        {"TGA top-left descriptor still bottom-up",
+        {"TGA colour-mapped", [&] { return MakeTGA(P, {8, 1}); }, 6, EExpect::Opaque, true, 0, indexed(8)},
+        {"TGA colour-mapped RLE, 32-bit map",
          [&] {
-             return MakeTGA(P, {24, 2, 0x20});
+             return MakeTGA(P, tga({8, 9}, [](auto& o) { o.mapEntryBits = 32; }));
          },
-         6, EExpect::Opaque, true},
-        {"TGA TARGA footer",
+         6, EExpect::ColourAlpha, true, 0, mapped32},
+        {"TGA true colour after an unused colour map",
+         [&] { return MakeTGA(P, tga({24, 2}, [](auto& o) { o.mapWithUnmappedType = true; })); }, 6, EExpect::Opaque,
+         true},
+        {"TGA grey is a mask", [&] { return MakeTGA(P, {8, 3}); }, 6, EExpect::Mask, true},
+        {"TGA grey RLE, no footer", [&] { return MakeTGA(P, {8, 11, 0, false, ETGAFooter::None}); }, 6, EExpect::Mask,
+         true},
+        {"TGA 16 bits, 5-5-5", [&] { return MakeTGA(P, {16}); }, 6, EExpect::Opaque, true, 0, five},
+        {"TGA grey of 16 bits refused by name",
          [&] {
-             return MakeTGA(P, {24, 2, 0, false, cgfixture::ETGAFooter::Targa});
-         },
-         6, EExpect::Opaque, true},
-        {"TGA without footer not recognised",
-         [&] {
-             return MakeTGA(P, {24, 2, 0, false, cgfixture::ETGAFooter::None});
-         },
-         -1, EExpect::Null, false},
-        {"TGA colour-mapped refused",
-         [&] {
-             Bytes b = MakeTGA(P);
-             b[2] = 1;
-             return b;
-         },
-         6, EExpect::Null, true},
-        {"TGA 16 bits refused",
-         [&] {
-             Bytes b = MakeTGA(P);
+             Bytes b = MakeTGA(P, {8, 3});
              b[16] = 16;
              return b;
          },
-         6, EExpect::Null, true},
+         6, EExpect::Null, true, 0, nullptr, "a grey TGA of 16 bits"},
+        {"TGA interleaved refused by name",
+         [&] {
+             Bytes b = MakeTGA(P);
+             b[17] = 0x40;
+             return b;
+         },
+         6, EExpect::Null, true, 0, nullptr, "an interleaved TGA"},
         // PNG.
         {"PNG RGB 8", [&] { return MakePNG(P); }, 5, EExpect::Opaque, true},
-        {"PNG RGB 16 from high bytes",
-         [&] {
-             return MakePNG(P, {PNG_COLOR_TYPE_RGB, 16});
-         },
-         5, EExpect::Opaque, true},
+        {"PNG RGB 16 from high bytes", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGB, 16}); }, 5, EExpect::Opaque, true},
         {"PNG RGBA 8", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGBA}); }, 5, EExpect::ColourAlpha, true},
+        {"PNG RGBA 16 from high bytes", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGBA, 16}); }, 5, EExpect::ColourAlpha,
+         true},
         {"PNG grey 8 is a mask", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY}); }, 5, EExpect::Mask, true},
-        {"PNG grey 16 is a mask",
+        {"PNG grey 16 is a mask", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 16}); }, 5, EExpect::Mask, true},
+        {"PNG grey 4 bits is a mask, widened", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 4}); }, 5, EExpect::Mask,
+         true, 0, grey4},
+        {"PNG grey with a transparent grey", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 8, false, true}); }, 5,
+         EExpect::ColourAlpha, true, 0, greyKeyed},
+        {"PNG grey with alpha", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY_ALPHA}); }, 5, EExpect::ColourAlpha, true,
+         0, greyAlpha},
+        {"PNG grey with alpha, 16 bits", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY_ALPHA, 16}); }, 5,
+         EExpect::ColourAlpha, true, 0, greyAlpha},
+        {"PNG RGB with a transparent colour", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGB, 8, false, true}); }, 5,
+         EExpect::ColourAlpha, true, 0, rgbKeyed},
+        {"PNG palette 8 applied", [&] { return MakePNG(P, {PNG_COLOR_TYPE_PALETTE}); }, 5, EExpect::Opaque, true, 0,
+         indexed(8)},
+        {"PNG palette 4 bits applied", [&] { return MakePNG(P, {PNG_COLOR_TYPE_PALETTE, 4}); }, 5, EExpect::Opaque,
+         true, 0, indexed(4)},
+        {"PNG palette with alphas", [&] { return MakePNG(P, png({PNG_COLOR_TYPE_PALETTE}, [](auto& o) {
+                                          o.transparency = true;
+                                      })); },
+         5, EExpect::ColourAlpha, true, 0, paletteAlpha},
+        {"PNG interlaced", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGB, 8, true}); }, 5, EExpect::Opaque, true},
+        {"PNG damaged, the library's reason",
          [&] {
-             return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 16});
+             Bytes b = MakePNG(P);
+             b[b.size() - 20] ^= 0xFF;  // inside the image data chunk
+             return b;
          },
-         5, EExpect::Mask, true},
-        {"PNG palette 8: index is alpha", [&] { return MakePNG(P, {PNG_COLOR_TYPE_PALETTE}); }, 5, EExpect::Mask, true},
-        {"PNG interlaced",
-         [&] {
-             return MakePNG(P, {PNG_COLOR_TYPE_RGB, 8, true});
-         },
-         5, EExpect::Opaque, true},
-        {"PNG RGBA 16 refused",
-         [&] {
-             return MakePNG(P, {PNG_COLOR_TYPE_RGBA, 16});
-         },
-         5, EExpect::Null, true},
-        {"PNG grey+alpha refused", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY_ALPHA}); }, 5, EExpect::Null, true},
-        {"PNG palette 4 bits refused",
-         [&] {
-             return MakePNG(P, {PNG_COLOR_TYPE_PALETTE, 4});
-         },
-         5, EExpect::Null, true},
-        {"PNG grey 4 bits refused",
-         [&] {
-             return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 4});
-         },
-         5, EExpect::Null, true},
+         5, EExpect::Null, true, 0, nullptr, "a damaged PNG ("},
         // JPEG (lossy: compared within a tolerance; GetSize never answers for JPEG).
         {"JPEG JFIF colour", [] { return OurJPEG(Smooth()); }, 3, EExpect::Opaque, false, 12, &Smooth()},
-        {"JPEG greyscale refused", [] { return cgfixture::MakeJPEG(Smooth(), {1}); }, 3, EExpect::Null, false},
-        {"JPEG with Exif APP1 first not recognised",
+        {"JPEG greyscale", [] { return cgfixture::MakeJPEG(Smooth(), {1}); }, 3, EExpect::Opaque, false, 12,
+         smoothGrey},
+        {"JPEG with Exif APP1 first", [] { return cgfixture::MakeJPEG(Smooth(), {3, false}); }, 3, EExpect::Opaque,
+         false, 12, &Smooth()},
+        {"JPEG Exif, upright", [] { return cgfixture::MakeJPEG(Smooth(), {3, false, 90, 1}); }, 3, EExpect::Opaque,
+         false, 12, &Smooth()},
+        {"JPEG Exif turned refused by name", [] { return cgfixture::MakeJPEG(Smooth(), {3, false, 90, 6}); }, 3,
+         EExpect::Null, false, 0, nullptr, "Exif orientation (6)"},
+        {"JPEG CMYK refused by name", [] { return cgfixture::MakeJPEG(Smooth(), {4}); }, 3, EExpect::Null, false, 0,
+         nullptr, "a CMYK JPEG"},
+        {"JPEG damaged, the library's reason",
          [] {
-             return cgfixture::MakeJPEG(Smooth(), {3, false});
+             Bytes b = OurJPEG(Smooth());
+             b.resize(300);
+             b.insert(b.end(), {0xFF, 0xD9});
+             return b;
          },
-         -1, EExpect::Null, false},
+         3, EExpect::Null, false, 0, nullptr, "JPEG"},
     };
 
     for (const SDecodeCase& c : cases) {
@@ -308,9 +409,13 @@ TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
         if (c.expect == EExpect::Null) {
             EXPECT_EQ(nullptr, s);
             if (s) s->Release();
+            // Every refusal says why; the table names what each must say.
+            EXPECT_FALSE(decodecg::LastRefusal().empty());
+            if (c.why) EXPECT_NE(std::string::npos, decodecg::LastRefusal().find(c.why)) << decodecg::LastRefusal();
             continue;
         }
-        ASSERT_NE(nullptr, s);
+        ASSERT_NE(nullptr, s) << decodecg::LastRefusal();
+        EXPECT_EQ("", decodecg::LastRefusal());
         const SImage& source = c.source ? *c.source : Pattern();
         if (sized) {
             EXPECT_EQ(source.width, w);
@@ -385,7 +490,9 @@ TEST_F(DecodeCGTest, TruncatedFilesGiveNullAtEveryLength) {
         size_t complete;  // shortest length that still decodes
     };
     Bytes bmp24 = cgfixture::MakeBMP(Pattern());
-    Bytes bmp8 = cgfixture::MakeBMP(Pattern(), {8, 16});
+    cgfixture::SBMPOptions mask{8, 16};
+    mask.greyPalette = true;
+    Bytes bmp8 = cgfixture::MakeBMP(Pattern(), mask);
     std::vector<SFile> files = {
         // The last row's padding is not needed.
         {"BMP 24", decodecg::CreateDecodeBMP, bmp24, bmp24.size() - 1},

@@ -146,7 +146,17 @@ TEST_F(CGManagerTest, ToolMadeContainersShowThePictureTheyWereMadeFrom) {
     EXPECT_EQ(At(cropped.Get(), 3, 4), At(sprite, 23, 11));
 }
 
+// Whether a trace line holds the text.
+bool Traced(cgtest::CTraceSink* sink, const std::string& text) {
+    for (const std::string& line : sink->Lines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
 TEST_F(CGManagerTest, DifferenceOverACroppedBaseAndMismatchedBases) {
+    auto* sink = new cgtest::CTraceSink();
+    outputlog::SetOutputLog(sink);
+    sink->Release();
     const cgpack::Image stored = Picture(54, 32, 3), diff = Picture(64, 32, 4);
     AddEntry("pbase", PCF(64, 32, {10, 0, 0, 0}, stored));
     AddEntry("onpcf", DCF(64, 32, "pbase", std::vector<uint8_t>(8, 1), diff));
@@ -167,10 +177,49 @@ TEST_F(CGManagerTest, DifferenceOverACroppedBaseAndMismatchedBases) {
         EXPECT_TRUE(Manager().LoadCG(name).IsNull()) << name;
         EXPECT_TRUE(Manager().Exists(name)) << name;
     }
+    // Each says why, with what it compared: a base replaced by one of another size names both.
+    EXPECT_TRUE(Traced(sink,
+                       "cg: onsmall cannot be shown: a difference CG on \"small\": its base is 64 x 16 px and "
+                       "its picture 64 x 32 px"));
+    EXPECT_TRUE(Traced(sink,
+                       "cg: nobase cannot be shown: a difference CG whose base \"missing\" is not in the "
+                       "archive"));
+    EXPECT_TRUE(Traced(sink,
+                       "cg: oncolour cannot be shown: a difference CG on \"colour\": its base has colour only "
+                       "and its picture colour and alpha"));
     int32_t w = 0, h = 0;
     ASSERT_TRUE(Manager().GetCGSize("pbase", &w, &h));  // the canvas, not the stored picture
     EXPECT_EQ(w * 100 + h, 6432);
     EXPECT_EQ(Manager().LoadCG("pbase")->GetWidth(), 54);
+}
+
+// A JPEG of the archive has no size without decoding it (GetCGSize answers false, as games may
+// rely on); a difference or a cut on it takes its size from the decoded base.
+TEST_F(CGManagerTest, ContainersOnAJPEGBaseLoad) {
+    std::vector<uint8_t> photo;
+    ASSERT_TRUE(cgpack::EncodeJPEG(Picture(64, 32, 7, true, false), photo));
+    std::vector<uint8_t> mask(8, 1);
+    mask[3] = 0;
+    const cgpack::Image diff = cgtest::AsDecoded(Picture(64, 32, 8, true, false));
+    AddEntry("photo", photo);
+    AddEntry("onphoto", DCF(64, 32, "photo", mask, diff));
+    AddEntry("cutphoto", CCR("photo", 8, 4, 20, 10));
+    ASSERT_TRUE(Init(false));
+
+    int32_t w = 0, h = 0;
+    EXPECT_FALSE(Manager().GetCGSize("photo", &w, &h));
+    auto base = Manager().LoadCG("photo");
+    ASSERT_TRUE(base.IsValid());
+    auto d = Manager().LoadCG("onphoto");
+    ASSERT_TRUE(d.IsValid());
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            ASSERT_EQ(At(d.Get(), x, y), x / 16 == 3 && y < 16 ? At(diff, x, y) : At(base.Get(), x, y))
+                << x << "," << y;
+    auto cut = Manager().LoadCG("cutphoto");
+    ASSERT_TRUE(cut.IsValid());
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(At(cut.Get(), x, y), At(base.Get(), x + 8, y + 4));
 }
 
 TEST_F(CGManagerTest, CutCGReportsItsScaledSizeAndHoldsTheCut) {

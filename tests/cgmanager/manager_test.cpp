@@ -99,6 +99,30 @@ TEST_F(CGManagerTest, SaveNamesReadTheSaveFolderAndAreNeverCached) {
     EXPECT_EQ(h, 17);
 }
 
+// A part showing a "<save>" picture reads it again when this stamp changed: a slot saved over
+// (rewritten in place, or replaced by a rename, even at the same size) changes it; reading does not.
+TEST_F(CGManagerTest, SaveFileStampsChangeWhenTheFileIsWrittenAgain) {
+    Put(Save("slot1.qnt"), QNT(Picture(32, 18, 1)));
+    Put(Save("other.qnt"), QNT(Picture(32, 18, 2)));
+    ASSERT_TRUE(Init(false));
+    filesystem::SFileStamp first, again, later;
+    ASSERT_TRUE(Manager().GetSaveFileStamp("<save>slot1.qnt", first));
+    ASSERT_TRUE(Manager().LoadCG("<save>slot1.qnt").IsValid());
+    ASSERT_TRUE(Manager().GetSaveFileStamp("<save>slot1.qnt", again));
+    EXPECT_EQ(first, again);
+    std::filesystem::rename(N("User/SaveData/other.qnt"), N("User/SaveData/slot1.qnt"));
+    ASSERT_TRUE(Manager().GetSaveFileStamp("<save>slot1.qnt", later));
+    EXPECT_NE(first, later);
+    Put(Save("slot1.qnt"), QNT(Picture(32, 18, 3)));
+    ASSERT_TRUE(Manager().GetSaveFileStamp("<save>slot1.qnt", again));
+    EXPECT_NE(later, again);
+
+    filesystem::SFileStamp none;
+    EXPECT_FALSE(Manager().GetSaveFileStamp("<save>missing.qnt", none));
+    EXPECT_FALSE(Manager().GetSaveFileStamp("slot1", none));
+    EXPECT_EQ(none, filesystem::SFileStamp());
+}
+
 TEST_F(CGManagerTest, WithoutSaveFolderSaveNamesFindNothing) {
     m_host.reset();  // no main system: no save folder
     Put("thumb.png", QNT(Picture(12, 9, 5)));

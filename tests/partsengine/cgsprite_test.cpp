@@ -13,6 +13,7 @@
 #include "graphengine/quabbit/sprite.h"
 #include "partsengine/gui/partstypes.h"
 #include "platform/console.h"
+#include "tests/cg/imagefixtures.h"
 #include "tests/partsengine/partsfixture.h"
 
 namespace {
@@ -115,6 +116,23 @@ TEST_F(CGLimitsTest, PicturesPastTheLimitsAreNamedWithTheLimit) {
         Traced("cg: png8000 is 8000 x 8000 px, past the largest picture the runner decodes (16384 px a "
                "side and 128 MiB of pixels: 5792 x 5792 at most)"));
     EXPECT_TRUE(Traced(common::Cp932("ＣＧの読み込みに失敗しました【png8000】")));
+}
+
+// A picture that does not decode is named as the part's line names it, and why: the variant the
+// runner does not read, so the author knows what to save it as.
+TEST_F(CGLimitsTest, APictureThatDoesNotDecodeSaysWhy) {
+    AddEntry("cmyk", cgfixture::MakeJPEG(cgfixture::MakeSmooth(16, 16), {4}));
+    AddEntry("gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
+    StartCGManager();
+    for (const char* name : {"cmyk", "gif"}) {
+        auto s = Make<CCGSprite>();
+        EXPECT_FALSE(s->SetCG(name, 0)) << name;
+        EXPECT_TRUE(Traced(common::Cp932("ＣＧの読み込みに失敗しました【") + name + common::Cp932("】"))) << name;
+    }
+    EXPECT_TRUE(Traced("cg: cmyk cannot be shown: a CMYK JPEG, not decoded: save it as an RGB JPEG"));
+    EXPECT_TRUE(
+        Traced("cg: gif cannot be shown: a GIF picture, not decoded: the runner reads BMP, PNG, JPEG, TGA, "
+               "QNT and QMW pictures"));
 }
 
 // A deform the sprite cannot make (a stretch has no target size here; 5 and -1 are none) fails

@@ -43,7 +43,7 @@ list(GET _lines 2 _demo)
 run_line("${_configure}")
 run_line("${_tools}")
 foreach(_program app/tamsel tools/okbasm/okbasm tools/okbrun/okbrun tools/cgpack/cgpack tools/zpkpack/zpkpack
-    tools/wavgen/wavgen tools/exbin/exbin)
+    tools/wavgen/wavgen tools/exbin/exbin tools/plovpack/plovpack tools/sfpack/sfpack tools/ovekpack/ovekpack)
   if(NOT EXISTS "${WORK}/src/build/${_program}")
     message(FATAL_ERROR "the README's build made no build/${_program}")
   endif()

@@ -6,8 +6,9 @@
 //
 // PICTURE and BASE are any image the runner decodes, BASE given as the base CG is shown (its
 // whole canvas); --base-margins gives the margins of a cropped base. pcf crops the picture's
-// fully transparent border unless --margins says otherwise. Names are UTF-8 here and stored as
-// cp932; they are archive names ("ev\ev01" or "ev/ev01").
+// fully transparent border unless --margins says otherwise. ccr's --scale is in percent (50 50
+// shows the cut at half its size). Names are UTF-8 here and stored as cp932; they are archive
+// names ("ev\ev01" or "ev/ev01").
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +33,12 @@ constexpr char kUsage[] =
     "       cgcontainer pcf PICTURE NAME OUTPUT [--margins L T R B]\n"
     "       cgcontainer ccr BASENAME X Y WIDTH HEIGHT OUTPUT [--scale SX SY] [--depth D]\n"
     "       cgcontainer --help | --version\n"
+    "  dcf   PICTURE stored as its differences from BASE (the same size and kind), which the game\n"
+    "        names BASENAME; --base-margins L T R B when BASENAME is a cropped CG\n"
+    "  pcf   PICTURE stored cropped to what is not transparent (or to --margins L T R B)\n"
+    "  ccr   the rectangle X Y WIDTH HEIGHT (pixels) of BASENAME; --scale SX SY in percent, each\n"
+    "        from 1 (default 100 100: 50 50 shows it at half size, 200 200 at double); --depth D\n"
+    "        (default 32)\n"
     "Exit status: 0 written; 1 an input could not be read or used (an image that does not decode,\n"
     "  a picture and base that differ, a name cp932 cannot hold, a container that cannot be\n"
     "  built), or the output could not be written; 2 bad command line.\n";
@@ -117,9 +124,23 @@ static int Run(int argc, char** argv) {
         std::string baseName;
         if (!LoadImage(kProgram, argv[2], picture) || !LoadImage(kProgram, argv[3], base) || !ToName(argv[4], baseName))
             return 1;
-        if (picture.width != base.width || picture.height != base.height || picture.hasColour != base.hasColour ||
-            picture.hasAlpha != base.hasAlpha) {
-            std::fprintf(stderr, "cgcontainer: the picture and its base differ in size or kind\n");
+        const auto kind = [](const cgpack::Image& image) {
+            return image.hasColour && image.hasAlpha ? "colour and alpha"
+                   : image.hasColour                 ? "colour only"
+                                                     : "alpha only";
+        };
+        if (picture.width != base.width || picture.height != base.height) {
+            std::fprintf(stderr,
+                         "cgcontainer: the picture %s is %d x %d px and its base %s %d x %d px: a difference is "
+                         "made against a base of the same size\n",
+                         argv[2], picture.width, picture.height, argv[3], base.width, base.height);
+            return 1;
+        }
+        if (picture.hasColour != base.hasColour || picture.hasAlpha != base.hasAlpha) {
+            std::fprintf(stderr,
+                         "cgcontainer: the picture %s has %s and its base %s %s: a difference is made against "
+                         "a base of the same kind\n",
+                         argv[2], kind(picture), argv[3], kind(base));
             return 1;
         }
         return Finish(cgcontainer::MakeDCF(picture, base, margins, baseName, out), argv[5], out);
@@ -144,9 +165,9 @@ static int Run(int argc, char** argv) {
             !ParseInt(argv[6], parts.height))
             return kTool.BadCommandLine("X, Y, WIDTH and HEIGHT must be whole numbers");
         if (!ParseOptions(argc, argv, 8, nullptr, "", nullptr, &parts))
-            return kTool.BadCommandLine("bad option after OUTPUT (--scale SX SY, --depth D)");
+            return kTool.BadCommandLine("bad option after OUTPUT (--scale SX SY in percent, --depth D)");
         if (parts.width <= 0 || parts.height <= 0 || parts.depth <= 0 || parts.scaleX <= 0 || parts.scaleY <= 0)
-            return kTool.BadCommandLine("the size, depth and scale must be above 0");
+            return kTool.BadCommandLine("the size, depth and scale (percent) must be above 0");
         out = cgcontainer::BuildCCR(parts);
         return Finish(true, argv[7], out);
     }
