@@ -238,6 +238,7 @@ void OnMoved(Handle h, int32_t cx, int32_t cy) {
     w->rect.right += dx;
     w->rect.top += dy;
     w->rect.bottom += dy;
+    TellSize(h);
 }
 
 void OnExposed(Handle h) { InvalidateRect(h); }

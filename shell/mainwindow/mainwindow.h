@@ -281,6 +281,8 @@ public:
     // screen, 3 no window.
     int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
     void RememberPlacement();
+    // WM_MOVE, WM_SIZE: the place recorded (see m_seen).
+    void OnPlaced();
 
     CWindowSetting& Setting() { return m_setting; }
     CMainView& View() { return m_view; }
@@ -332,6 +334,16 @@ private:
     CWinMsg<CMainWindow> m_winMsg{this};
     bool m_running = true;
     bool m_fittingSavedPlacement = false;  // Create's placement from WindowSetting.sav
+    // The place the player last saw: recorded at every move and size of the window, from the
+    // start's placement on, so that any end saves it (minimised too) without asking the window;
+    // not while full screen is entered or left (the window passes through places nobody chose).
+    struct SSeenPlace {
+        bool known = false;
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    SSeenPlace m_seen;
+    bool m_placementLive = false;
+    bool m_switchingFullScreen = false;
     bool m_endRequested = false;
     bool m_desktopLost = false;  // the run ends with kExitDesktopLost
     bool m_active = false;
