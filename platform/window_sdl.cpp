@@ -612,6 +612,8 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MINIMIZED: detail::OnMinimised(h, true); break;
     case SDL_WINDOWEVENT_RESTORED: detail::OnMinimised(h, false); break;
     case SDL_WINDOWEVENT_EXPOSED: detail::OnExposed(h); break;
+    case SDL_WINDOWEVENT_HIDDEN: detail::OnMapped(h, false); break;
+    case SDL_WINDOWEVENT_SHOWN: detail::OnMapped(h, true); break;
     case SDL_WINDOWEVENT_MOVED: {
         // On the way to a position we asked for, the window manager's own placing is not the
         // player's move (see Native::placing).

@@ -42,6 +42,7 @@ struct WindowRec {
     Point sentClientOrigin;
     bool visible = false;
     bool minimised = false;
+    bool unmapped = false;  // the desktop took it off the screen (SDL: hidden)
     bool fullScreen = false;
     bool topMost = false;
     bool invalid = false;

@@ -1195,7 +1195,8 @@ void CMainWindow::PresentFrame(const uint8_t* pixels, int32_t width, int32_t hei
     pw::PresentFrame(m_window.GetHandle(), pixels, width, height, stride);
 }
 
-bool CMainWindow::IsMinimised() { return pw::IsIconic(m_window.GetHandle()); }
+// Minimised, hidden or taken off the screen by the desktop: the frame shows nothing anywhere.
+bool CMainWindow::IsMinimised() { return !pw::IsWindowOnScreen(m_window.GetHandle()); }
 
 // ---- Services by GUID ------------------------------------------------------------------------------------
 
