@@ -294,6 +294,9 @@ public:
     // The player's screenshot: asks for a file in the remembered folder and type, saves the whole
     // view, tells the player, remembers folder and type.
     void ScreenshotCommand();
+    // The screenshot command on a desktop without a file dialog: `proposed`, or the next free name
+    // beside it, told to the player (why, the first time).
+    void SaveScreenshotWithoutDialog(const std::string& proposed, int32_t type, const std::string& why);
     // Debug mode: asks for a snapshot file name to save or load and hands it to the script.
     void SnapshotSaveCommand();
     void SnapshotLoadCommand();
@@ -343,6 +346,7 @@ private:
     };
     SSeenPlace m_seen;
     bool m_placementLive = false;
+    bool m_toldNoDialog = false;  // the player knows why screenshots are saved without a dialog
     bool m_switchingFullScreen = false;
     bool m_endRequested = false;
     bool m_desktopLost = false;  // the run ends with kExitDesktopLost
