@@ -14,7 +14,12 @@ namespace platform::dialogs {
 namespace {
 
 std::mutex g_dialogLock;
-std::deque<ScriptedAnswer> g_answers;
+// A scripted answer, or (unavailable set) no dialog at all.
+struct Queued {
+    ScriptedAnswer answer;
+    std::string unavailable;
+};
+std::deque<Queued> g_answers;
 std::vector<Request> g_shown;
 // The record is kept only once a test has used the scripted answers, so that a long game does not
 // collect every dialog it shows.
@@ -193,14 +198,16 @@ bool DesktopShow(const Request& request, Answer& answer) {
     std::string tool;
     const bool zenity = FindProgram("zenity", tool);
     if (!zenity && !FindProgram("kdialog", tool)) {
-        DebuggerWrite("dialogs: neither zenity nor kdialog is on PATH; the dialog answers cancel\n");
+        answer.unavailable = "neither zenity nor kdialog is on PATH";
+        DebuggerWrite("dialogs: " + answer.unavailable + "; the dialog answers cancel\n");
         return false;
     }
     const std::vector<std::string> argv = zenity ? ZenityArguments(tool, request) : KdialogArguments(tool, request);
     std::string output;
     int status = -1;
     if (!RunProgram(argv, output, status)) {
-        DebuggerWrite("dialogs: cannot run " + tool + "; the dialog answers cancel\n");
+        answer.unavailable = tool + " cannot be run";
+        DebuggerWrite("dialogs: " + answer.unavailable + "; the dialog answers cancel\n");
         return false;
     }
     if (status != 0) return false;  // cancelled (or the tool failed)
@@ -237,7 +244,7 @@ bool MatchesFilter(const std::string& name, const std::string& patterns) {
 }
 
 bool Show(const Request& request, Answer& answer) {
-    std::optional<ScriptedAnswer> scripted;
+    std::optional<Queued> scripted;
     {
         std::lock_guard lk(g_dialogLock);
         if (g_recording) g_shown.push_back(request);
@@ -246,7 +253,11 @@ bool Show(const Request& request, Answer& answer) {
             g_answers.pop_front();
         }
     }
-    if (scripted) return ScriptedShow(request, *scripted, answer);
+    if (scripted && !scripted->unavailable.empty()) {
+        answer.unavailable = scripted->unavailable;
+        return false;
+    }
+    if (scripted) return ScriptedShow(request, scripted->answer, answer);
     if (CurrentBackend() == Backend::Headless) return false;
     return DesktopShow(request, answer);
 }
@@ -254,7 +265,13 @@ bool Show(const Request& request, Answer& answer) {
 void PushScriptedAnswer(ScriptedAnswer answer) {
     std::lock_guard lk(g_dialogLock);
     g_recording = true;
-    g_answers.push_back(std::move(answer));
+    g_answers.push_back({std::move(answer), {}});
+}
+
+void PushScriptedNoDialog(std::string why) {
+    std::lock_guard lk(g_dialogLock);
+    g_recording = true;
+    g_answers.push_back({{}, why.empty() ? std::string("no dialog") : std::move(why)});
 }
 
 void ClearScriptedAnswers() {

@@ -6,7 +6,7 @@
 //   1. the scripted answers (tests, on either backend), one per dialog, oldest first;
 //   2. headless backend: cancel;
 //   3. real backend: "zenity", else "kdialog" (found on PATH), run from an argument vector;
-//      without either the dialog answers cancel and says why on the debugger channel.
+//      without either the dialog answers cancel and says why (Answer::unavailable).
 // Neither tool reports which filter the player used, so the real backend answers the first
 // filter whose pattern matches the chosen name, else the one the dialog opened with.
 #pragma once
@@ -44,6 +44,8 @@ struct Request {
 struct Answer {
     std::string path;     // engine path
     int filterIndex = 0;  // counted from 1; 0 for the folder picker
+    // Set when no dialog could be shown at all (nobody cancelled): why, in English.
+    std::string unavailable;
 };
 
 // Shows the dialog modally: true with the answer when the player chose, false on cancel or when
@@ -62,6 +64,9 @@ struct ScriptedAnswer {
     std::vector<int> typeChanges;
 };
 void PushScriptedAnswer(ScriptedAnswer answer);
+// The next dialog cannot be shown at all, as on a desktop without a dialog program: it answers
+// false with Answer::unavailable set to `why`.
+void PushScriptedNoDialog(std::string why);
 // Drops the queued answers and the record of shown dialogs.
 void ClearScriptedAnswers();
 // The requests of the dialogs shown since the last call (by whoever answered), oldest first.

@@ -259,11 +259,22 @@ int Show(SNoticeBox& box) {
     if (!Layout(box, layout)) return kNoFont;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
     window::sdl::SetClickThrough();
+    // The keyboard goes back where it was when the box closes.
+    SDL_Window* focusBefore = SDL_GetKeyboardFocus();
+    const Uint32 focusBeforeId = focusBefore ? SDL_GetWindowID(focusBefore) : 0;
     SDL_Window* window = SDL_CreateWindow(box.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           layout.width, layout.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
     if (!window) return -1;
     SDL_RaiseWindow(window);
     const Uint32 windowId = SDL_GetWindowID(window);
+    // The box takes the keyboard, so that Enter and Escape answer it: a window manager may leave
+    // the focus on the window the player clicked last, or give it to one under the box clicked
+    // while the box is up (it stayed on the main window, and the keys went nowhere). Asked until
+    // the box has it, for about a second each time another of our windows takes it (a bounded
+    // number of times: a desktop that keeps giving it back is not fought for ever).
+    bool focused = false;
+    int32_t focusAsks = 0, focusTakes = 0;
+    constexpr int32_t kFocusAsks = 20, kFocusTakes = 10;
 
     SState state = InitialState(box);
     bool dirty = true;
@@ -314,6 +325,10 @@ int Show(SNoticeBox& box) {
             if (source) SDL_FreeSurface(source);
             dirty = false;
         }
+        if (!focused && focusAsks < kFocusAsks) {
+            ++focusAsks;
+            SDL_SetWindowInputFocus(window);
+        }
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 50)) {
             do {
@@ -325,13 +340,22 @@ int Show(SNoticeBox& box) {
                     (e.type == SDL_MOUSEMOTION && e.motion.windowID == windowId) ||
                     (e.type == SDL_TEXTINPUT && e.text.windowID == windowId);
                 if (!ours) {
-                    // Input for the other windows is dropped while the box is up (it is modal);
-                    // everything else waits for them.
+                    // Input for the other windows is dropped while the box is up (it is modal),
+                    // their close boxes too (a second click on the main window's asked the
+                    // close's question again once this one was answered); everything else waits
+                    // for them.
                     const bool input = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT ||
                                        e.type == SDL_TEXTEDITING || e.type == SDL_MOUSEBUTTONDOWN ||
                                        e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION ||
-                                       e.type == SDL_MOUSEWHEEL;
+                                       e.type == SDL_MOUSEWHEEL ||
+                                       (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
                     if (!input) others.push_back(e);
+                    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED &&
+                        focusTakes < kFocusTakes) {
+                        ++focusTakes;
+                        focused = false;
+                        focusAsks = 0;
+                    }
                     // The windows under the box are not pumped while it is up: what an earlier
                     // box (or this one, moved) uncovered shows their last picture again, not the
                     // box's remains.
@@ -340,6 +364,7 @@ int Show(SNoticeBox& box) {
                     continue;
                 }
                 if (e.type == SDL_WINDOWEVENT) {
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) press(findButton(&SButton::isEscape));
                     if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -383,6 +408,8 @@ int Show(SNoticeBox& box) {
         if (g_testHook && answer < 0) g_testHook(layout, windowId);
     }
     SDL_DestroyWindow(window);
+    if (focusBeforeId != 0)
+        if (SDL_Window* back = SDL_GetWindowFromID(focusBeforeId)) SDL_SetWindowInputFocus(back);
     for (SDL_Event& e : others) SDL_PushEvent(&e);
     box.checked = state.checked;
     return answer;

@@ -371,6 +371,9 @@ Rect FrameForStyle(uint32_t style, bool menuBar);
 bool ShowWindow(Handle window, int command);
 bool IsWindowVisible(Handle window);
 bool IsIconic(Handle window);
+// Shown, not minimised, and not taken off the screen by the desktop (another workspace's window,
+// unmapped): false while the window shows nothing at all.
+bool IsWindowOnScreen(Handle window);
 // Restores a minimised window.
 bool OpenIcon(Handle window);
 // Covers the whole screen with the window's client area, without frame, at the desktop's mode

@@ -25,6 +25,8 @@ void OnUserResize(Handle window, uint32_t edge, Rect proposed);
 // The desktop moved the window: the client area's screen origin.
 void OnMoved(Handle window, int32_t clientX, int32_t clientY);
 void OnExposed(Handle window);
+// The desktop took the window off the screen or put it back (SDL's hidden and shown).
+void OnMapped(Handle window, bool mapped);
 void OnDrop(Handle window, std::vector<std::string> enginePaths);
 // The cursor's last known screen position (the real backend reads the desktop's instead).
 void SetKnownCursor(int32_t x, int32_t y);

@@ -9,10 +9,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
+#include <pthread.h>
+#include <setjmp.h>
 #include <unistd.h>
 
 #include "platform/console.h"
@@ -256,6 +260,74 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 int OnXIOError(Display* display) { ConnectionBroke(display); }
 
+// ---- A fault inside the desktop's libraries on a broken connection. GLX reads its answers
+// through XCB, which gives none on a dead connection, and Mesa reads through the missing answer:
+// the renderer's making ended by a segmentation fault, and Xlib's handler never heard of the break.
+// A fault in a call guarded here (Guarded), on the windows' thread, while the connection's socket
+// has hung up, leaves the call as the break found there; any other fault goes on to the handler
+// that was there before.
+std::atomic<Display*> g_display{nullptr};
+std::atomic<int> g_displaySocket{-1};
+pthread_t g_windowPthread;
+sigjmp_buf* g_guard = nullptr;  // set and cleared by the windows' thread only
+struct sigaction g_faultBefore[2];
+
+bool SocketHungUp() {
+    const int fd = g_displaySocket.load(std::memory_order_relaxed);
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) < 0) return false;
+    return (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void OnFault(int signal, siginfo_t* info, void* context) {
+    if (g_guard && pthread_equal(pthread_self(), g_windowPthread) && SocketHungUp()) siglongjmp(*g_guard, 1);
+    struct sigaction& before = g_faultBefore[signal == SIGBUS ? 1 : 0];
+    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction) {
+        before.sa_sigaction(signal, info, context);
+    } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+        before.sa_handler(signal);
+    } else {
+        // The fault comes again, to the default.
+        sigaction(signal, &before, nullptr);
+    }
+}
+
+void CatchFaults() {
+    // Once: a second time would keep this handler as the one before it.
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    g_windowPthread = pthread_self();
+    struct sigaction action {};
+    action.sa_sigaction = &OnFault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &g_faultBefore[0]);
+    sigaction(SIGBUS, &action, &g_faultBefore[1]);
+}
+
+// Runs `call` (SDL reaching the desktop) so that a fault on a broken connection ends the game as
+// the break does. Nested calls and other threads run unguarded (the outer guard holds).
+template <class F>
+auto Guarded(F&& call) -> decltype(call()) {
+    if (g_guard || !pthread_equal(pthread_self(), g_windowPthread)) return call();
+    sigjmp_buf here;
+    if (sigsetjmp(here, 1) != 0) {
+        g_guard = nullptr;
+        ConnectionBroke(g_display.load());
+    }
+    g_guard = &here;
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        g_guard = nullptr;
+    } else {
+        auto result = call();
+        g_guard = nullptr;
+        return result;
+    }
+}
+
 #ifdef TAMSEL_HAVE_XIO_ERROR_EXIT_HANDLER
 // Reached only when something replaced the handler above: Xlib would end the process next.
 void OnXIOErrorExit(Display* display, void*) { ConnectionBroke(display); }
@@ -269,6 +341,8 @@ void WatchDesktop(SDL_Window* window) {
     Display* display = info.info.x11.display;
     if (display == watched) return;
     watched = display;
+    g_display.store(display);
+    g_displaySocket.store(ConnectionNumber(display));
     XSetErrorHandler(&OnXError);
     XSetIOErrorHandler(&OnXIOError);
 #ifdef TAMSEL_HAVE_XIO_ERROR_EXIT_HANDLER
@@ -436,8 +510,14 @@ bool Renderer(Native& n) {
     if (n.renderer) return true;
     n.renderer = SDL_CreateRenderer(n.window, -1, 0);
     if (!n.renderer) n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!n.renderer) DebuggerWrite(std::string("window: no renderer: ") + SDL_GetError() + "\n");
-    return n.renderer != nullptr;
+    if (!n.renderer) {
+        DebuggerWrite(std::string("window: no renderer: ") + SDL_GetError() + "\n");
+        return false;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(n.renderer, &info) == 0 && info.name)
+        DebuggerWrite(std::string("window: renderer ") + info.name + "\n");
+    return true;
 }
 
 struct KeyInfo {
@@ -532,6 +612,8 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MINIMIZED: detail::OnMinimised(h, true); break;
     case SDL_WINDOWEVENT_RESTORED: detail::OnMinimised(h, false); break;
     case SDL_WINDOWEVENT_EXPOSED: detail::OnExposed(h); break;
+    case SDL_WINDOWEVENT_HIDDEN: detail::OnMapped(h, false); break;
+    case SDL_WINDOWEVENT_SHOWN: detail::OnMapped(h, true); break;
     case SDL_WINDOWEVENT_MOVED: {
         // On the way to a position we asked for, the window manager's own placing is not the
         // player's move (see Native::placing).
@@ -572,6 +654,7 @@ void WatchConnection() {
     // Whatever touches the desktop first -- the window, a notice box, the clipboard -- is watched:
     // the handler is the process's, not a connection's.
     XSetIOErrorHandler(&OnXIOError);
+    CatchFaults();
     // A write to a connection the desktop closed must fail, not end the process by a signal.
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -586,7 +669,9 @@ std::string TakeDesktopLoss() {
     return g_lossReason;
 }
 
-bool Create(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
+namespace {
+
+bool CreateNow(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
     if (!VideoReady()) return false;
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -608,7 +693,15 @@ bool Create(Handle h, const std::string& title, const Rect& client, bool resizab
     return true;
 }
 
-void Destroy(Handle h) {
+}  // namespace
+
+bool Create(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
+    return Guarded([&] { return CreateNow(h, title, client, resizable, bordered); });
+}
+
+namespace {
+
+void DestroyNow(Handle h) {
     Native* n = Find(h);
     if (!n) return;
     if (Gone()) {
@@ -620,6 +713,12 @@ void Destroy(Handle h) {
     if (n->renderer) SDL_DestroyRenderer(n->renderer);
     SDL_DestroyWindow(n->window);
     g_windows.erase(h);
+}
+
+}  // namespace
+
+void Destroy(Handle h) {
+    Guarded([h] { DestroyNow(h); });
 }
 
 void SetTitle(Handle h, const std::string& title) {
@@ -648,7 +747,9 @@ void SetFrame(Handle h, bool resizable, bool bordered) {
     SDL_SetWindowBordered(n->window, bordered ? SDL_TRUE : SDL_FALSE);
 }
 
-void Show(Handle h, bool visible) {
+namespace {
+
+void ShowNow(Handle h, bool visible) {
     Native* n = Find(h);
     if (!n || Gone()) return;
     if (!visible) {
@@ -659,6 +760,12 @@ void Show(Handle h, bool visible) {
     SDL_ShowWindow(n->window);
     Rect frame, client;
     if (!shown && detail::GetRects(h, frame, client)) StartPlacing(*n, client.left, client.top);
+}
+
+}  // namespace
+
+void Show(Handle h, bool visible) {
+    Guarded([h, visible] { ShowNow(h, visible); });
 }
 
 void Minimise(Handle h, bool minimised) {
@@ -672,7 +779,9 @@ void Minimise(Handle h, bool minimised) {
         SDL_RestoreWindow(n->window);
 }
 
-void SetFullScreen(Handle h, bool on) {
+namespace {
+
+void SetFullScreenNow(Handle h, bool on) {
     Native* n = Find(h);
     if (!n || Gone()) return;
     SDL_Rect screen;
@@ -688,6 +797,12 @@ void SetFullScreen(Handle h, bool on) {
     if (!on && detail::GetRects(h, frame, client)) StartPlacing(*n, client.left, client.top);
 }
 
+}  // namespace
+
+void SetFullScreen(Handle h, bool on) {
+    Guarded([h, on] { SetFullScreenNow(h, on); });
+}
+
 void SetTopMost(Handle h, bool on) {
     if (Gone()) return;
     if (Native* n = Find(h)) SDL_SetWindowAlwaysOnTop(n->window, on ? SDL_TRUE : SDL_FALSE);
@@ -698,7 +813,9 @@ void Raise(Handle h) {
     if (Native* n = Find(h)) SDL_RaiseWindow(n->window);
 }
 
-void Poll() {
+namespace {
+
+void PollNow() {
     if (g_windows.empty() || Gone()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -760,6 +877,10 @@ void Poll() {
     SettlePlacements();
     detail::CheckMenuHover();
 }
+
+}  // namespace
+
+void Poll() { Guarded(&PollNow); }
 
 bool PushScripted(Handle h, const headless::Event& e) {
     using K = headless::Event::Kind;
@@ -887,7 +1008,9 @@ void AcceptDrops(bool on) {
     SDL_EventState(SDL_DROPCOMPLETE, on ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool Present(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
+namespace {
+
+bool PresentNow(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
     // The picture goes nowhere: not a failure of the game's drawing.
     if (Gone()) return true;
     Native* n = Find(h);
@@ -904,17 +1027,27 @@ bool Present(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int
     return ShowPicture(h, *n);
 }
 
+}  // namespace
+
+bool Present(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
+    return Guarded([&] { return PresentNow(h, pixels, width, height, stride); });
+}
+
 bool PaintBlack(Handle h) {
     if (Gone()) return true;
-    Native* n = Find(h);
-    if (!n || !Renderer(*n)) return false;
-    n->black = true;
-    return ShowPicture(h, *n);
+    return Guarded([h] {
+        Native* n = Find(h);
+        if (!n || !Renderer(*n)) return false;
+        n->black = true;
+        return ShowPicture(h, *n);
+    });
 }
 
 void RedrawOverlay(Handle h) {
-    Native* n = Find(h);
-    if (n && n->renderer && !Gone()) ShowPicture(h, *n);
+    Guarded([h] {
+        Native* n = Find(h);
+        if (n && n->renderer && !Gone()) ShowPicture(h, *n);
+    });
 }
 
 void ShowLastPicture(uint32_t sdlWindowId) { RedrawOverlay(FromId(sdlWindowId)); }

@@ -53,7 +53,9 @@ bool CFileDlgBase::Run() {
     request.filterIndex = m_filterIndex > 0 ? m_filterIndex : 1;
     Prepare(request);
     platform::dialogs::Answer answer;
-    if (!platform::dialogs::Show(request, answer)) return false;
+    const bool chosen = platform::dialogs::Show(request, answer);
+    m_whyNoDialog = answer.unavailable;
+    if (!chosen) return false;
     // A name with no full stop at all; one ending in a full stop keeps it as the player typed it.
     if (!m_defaultExtension.empty() && !common::GetFileName(answer.path).empty() &&
         common::RemoveExtension(answer.path) == answer.path)

@@ -48,6 +48,9 @@ public:
     // GetFilterIndex; false on cancel, on failure, or when the chosen path does not fit the
     // file-name buffer.
     bool Run();
+    // After a Run that answered false: why no dialog could be shown at all; empty when the
+    // player cancelled (or the answer did not fit).
+    const std::string& WhyNoDialog() const { return m_whyNoDialog; }
 
     const std::string& GetFileName() const { return m_fileName; }
     int GetFilterIndex() const { return m_filterIndex; }
@@ -65,6 +68,7 @@ private:
     std::string m_title;
     std::string m_initialFolder;
     std::string m_fileName;
+    std::string m_whyNoDialog;
     int m_filterIndex;
     std::string m_defaultExtension;
     bool m_confirmOverwrite;

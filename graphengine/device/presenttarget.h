@@ -13,7 +13,8 @@ public:
     // A finished frame: width x height pixels, bytes R, G, B, A, rows `stride` bytes apart. The
     // bytes are valid for the call only.
     virtual void PresentFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) = 0;
-    // True while the window is minimised (nothing is shown, a lost device is not reported).
+    // True while the window shows nothing (minimised or hidden): nothing is drawn or shown, a lost
+    // device is not reported.
     virtual bool IsMinimised() = 0;
 
 protected:

@@ -37,8 +37,12 @@ struct WindowRec {
     Rect beforeFullScreen;
     int32_t sentClientWidth = -1;
     int32_t sentClientHeight = -1;
+    // The client area's screen origin last told by WM_MOVE.
+    bool sentClientPlace = false;
+    Point sentClientOrigin;
     bool visible = false;
     bool minimised = false;
+    bool unmapped = false;  // the desktop took it off the screen (SDL: hidden)
     bool fullScreen = false;
     bool topMost = false;
     bool invalid = false;

@@ -238,9 +238,17 @@ void OnMoved(Handle h, int32_t cx, int32_t cy) {
     w->rect.right += dx;
     w->rect.top += dy;
     w->rect.bottom += dy;
+    TellSize(h);
 }
 
 void OnExposed(Handle h) { InvalidateRect(h); }
+
+void OnMapped(Handle h, bool mapped) {
+    WindowRec* w = Find(h);
+    if (!w || w->unmapped == !mapped) return;
+    w->unmapped = !mapped;
+    if (mapped) InvalidateRect(h);
+}
 
 void OnDrop(Handle h, std::vector<std::string> paths) {
     WindowRec* w = Find(h);

@@ -58,16 +58,24 @@ void Mirror(Handle h, const WindowRec& w) {
     if (!w.fullScreen) sdl::SetClientRect(h, ClientScreenRect(w));
 }
 
-// WM_SIZE whenever the client size differs from the one last told.
+// WM_SIZE whenever the client size differs from the one last told, then WM_MOVE whenever its
+// screen origin does (neither while minimised: the place kept is the one the player last saw).
 void TellSize(Handle h) {
     WindowRec* w = Find(h);
     if (!w || w->minimised || w->destroying) return;
     const Rect c = ClientScreenRect(*w);
-    if (c.Width() == w->sentClientWidth && c.Height() == w->sentClientHeight) return;
-    w->sentClientWidth = c.Width();
-    w->sentClientHeight = c.Height();
-    w->invalid = true;
-    SendMessage(h, WM_SIZE, w->fullScreen ? SIZE_MAXIMIZED : SIZE_RESTORED, MakeLParam(c.Width(), c.Height()));
+    if (c.Width() != w->sentClientWidth || c.Height() != w->sentClientHeight) {
+        w->sentClientWidth = c.Width();
+        w->sentClientHeight = c.Height();
+        w->invalid = true;
+        SendMessage(h, WM_SIZE, w->fullScreen ? SIZE_MAXIMIZED : SIZE_RESTORED, MakeLParam(c.Width(), c.Height()));
+        w = Find(h);
+        if (!w || w->minimised || w->destroying) return;
+    }
+    if (w->sentClientPlace && c.left == w->sentClientOrigin.x && c.top == w->sentClientOrigin.y) return;
+    w->sentClientPlace = true;
+    w->sentClientOrigin = {c.left, c.top};
+    SendMessage(h, WM_MOVE, 0, MakeLParam(c.left, c.top));
 }
 
 // Deactivation names the window activated instead (lParam; 0: another program's), activation the

@@ -370,6 +370,11 @@ bool IsIconic(Handle h) {
     return w && w->minimised;
 }
 
+bool IsWindowOnScreen(Handle h) {
+    const WindowRec* w = Find(h);
+    return w && w->visible && !w->minimised && !w->unmapped;
+}
+
 bool OpenIcon(Handle h) {
     WindowRec* w = Find(h);
     if (!w) return false;

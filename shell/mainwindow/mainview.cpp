@@ -162,16 +162,21 @@ bool CMainView::Render(graphdevice::IPresentTarget* window, std::uintptr_t insta
     CheckSetUp(filterMode, window, instance, debug);
     e = m_factory.Peek();
     if (m_deviceFailed || !e || !e->IsCreated() || !e->HasDrawablePlugin()) return true;
-    // A minimised window keeps no picture to show again when it is restored.
-    const bool minimised = window && window->IsMinimised();
-    if (minimised) m_frameShown = false;
+    // A window that shows nothing (minimised, hidden) draws nothing: the frame keeps its wait, so
+    // the game's time goes on as shown, and the window, which keeps no picture, is drawn again
+    // when it shows (its repaint). Every frame was drawn in full and only its present skipped.
+    if (window && window->IsMinimised()) {
+        m_frameShown = false;
+        quabbit::WaitBeforePresent();
+        return true;
+    }
     // A still screen (a message page waiting for the player) costs only the frame wait.
     if (m_frameShown && quabbit::TakeUnchangedFrame()) {
         quabbit::WaitBeforePresent();
         return true;
     }
     const bool presented = m_offscreen ? DrawOffscreen() : DrawDirect();
-    m_frameShown = presented && window && !minimised;
+    m_frameShown = presented && window;
     if (m_frameShown) quabbit::MarkFrameShown();
     return presented;
 }

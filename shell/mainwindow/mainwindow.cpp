@@ -157,11 +157,18 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     const win32only::HWND hwnd = m_window.GetHandle();
     m_made = true;
     // From here the placement is the player's: every end writes it where the window stood.
+    // The place it saves is recorded as the window moves and changes size (m_seen): the end, from
+    // whatever thread, asks the window nothing.
     m_settingStore.Join(
         "the window's setting", endstore::EOrder::kWindowSetting,
         [](void* window) {
             auto* self = static_cast<CMainWindow*>(window);
-            self->RememberPlacement();
+            if (self->m_seen.known) {
+                self->m_setting.x = self->m_seen.x;
+                self->m_setting.y = self->m_seen.y;
+                self->m_setting.width = self->m_seen.width;
+                self->m_setting.height = self->m_seen.height;
+            }
             return self->m_setting.Save();
         },
         this);
@@ -183,6 +190,8 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_fittingSavedPlacement = true;
     const int32_t placed = Place(true, false, {}, {}, false);
     m_fittingSavedPlacement = false;
+    m_placementLive = true;
+    OnPlaced();
     if (placed == 1 || placed == 2) EnterFullScreen();
 
     pw::ShowWindow(hwnd, SW_SHOW);
@@ -461,9 +470,12 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
         return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED)
+        if (wParam != SIZE_MINIMIZED) {
             OnSize(LoWord(static_cast<uintptr_t>(lParam)), HiWord(static_cast<uintptr_t>(lParam)));
+            OnPlaced();
+        }
         return 0;
+    case WM_MOVE: OnPlaced(); return 0;
     case WM_ACTIVATE: OnActivate(wParam, lParam); return 0;
     case WM_SETFOCUS: ClearKeyboardState(); return 0;
     case WM_PAINT:
@@ -798,6 +810,15 @@ bool CMainWindow::OnSizing(uint32_t edge, pw::Rect& r) {
     return true;
 }
 
+void CMainWindow::OnPlaced() {
+    const win32only::HWND hwnd = m_window.GetHandle();
+    if (!m_placementLive || m_switchingFullScreen || !hwnd || m_freeResize || m_fullScreen || pw::IsIconic(hwnd))
+        return;
+    pw::Rect r;
+    if (!pw::GetWindowRect(hwnd, r)) return;
+    m_seen = {true, r.left, r.top, m_clientSize.width, m_clientSize.height};
+}
+
 void CMainWindow::RememberPlacement() {
     const win32only::HWND hwnd = m_window.GetHandle();
     if (!hwnd || m_freeResize || m_fullScreen || pw::IsIconic(hwnd)) return;
@@ -970,6 +991,7 @@ void CMainWindow::ApplyFullScreenStyle(bool on) {
 bool CMainWindow::EnterFullScreen() {
     if (m_fullScreen) return true;
     RememberPlacement();
+    m_switchingFullScreen = true;
     m_drawEnabled = false;
     m_view.SetBusy(true);
     m_view.ReleaseRenderObjects();
@@ -985,6 +1007,7 @@ bool CMainWindow::EnterFullScreen() {
     } else {
         usernotice::Error(common::Cp932("フルスクリーンへの切り替えに失敗しました"));
     }
+    m_switchingFullScreen = false;
     if (hadDevice && !m_view.RestoreDeviceObjects())
         return usernotice::Error(common::Cp932("Direct3Dの再構築に失敗しました"));
     m_view.SetBusy(false);
@@ -1007,7 +1030,9 @@ bool CMainWindow::LeaveFullScreen() {
         return false;
     }
     m_fullScreen = false;
+    m_switchingFullScreen = true;
     ApplyFullScreenStyle(false);
+    m_switchingFullScreen = false;
     Place(true, false, {}, {}, false);
     if (hadDevice && !m_view.RestoreDeviceObjects()) return false;
     m_view.SetBusy(false);
@@ -1170,7 +1195,8 @@ void CMainWindow::PresentFrame(const uint8_t* pixels, int32_t width, int32_t hei
     pw::PresentFrame(m_window.GetHandle(), pixels, width, height, stride);
 }
 
-bool CMainWindow::IsMinimised() { return pw::IsIconic(m_window.GetHandle()); }
+// Minimised, hidden or taken off the screen by the desktop: the frame shows nothing anywhere.
+bool CMainWindow::IsMinimised() { return !pw::IsWindowOnScreen(m_window.GetHandle()); }
 
 // ---- Services by GUID ------------------------------------------------------------------------------------
 

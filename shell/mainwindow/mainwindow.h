@@ -281,6 +281,8 @@ public:
     // screen, 3 no window.
     int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
     void RememberPlacement();
+    // WM_MOVE, WM_SIZE: the place recorded (see m_seen).
+    void OnPlaced();
 
     CWindowSetting& Setting() { return m_setting; }
     CMainView& View() { return m_view; }
@@ -292,6 +294,9 @@ public:
     // The player's screenshot: asks for a file in the remembered folder and type, saves the whole
     // view, tells the player, remembers folder and type.
     void ScreenshotCommand();
+    // The screenshot command on a desktop without a file dialog: `proposed`, or the next free name
+    // beside it, told to the player (why, the first time).
+    void SaveScreenshotWithoutDialog(const std::string& proposed, int32_t type, const std::string& why);
     // Debug mode: asks for a snapshot file name to save or load and hands it to the script.
     void SnapshotSaveCommand();
     void SnapshotLoadCommand();
@@ -332,6 +337,17 @@ private:
     CWinMsg<CMainWindow> m_winMsg{this};
     bool m_running = true;
     bool m_fittingSavedPlacement = false;  // Create's placement from WindowSetting.sav
+    // The place the player last saw: recorded at every move and size of the window, from the
+    // start's placement on, so that any end saves it (minimised too) without asking the window;
+    // not while full screen is entered or left (the window passes through places nobody chose).
+    struct SSeenPlace {
+        bool known = false;
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    SSeenPlace m_seen;
+    bool m_placementLive = false;
+    bool m_toldNoDialog = false;  // the player knows why screenshots are saved without a dialog
+    bool m_switchingFullScreen = false;
     bool m_endRequested = false;
     bool m_desktopLost = false;  // the run ends with kExitDesktopLost
     bool m_active = false;

@@ -1,11 +1,13 @@
 #include "shell/mainwindow/screenshot.h"
 
 #include <cstring>
+#include <string>
 
 #include "cg/encodecg/encodecg.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/guids.h"
@@ -177,9 +179,15 @@ void CMainWindow::ScreenshotCommand() {
     platform::SLocalDateTime now;
     platform::GetLocalDateTime(now);
     const char* gameName = ini ? ini->GetGameName() : nullptr;
-    dialog.SetFileName(screenshot::ProposedScreenshotName(folder, gameName ? gameName : "", now, extension));
+    const std::string proposed = screenshot::ProposedScreenshotName(folder, gameName ? gameName : "", now, extension);
+    dialog.SetFileName(proposed);
     dialog.SetInitialFolder(folder);
-    if (!dialog.Run()) return;
+    if (!dialog.Run()) {
+        // No dialog on this desktop (neither zenity nor kdialog): nothing happened and nobody was
+        // told. The picture goes where the dialog would have proposed.
+        if (!dialog.WhyNoDialog().empty()) SaveScreenshotWithoutDialog(proposed, type, dialog.WhyNoDialog());
+        return;
+    }
     const int filter = dialog.GetFilterIndex();
     if (filter != 1 && filter != 2) return;
     const int32_t chosenType = filter == 2 ? screenshot::kTypeJPEG : screenshot::kTypeBMP;
@@ -192,6 +200,32 @@ void CMainWindow::ScreenshotCommand() {
         common::FormatString(common::Cp932("スクリーンショットを保存しました\n【 %s 】"), filesystem::ShownPath(path)));
     screenshot::SaveSaveType(chosenType);
     remembered.folder = common::GetDirectory(path);
+    remembered.Save();
+}
+
+void CMainWindow::SaveScreenshotWithoutDialog(const std::string& proposed, int32_t type, const std::string& why) {
+    // Two in one second take the next free name: the dialog would have asked before replacing.
+    std::string path = proposed;
+    const std::string stem = common::RemoveExtension(proposed), extension = proposed.substr(stem.size());
+    for (int n = 2; n < 100 && platform::files::Exists(path); ++n) path = stem + "_" + std::to_string(n) + extension;
+    const std::string folder = common::GetDirectory(path);
+    if (folder.empty() || platform::files::Exists(path) || !filesystem::CreateFolderTree(folder) ||
+        !SaveViewImage(path, type, 0, 0, m_viewSize.width, m_viewSize.height)) {
+        usernotice::Error(common::Cp932("スクリーンショットの保存に失敗しました"));
+        return;
+    }
+    std::string told =
+        common::FormatString(common::Cp932("スクリーンショットを保存しました\n【 %s 】"), filesystem::ShownPath(path));
+    // Why once a run: every later screenshot goes the same way.
+    if (!m_toldNoDialog) {
+        m_toldNoDialog = true;
+        common::TraceOutputLine("screenshot: no file dialog (" + why + "); saved in the screenshot folder");
+        told = common::Cp932("保存先を選ぶダイアログを表示できないため（") + why +
+               common::Cp932("）、スクリーンショットはスクリーンショットのフォルダに保存します。\n\n") + told;
+    }
+    usernotice::ShowMessage(told);
+    CScreenshotFolderPath remembered;
+    remembered.folder = folder;
     remembered.Save();
 }
 

@@ -230,10 +230,15 @@ TEST_F(ProcessTest, DesktopToolIsRunAndItsAnswerRead) {
     EXPECT_EQ(recorded(),
               (std::vector<std::string>{"--file-selection", "--directory", "--filename=" + N("start").string() + "/"}));
 
-    // Neither tool on PATH: cancel.
+    EXPECT_EQ(answer.unavailable, "");
+
+    // Neither tool on PATH: cancel, and the answer says no dialog could be shown (the caller may
+    // go on without one).
     std::filesystem::remove(N("zenity"));
     answerWith(N("start").string(), 0);
-    EXPECT_FALSE(dlg::Show(folder, answer));
+    dlg::Answer none;
+    EXPECT_FALSE(dlg::Show(folder, none));
+    EXPECT_EQ(none.unavailable, "neither zenity nor kdialog is on PATH");
 }
 
 }  // namespace

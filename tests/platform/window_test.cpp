@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "platform/window_internal.h"
 
 namespace {
 
@@ -106,8 +107,13 @@ protected:
 TEST_F(WindowServiceTest, CreationSendsCreateAndSizeAndShowingActivates) {
     const pw::Handle h = Make();
     ASSERT_NE(h, 0u);
-    EXPECT_EQ(rec.Messages(), (std::vector<uint32_t>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_ACTIVATE, WM_SETFOCUS}));
+    EXPECT_EQ(rec.Messages(),
+              (std::vector<uint32_t>{WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_ACTIVATE, WM_SETFOCUS}));
     EXPECT_EQ(rec.seen[2].lParam, pw::MakeLParam(640, 480));
+    pw::Rect r;
+    ASSERT_TRUE(pw::GetWindowRect(h, r));
+    const pw::Rect frame = pw::FrameForStyle(pw::GetWindowStyle(h), false);
+    EXPECT_EQ(rec.seen[3].lParam, pw::MakeLParam(r.left + frame.left, r.top + frame.top));
     EXPECT_EQ(pw::GetActiveWindow(), h);
     // The class stays registered while a window of it lives.
     EXPECT_FALSE(pw::RegisterClass("test"));
@@ -245,11 +251,12 @@ TEST_F(WindowServiceTest, FrameMenuAndFullScreenGeometry) {
     pw::SetMenu(h, menu);
     pw::GetClientRect(h, c);
     EXPECT_EQ(c.bottom, 480 - pw::GetSystemMetrics(SM_CYMENU));
+    rec.seen.clear();
     ASSERT_TRUE(pw::SetFullScreen(h, true));
     pw::GetClientRect(h, c);
     EXPECT_EQ(c.right, 1280);
     EXPECT_EQ(c.bottom, 768);
-    EXPECT_EQ(rec.seen.back().message, WM_SIZE);
+    EXPECT_EQ(rec.Messages(), (std::vector<uint32_t>{WM_SIZE, WM_MOVE}));
     pw::SetFullScreen(h, false);
     pw::GetClientRect(h, c);
     EXPECT_EQ(c.right, 640);
@@ -274,6 +281,31 @@ TEST_F(WindowServiceTest, UserResizeGoesThroughSizingAndMaxTrack) {
     Drain();
     pw::GetWindowRect(h, w);
     EXPECT_EQ(w.Width(), pw::GetSystemMetrics(SM_CXMAXTRACK));
+}
+
+// A window's place is told as it changes, by whoever changes it, so that the place kept is the one
+// last seen; a minimised window tells nothing until it is restored.
+TEST_F(WindowServiceTest, MovesAreToldByWmMoveExceptWhileMinimised) {
+    const pw::Handle h = Make();
+    auto moves = [&] {
+        std::vector<intptr_t> out;
+        for (const Seen& m : rec.seen)
+            if (m.message == WM_MOVE) out.push_back(m.lParam);
+        rec.seen.clear();
+        return out;
+    };
+    moves();
+    pw::detail::OnMoved(h, 601, 320);
+    pw::detail::OnMoved(h, 601, 320);
+    pw::SetWindowPos(h, pw::ZOrder::Unchanged, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    const pw::Rect frame = pw::FrameForStyle(pw::GetWindowStyle(h), false);
+    EXPECT_EQ(moves(),
+              (std::vector<intptr_t>{pw::MakeLParam(601, 320), pw::MakeLParam(50 + frame.left, 60 + frame.top)}));
+    pw::detail::OnMinimised(h, true);
+    pw::detail::OnMoved(h, 700, 400);
+    EXPECT_EQ(moves(), std::vector<intptr_t>{});
+    pw::detail::OnMinimised(h, false);
+    EXPECT_EQ(moves(), std::vector<intptr_t>{pw::MakeLParam(700, 400)});
 }
 
 TEST_F(WindowServiceTest, FramesAreKeptAndThePumpHookLeavesQuitForThePump) {

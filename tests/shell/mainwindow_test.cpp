@@ -16,6 +16,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/systemmessages.h"
 #include "foundation/shellapi/windowservices.h"
@@ -27,6 +28,7 @@
 #include "platform/namedobjects.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 
@@ -506,6 +508,58 @@ TEST_F(MainWindowTest, AStartAndQuitWriteTheSettingsBackUnchanged) {
             window->Release();
             window = nullptr;
             pw::headless::Reset();
+        }
+    }
+}
+
+// Any end (a signal, a lost desktop, an escaped exception: the one walk of the stores) saves the
+// place the player last saw, whoever moved or sized the window and whether it is minimised or not.
+// (Moved, then minimised, the window used to come back where the start had put it.)
+TEST_F(MainWindowTest, AnyEndSavesThePlaceLastSeenMinimisedOrNot) {
+    const struct {
+        const char* name;
+        void (*change)(CMainWindow&, pw::Handle);
+    } changes[] = {
+        {"moved by the player", [](CMainWindow&, pw::Handle h) { pw::detail::OnMoved(h, 601, 320); }},
+        {"sized by the player",
+         [](CMainWindow&, pw::Handle h) {
+             pw::Rect r;
+             pw::GetWindowRect(h, r);
+             r.right -= 320;
+             pw::detail::OnUserResize(h, WMSZ_RIGHT, r);
+         }},
+        {"moved by the game", [](CMainWindow& w, pw::Handle) { w.SetWindowPosition(44, 55); }},
+        {"moved, then full screen and back",
+         [](CMainWindow& w, pw::Handle h) {
+             pw::detail::OnMoved(h, 300, 200);
+             w.EnterFullScreen();
+             w.LeaveFullScreen();
+         }},
+    };
+    for (const auto& c : changes) {
+        for (const bool minimised : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (minimised ? ", minimised" : ""));
+            CMainWindow& w = Make();
+            c.change(w, H());
+            pw::Rect seen;
+            pw::GetWindowRect(H(), seen);
+            const pw::Rect client = ClientRect();
+            ASSERT_NE(seen.left, (1920 - seen.Width()) / 2);
+            if (minimised) {
+                pw::detail::OnMinimised(H(), true);
+                ASSERT_TRUE(pw::IsIconic(H()));
+            }
+            endstore::SaveAll();
+            CWindowSetting back;
+            ASSERT_TRUE(back.Parse(SavedFile()));
+            EXPECT_EQ(back.x, seen.left);
+            EXPECT_EQ(back.y, seen.top);
+            EXPECT_EQ(back.width, client.right);
+            EXPECT_EQ(back.height, client.bottom);
+            window->Release();
+            window = nullptr;
+            pw::headless::Reset();
+            savedata::DeleteSaveFile(CWindowSetting::kFileName);
         }
     }
 }

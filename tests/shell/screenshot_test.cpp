@@ -4,6 +4,7 @@
 // fallbacks when they are missing, damaged or point at a folder that is gone.
 #include "shell/mainwindow/screenshot.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -325,6 +326,50 @@ TEST_F(ScreenshotTest, TheCommandOpensWhereItSavedLastAndFallsBackWhenThatIsGone
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines().back(),
               "E:" + common::Cp932("スクリーンショットの保存に失敗しました"));
     EXPECT_EQ(Remembered(CScreenshotFolderPath::kFileName), before);
+}
+
+// A desktop without a file dialog (neither zenity nor kdialog): the screenshot goes where the
+// dialog would have proposed, in the screenshot folder, and the player is told why the first time
+// only. (The command did nothing and said nothing.) Two in one second take the next free name.
+TEST_F(ScreenshotTest, WithoutAFileDialogTheCommandSavesInTheScreenshotFolderAndSaysWhyOnce) {
+    const std::string why = "neither zenity nor kdialog is on PATH";
+    auto shots = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(N("user/Screenshot")))
+            found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    platform::SLocalDateTime now;
+    now.year = 2026;
+    now.month = 3;
+    now.day = 4;
+    now.hour = 5;
+    now.minute = 6;
+    now.second = 7;
+    platform::SetLocalDateTimeForTests(now);
+    for (int i = 0; i < 2; ++i) {
+        dlg::PushScriptedNoDialog(why);
+        window->ScreenshotCommand();
+    }
+    const std::vector<std::filesystem::path> saved = shots();
+    ASSERT_EQ(saved.size(), 2u);
+    const std::string first = saved[0].filename().string(), second = saved[1].filename().string();
+    platform::SetLocalDateTimeForTests(std::nullopt);
+    EXPECT_EQ(first, "Game_20260304_050607.bmp");
+    EXPECT_EQ(second, "Game_20260304_050607_2.bmp");
+    ExpectBMPOf(Slurp(saved[0]), 0, 0, kW, kH);
+    const std::vector<std::string>& lines = testing_shell::NoticeRecorder::Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string savedLine = common::Cp932("スクリーンショットを保存しました\n【 ");
+    EXPECT_NE(lines[0].find(why), std::string::npos);
+    EXPECT_NE(lines[0].find(savedLine + saved[0].string()), std::string::npos);
+    EXPECT_EQ(lines[1], "M:" + savedLine + saved[1].string() + common::Cp932(" 】"));
+    // A cancelled dialog still saves nothing.
+    dlg::PushScriptedAnswer({false, "", 0, {}});
+    window->ScreenshotCommand();
+    EXPECT_EQ(shots().size(), 2u);
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 }  // namespace

@@ -233,6 +233,43 @@ TEST_F(StillFrameTest, WhatTheRecordsCannotTellIsDrawnEveryFrame) {
     EXPECT_FALSE(Frame());
 }
 
+// A window that shows nothing draws nothing, whatever changes: its frames keep their wait (the
+// game's time), the script's screenshots show the picture as it is, and the first frame after the
+// restore draws and shows it. (Every frame was drawn in full and only its present skipped: about
+// twice the processor time of a shown still page.)
+TEST_F(StillFrameTest, AMinimisedWindowDrawsNothingAndKeepsItsTime) {
+    // Another plug-in of the graphics engine: every shown frame is drawn, still or not.
+    common::CInterfacePtr<CQuietPlugin> scenes(new CQuietPlugin());
+    ASSERT_TRUE(m_engine->AddPlugin(scenes.Get()));
+    ASSERT_TRUE(Frame());
+    ASSERT_EQ(scenes->draws, 1);
+    m_target.SetMinimised(true);
+    for (int i = 0; i < 4; ++i) {
+        m_records[1] = spritetest::Place(m_picture.Get(), 8 + 4 * i, 8, kW, kH);
+        const uint32_t before = m_clock.Milliseconds();
+        EXPECT_FALSE(Frame()) << "frame " << i;
+        EXPECT_GE(m_clock.Milliseconds() - before, 16u) << "frame " << i;
+    }
+    EXPECT_EQ(scenes->draws, 1);
+    EXPECT_EQ(m_target.GetFrameCount(), 1);
+    // The script's screenshot is drawn apart from the window: the picture as it is now.
+    surfacefactory::CreateSurfaceFactory();
+    common::CInterfacePtr<ISurface> shot(m_view.CaptureFrame(0, 0, kW, kH));
+    surfacefactory::ReleaseSurfaceFactory();
+    ASSERT_TRUE(shot.IsValid());
+    const uint8_t* moved = shot->GetPixelAddress(21, 10);
+    const uint8_t* left = shot->GetPixelAddress(10, 10);
+    EXPECT_EQ(moved[0] | moved[1] << 8 | moved[2] << 16, 0x0000FF);
+    EXPECT_EQ(left[0] | left[1] << 8 | left[2] << 16, 0xFF0000);
+    const int drawsBefore = scenes->draws;  // the screenshot's own drawing
+    m_target.SetMinimised(false);
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(scenes->draws, drawsBefore + 1);
+    EXPECT_EQ(Pixel(21, 10), 0xFF0000u);
+    EXPECT_EQ(Pixel(10, 10), 0x0000FFu);
+    ASSERT_TRUE(m_engine->RemovePlugin(scenes.Get()));
+}
+
 // The vertices are the build's, the states the draw's: a record moved after the build is drawn
 // where it was, so the next frame, unchanged since, must draw it where it is now.
 TEST_F(StillFrameTest, ARecordChangedAfterTheBuildIsDrawnAgain) {

@@ -43,6 +43,7 @@ set(_table
   "platform/toollink.cpp|poll(|bounded: the caller's timeout"
   "platform/toollink.cpp|sleep_for(|bounded: the caller's timeout"
   "platform/namedobjects.cpp|poll(|bounded: no wait at all (a zero timeout)"
+  "platform/window_sdl.cpp|poll(|bounded: no wait at all (a zero timeout: has the desktop's socket hung up)"
   "platform/clock.cpp|sleep_for(|bounded: the system clock's sleep, for the time asked"
   "platform/event.cpp|.wait(|bounded or another thread: an event's wait, as its caller's"
   "platform/event.cpp|.wait_until(|bounded or another thread: an event's wait, as its caller's"

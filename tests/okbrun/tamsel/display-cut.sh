@@ -8,16 +8,18 @@
 #   display-cut.sh TAMSEL GAME WORK CUTTER PHASE -- FILE...
 # PHASE: making (cuts at the requests of the window's making and showing), bytes (a cut once the
 # title is up, then at fractions of the bytes it took to get there), end (the close a signal
-# starts, cut at its hiding of the window and after). FILE names are below each run's save
-# folder. Exit 0 when all holds, 1 when not, 2 when a run could not start.
+# starts, cut at its hiding of the window and after), requests (before every request of the start
+# up to the window's showing, with the renderer SDL picks on the server, OpenGL on Xvfb), time
+# (every 0.05 s over the first 3 s from the game's first connection). FILE names are below each
+# run's save folder. Exit 0 when all holds, 1 when not, 2 when a run could not start.
+# The requests and time phases run their cut points side by side (TAMSEL_CUT_JOBS at a time,
+# default 4), each through this script again as PHASE point:SERVER:SPEC, in a folder of WORK.
 set -u
 tamsel=$1 game=$2 root=$3 cutter=$4 phase=$5
 shift 5
 shift
 files=$*
 . "$(dirname "$0")/endrun.sh"
-rm -rf "$root"
-mkdir -p "$root" || exit 2
 xvfb="" cut=""
 finish() {
   kill -KILL "$pid" 2>/dev/null
@@ -27,11 +29,74 @@ finish() {
 }
 pid=""
 work=$root
-# One X server for every run, on a display number it chooses.
 . "$(dirname "$0")/own-xserver.sh"
+
+# One cut point of many, beside the others: its own cutter, folder and runtime folder (the lock).
+case $phase in
+point:*)
+  spec=${phase#point:}
+  server=${spec%%:*}
+  spec=${spec#*:}
+  work=$root/point-$(echo "$spec" | tr '=/' '--')
+  rm -rf "$work"
+  mkdir -p "$work/save" || exit 2
+  write_ready_events
+  # shellcheck disable=SC2086
+  "$cutter" "$server" $spec >"$work/cut.txt" 2>&1 &
+  cut=$!
+  wait_for_number "$work/cut.txt" $cut 100 "no cutter:" "$work/cut.txt" || finish 2
+  TAMSEL_HOME=$work/home DISPLAY=:$(head -n 1 "$work/cut.txt") "$tamsel" --game "$game" --events "$work/ready.events" \
+    --shots "$work/shots" --save-dir "$work/save" -C=1 >"$work/out.txt" 2>&1 &
+  pid=$!
+  wait_for_end "the game cut at $spec"
+  kill $cut 2>/dev/null
+  wait $cut 2>/dev/null
+  failed=0
+  case $status in
+  11) grep -qF "the main window could not be made" "$work/out.txt" || { echo "$spec: no line of status 11"; failed=1; } ;;
+  13)
+    grep -qF "the game ends as a close of its window ends it (exit status 13)" "$work/out.txt" ||
+      { echo "$spec: no line of status 13"; failed=1; }
+    if [ -s "$work/shots/ready.png" ]; then
+      for f in $files; do
+        [ -s "$work/save/$f" ] || { echo "$spec: not written at the end: $f"; failed=1; }
+      done
+    fi
+    ;;
+  *) echo "$spec: exit status $status, not 11 or 13"; failed=1 ;;
+  esac
+  # The lock is free for the next start.
+  for lock in "$work"/home/Runtime/*.lock; do
+    [ -e "$lock" ] || continue
+    flock -n "$lock" true || { echo "$spec: the lock $lock is still held"; failed=1; }
+  done
+  if [ $failed -ne 0 ]; then
+    echo "---- $spec: output"
+    cat "$work/out.txt"
+    exit 1
+  fi
+  echo "$spec: exit status $status"
+  exit 0
+  ;;
+esac
+
+rm -rf "$root"
+mkdir -p "$root" || exit 2
+# One X server for every run, on a display number it chooses.
 start_own_xserver "$root" || finish 2
 server=$display
 total_failed=0
+
+# points SPEC...: each SPEC a cut point, TAMSEL_CUT_JOBS of them at a time.
+points() {
+  for spec in "$@"; do echo "$spec"; done |
+    xargs -P "${TAMSEL_CUT_JOBS:-4}" -I @ sh "$0" "$tamsel" "$game" "$root" "$cutter" "point:$server:@" -- $files \
+    >"$root/points.txt" 2>&1
+  points_status=$?
+  grep -v ': exit status 1[13]$' "$root/points.txt"
+  echo "$(grep -c ': exit status 1[13]$' "$root/points.txt") of $# cut points ended as they should"
+  [ $points_status -eq 0 ] || total_failed=1
+}
 
 # run NAME SPEC WHEN: one run through a cutter made with SPEC ("" cuts only at its signal). WHEN:
 # now (nothing more), title-cut (the cutter's signal once the title is up), title-close (SIGTERM to
@@ -149,6 +214,35 @@ end)
     run "end-hide-$after" "request=10+$after" title-close
     check "end-hide-$after" 13
   done
+  ;;
+requests)
+  # How many requests the start sends before the window's showing, and which renderer it made.
+  export TAMSEL_DEBUG_OUTPUT=1
+  run shown request=8 now
+  unset TAMSEL_DEBUG_OUTPUT
+  check shown 13
+  grep -q "^window: renderer opengl$" "$root/shown/out.txt" ||
+    { echo "the renderer was not OpenGL:"; grep "^window:" "$root/shown/out.txt"; total_failed=1; }
+  shown=$(sed -n 's/^cut after \([0-9]*\) requests$/\1/p' "$root/shown/cut.txt")
+  [ -n "$shown" ] || { echo "the cutter told no requests"; finish 2; }
+  specs=""
+  k=1
+  while [ $k -le "$shown" ]; do
+    specs="$specs request=any/$k"
+    k=$((k + 1))
+  done
+  # shellcheck disable=SC2086
+  points $specs
+  ;;
+time)
+  specs=""
+  t=0
+  while [ $t -le 3000 ]; do
+    specs="$specs ms=$t"
+    t=$((t + 50))
+  done
+  # shellcheck disable=SC2086
+  points $specs
   ;;
 *)
   echo "unknown phase: $phase"

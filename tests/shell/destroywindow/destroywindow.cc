@@ -1,9 +1,12 @@
 // Another program on the desktop destroys a process's windows, as `xdotool windowclose` does: every
 // top-level window of the display whose _NET_WM_PID is the process's. With --count it only prints
-// how many there are that are shown (a test waits for a process's box to come up).
+// how many there are that are shown (a test waits for a process's box to come up). With --close
+// it sends one window what a window manager sends when the player clicks its close box
+// (WM_DELETE_WINDOW), and destroys nothing.
 //   tamsel_destroy_window [--count] PID
-// Exit 0 when at least one window was destroyed (counted: always), 1 when the process has none, 2
-// without a display.
+//   tamsel_destroy_window --close WINDOW
+// Exit 0 when at least one window was destroyed (counted, closed: always), 1 when the process has
+// none, 2 without a display.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +37,9 @@ long PidOf(Display* d, Window w) {
 
 int main(int argc, char** argv) {
     const bool countOnly = argc == 3 && std::strcmp(argv[1], "--count") == 0;
-    if (argc != 2 && !countOnly) {
-        std::fprintf(stderr, "usage: tamsel_destroy_window [--count] PID\n");
+    const bool close = argc == 3 && std::strcmp(argv[1], "--close") == 0;
+    if (argc != 2 && !countOnly && !close) {
+        std::fprintf(stderr, "usage: tamsel_destroy_window [--count] PID | --close WINDOW\n");
         return 2;
     }
     const long pid = std::atol(argv[argc - 1]);
@@ -45,6 +49,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     XSetErrorHandler(&IgnoreErrors);
+    if (close) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+        XSync(d, False);
+        XCloseDisplay(d);
+        return 0;
+    }
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;

@@ -1,15 +1,17 @@
 // A display of its own between a program and an X server, cut at a moment the test chooses: every
 // connection closed on both sides at once, as when the server ends, and the display gone.
-//   tamsel_display_cut SERVER [bytes=K] [request=OPCODE[/N][+M]]
+//   tamsel_display_cut SERVER [bytes=K] [request=OPCODE[/N][+M]] [ms=T]
 // SERVER is the X server's display number. bytes=K cuts once K bytes have passed, both ways
 // together; request=OPCODE/N+M just before the M-th request (default 0: that one itself) after
 // the N-th (default the first) core request with that opcode would reach the server (CreateWindow
-// 1, DestroyWindow 4, MapWindow 8, UnmapWindow 10, CreateColormap 78). SIGUSR1, SIGTERM, SIGINT
-// and SIGHUP cut at once. Prints its display number
-// on the first line once it listens, and "cut after N bytes" when it cut; then it ends (0; 2 when
-// it could not start).
+// 1, DestroyWindow 4, MapWindow 8, UnmapWindow 10, CreateColormap 78; "any": a request of any
+// kind, every connection's counted together); ms=T cuts T milliseconds after the first connection came.
+// SIGUSR1, SIGTERM, SIGINT and SIGHUP cut at once. Prints its display number on the first line
+// once it listens, and "cut after N bytes" and "cut after R requests" (every connection's
+// together) when it cut; then it ends (0; 2 when it could not start).
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +38,14 @@ std::string LockPath(int display) { return "/tmp/.X" + std::to_string(display) +
 // requests, each with its length in its header (0 there: a 32-bit length follows).
 class CRequestWatch {
 public:
-    CRequestWatch(int opcode, int nth, int after) : m_opcode(opcode), m_left(nth), m_after(after) {}
+    static constexpr int kAny = 256;
+
+    // `shared` counts the N for requests of any kind, over every connection.
+    CRequestWatch(int opcode, int nth, int after, int& shared)
+        : m_opcode(opcode), m_own(nth), m_left(opcode == kAny ? &shared : &m_own), m_after(after) {}
+
+    // The requests that passed whole or in part.
+    uint64_t Requests() const { return m_requests; }
 
     // How many of these bytes go before the chosen request; `n` when it does not start among them.
     size_t Scan(const uint8_t* p, size_t n) {
@@ -45,9 +54,12 @@ public:
                 --m_skip;
                 continue;
             }
-            if (m_header.empty() && m_setUp && m_opcode >= 0) {
-                if (!m_found && p[i] == m_opcode && --m_left == 0) m_found = true;
-                if (m_found && m_after-- == 0) return i;
+            if (m_header.empty() && m_setUp) {
+                if (m_opcode >= 0) {
+                    if (!m_found && (m_opcode == kAny || p[i] == m_opcode) && --*m_left == 0) m_found = true;
+                    if (m_found && m_after-- == 0) return i;
+                }
+                ++m_requests;
             }
             m_header.push_back(p[i]);
             Parse();
@@ -85,12 +97,14 @@ private:
     }
 
     int m_opcode;
-    int m_left;
+    int m_own;
+    int* m_left;
     int m_after;
     bool m_found = false;
     bool m_setUp = false;
     bool m_bigEndian = false;
     uint64_t m_skip = 0;
+    uint64_t m_requests = 0;
     std::vector<uint8_t> m_header;
 };
 
@@ -208,19 +222,27 @@ void Close(SConnection& c) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tamsel_display_cut SERVER [bytes=K] [request=OPCODE[/N][+M]]\n");
+        std::fprintf(stderr, "usage: tamsel_display_cut SERVER [bytes=K] [request=OPCODE[/N][+M]] [ms=T]\n");
         return 2;
     }
     const int server = std::atoi(argv[1]);
     uint64_t limit = UINT64_MAX;
     int opcode = -1, nth = 1, after = 0;
+    long ms = -1;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("bytes=", 0) == 0) {
             limit = std::strtoull(a.c_str() + 6, nullptr, 10);
+        } else if (a.rfind("ms=", 0) == 0) {
+            ms = std::max(0L, std::strtol(a.c_str() + 3, nullptr, 10));
         } else if (a.rfind("request=", 0) == 0) {
             char* end = nullptr;
-            opcode = static_cast<int>(std::strtol(a.c_str() + 8, &end, 10));
+            if (a.compare(8, 3, "any") == 0) {
+                opcode = CRequestWatch::kAny;
+                end = argv[i] + 11;
+            } else {
+                opcode = static_cast<int>(std::strtol(a.c_str() + 8, &end, 10));
+            }
             if (end && *end == '/') nth = std::max(1, static_cast<int>(std::strtol(end + 1, &end, 10)));
             if (end && *end == '+') after = std::max(0, std::atoi(end + 1));
         } else {
@@ -244,9 +266,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<std::unique_ptr<SConnection>> connections;
+    int anyLeft = nth;
     uint64_t passed = 0;
     bool cut = limit == 0;
     std::vector<char> buffer(1 << 16);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline = Clock::time_point::max();
     while (!cut) {
         std::vector<pollfd> fds{{signalFd, POLLIN, 0}, {listeners[0], POLLIN, 0}, {listeners[1], POLLIN, 0}};
         std::vector<SDirection*> directions;
@@ -257,10 +282,18 @@ int main(int argc, char** argv) {
                 directions.push_back(d);
             }
         }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        int wait = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            wait = static_cast<int>(left);
+        }
+        const int ready = poll(fds.data(), fds.size(), wait);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
+        if (ready == 0) continue;
         if (fds[0].revents) {
             signalfd_siginfo info{};
             if (read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) cut = true;
@@ -275,10 +308,11 @@ int main(int argc, char** argv) {
                 close(client);
                 continue;
             }
+            if (ms >= 0 && connections.empty()) deadline = Clock::now() + std::chrono::milliseconds(ms);
             auto c = std::make_unique<SConnection>();
             c->up = {client, upstream, {}, true};
             c->down = {upstream, client, {}, false};
-            c->watch = std::make_unique<CRequestWatch>(opcode, nth, after);
+            c->watch = std::make_unique<CRequestWatch>(opcode, nth, after, anyLeft);
             connections.push_back(std::move(c));
         }
         for (size_t i = 0; i < directions.size() && !cut; ++i) {
@@ -320,6 +354,9 @@ int main(int argc, char** argv) {
     close(listeners[1]);
     unlink(SocketPath(display).c_str());
     unlink(LockPath(display).c_str());
-    std::printf("cut after %llu bytes\n", static_cast<unsigned long long>(passed));
+    uint64_t requests = 0;
+    for (auto& c : connections) requests += c->watch->Requests();
+    std::printf("cut after %llu bytes\ncut after %llu requests\n", static_cast<unsigned long long>(passed),
+                static_cast<unsigned long long>(requests));
     return 0;
 }
