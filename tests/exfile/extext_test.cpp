@@ -239,6 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParserFailure,
     ::testing::Values(
         SFailCase{"DuplicateName", "A = 5\nA = 6", L(2) "【A】定義名が重複しています\n"},
+        // A key column that cannot be indexed is named with the reason, at its line.
+        SFailCase{"FloatKey", "T (int n,\nkey float a) {\n1, 1.5\n}",
+                  L(2) "【a】２次元配列のkeyに【float】は使えません。keyの型は【int】か【string】です\n" L(
+                      1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "KeyKey", "T (key key a) {\n1\n}",
+            L(1) "【a】２次元配列のkeyに型を割り当ててください\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{"FloatKeyInATree", "R * t (key float a) {\n1.5\n}",
+                  L(1) "【a】２次元配列のkeyに【float】は使えません。keyの型は【int】か【string】です\n" L(
+                      1) "【(】２次元配列定義の解析に失敗しました\n" L(1) "【R】ツリー定義の解析に失敗しました\n"},
         SFailCase{"ExtendOnValue", "@A = 1", L(1) "【A】@属性を付加できるのはツリー定義と２次元配列定義のみです\n"},
         SFailCase{"ExtendKindDiffers", "@T * a = 1\n@T (int x) {\n1\n}",
                   L(2) "【T】@属性の同名定義がありますが定義タイプが異なっています\n"},
