@@ -210,27 +210,29 @@ TEST(FatalEndDeathTest, TheProcessEndsWithItsStatus) {
 // A main thread that stays in one long call no longer takes the player's data with it: the
 // backstop writes every store from its own thread, and names the one whose own lock the main
 // thread holds (its change under way) as not written.
+void StayInOneLongCallWithAStoreChanging() {
+    auto save = [](void*) {
+        platform::ErrorWrite("a store wrote\n");
+        return true;
+    };
+    endstore::CEntry marks;
+    endstore::CEntry changing;
+    endstore::CEntry volumes;
+    marks.Join("the read marks", endstore::EOrder::kReadMarks, save, nullptr);
+    changing.Join("the cursor settings", endstore::EOrder::kCursorSetting, save, nullptr);
+    volumes.Join("the volumes", endstore::EOrder::kVolumes, save, nullptr);
+    fatalend::InstallEnd(&RecordEnd);
+    const endstore::CEntry::CChange held(changing);
+    std::thread([] { fatalend::RequestEnd(12, 200); }).join();
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
 TEST(FatalEndDeathTest, TheBackstopWritesEveryStoreItCan) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            endstore::CEntry marks, volumes, changing;
-            auto save = [](void*) {
-                platform::ErrorWrite("a store wrote\n");
-                return true;
-            };
-            marks.Join("the read marks", endstore::EOrder::kReadMarks, save, nullptr);
-            changing.Join("the cursor settings", endstore::EOrder::kCursorSetting, save, nullptr);
-            volumes.Join("the volumes", endstore::EOrder::kVolumes, save, nullptr);
-            fatalend::InstallEnd(&RecordEnd);
-            const endstore::CEntry::CChange held(changing);
-            std::thread([] { fatalend::RequestEnd(12, 200); }).join();
-            std::this_thread::sleep_for(std::chrono::seconds(60));  // one long native call
-        },
-        testing::ExitedWithCode(12),
-        "a store wrote\na store wrote\nfatal: the main thread did not end the game within 200 ms; the process ends "
-        "without it \\(exit status 12\\): it wrote the read marks, the volumes; not written, its change still "
-        "under way past the bound: the cursor settings");
+    EXPECT_EXIT(StayInOneLongCallWithAStoreChanging(), testing::ExitedWithCode(12),
+                "a store wrote\na store wrote\nfatal: the main thread did not end the game within 200 ms; the "
+                "process ends without it \\(exit status 12\\): it wrote the read marks, the volumes; not written, "
+                "its change still under way past the bound: the cursor settings");
 }
 
 // The backstop ends the process whatever the main thread holds: here the locks of both standard

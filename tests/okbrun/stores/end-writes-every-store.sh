@@ -3,7 +3,7 @@
 # (stores.s) sets something in each store and says so, goes into the state STATE names, the run is
 # ended the way END names, and a fresh okbrun reads each store back (read.s) and must find every
 # value. One row of the ends x states table in tests/CMakeLists.txt.
-#   end-writes-every-store.sh PROGRAM GAMES OKBRUN WORK END STATE WANT
+#   end-writes-every-store.sh PROGRAM GAMES OKBRUN WORK END STATE WANT [CUTTER]
 # PROGRAM is tamsel or okbrun; GAMES holds the game folders stores-STATE and stores-read. END is
 #   TERM, HUP, INT       that signal
 #   TERM+HUP, HUP+TERM   a desktop's logout: both signals at once, in that order
@@ -13,13 +13,22 @@
 #   frames               --max-frames 20
 #   self                 what STATE does ends the game (EndGame, an escaped exception, a fatal
 #                        script error, memory used up)
+#   lost                 the display lost: tamsel in a window of an X server of the test's own,
+#                        its connection going through CUTTER (tamsel_display_cut), which is cut
 # STATE is what the script does once every store is set (the variants in tests/CMakeLists.txt).
 # WANT is the exit status the end must give; "a|b" takes either (two signals may find the first's
 # end done or not).
 # Exit 0 when all holds, 1 when not, 2 when the run could not start.
 set -u
-program=$1 games=$2 okbrun=$3 work=$4 end=$5 state=$6 want=$7
+program=$1 games=$2 okbrun=$3 work=$4 end=$5 state=$6 want=$7 cutter=${8:-}
 . "$(dirname "$0")/../tamsel/endrun.sh"
+xvfb="" cut=""
+finish() {
+  kill -KILL "$pid" 2>/dev/null
+  [ -n "$cut" ] && kill "$cut" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  exit "$1"
+}
 rm -rf "$work"
 mkdir -p "$work/save" || exit 2
 limit="" signals=""
@@ -34,6 +43,15 @@ case "$end" in
   timeout) limit="--timeout 12" ;;
   frames) limit="--max-frames 20" ;;
   self) ;;
+  lost)
+    . "$(dirname "$0")/../tamsel/own-xserver.sh"
+    mkdir -p "$work/x"
+    start_own_xserver "$work/x" || exit 2
+    "$cutter" "$display" > "$work/cut.txt" 2>&1 &
+    cut=$!
+    wait_for_number "$work/cut.txt" $cut 100 "no cutter:" "$work/cut.txt" || finish 2
+    DISPLAY=:$(head -n 1 "$work/cut.txt") TAMSEL_HEADLESS=0 SDL_AUDIODRIVER=dummy
+    export DISPLAY TAMSEL_HEADLESS SDL_AUDIODRIVER ;;
   *) echo "unknown end $end"; exit 2 ;;
 esac
 game=$games/stores-$state
@@ -57,6 +75,11 @@ else
   (ulimit -v $cap && exec "$program" --game "$game" --save-dir "$work/save" $limit -C=1) > "$work/out.txt" 2>&1 &
 fi
 pid=$!
+if [ "$end" = lost ]; then
+  wait_until "every store was set" grep -q "every store set" "$work/out.txt"
+  sleep 0.5
+  kill -USR1 $cut
+fi
 if [ -n "$signals" ]; then
   wait_until "every store was set" grep -q "every store set" "$work/out.txt"
   # A long call or a busy loop is under way once the script says it goes there.
@@ -73,6 +96,8 @@ fi
 # Ends that wait for a grace, a backstop or a limit take up to half a minute and more.
 end_limit=1800
 wait_for_end "the end ($end) was not taken"
+[ -n "$cut" ] && kill $cut 2>/dev/null
+[ -n "$xvfb" ] && kill $xvfb 2>/dev/null
 cat "$work/out.txt"
 failed=0
 case "|$want|" in
