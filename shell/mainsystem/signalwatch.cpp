@@ -70,7 +70,9 @@ void CSignalWatch::Watch() {
             // The close writes already, and then takes the stores down: it gets the second alone.
             if (g_closing.load()) {
                 platform::ErrorWrite(why + ": the close's own writes get a second; then the process ends\n");
-                std::this_thread::sleep_for(std::chrono::milliseconds(kRepeatBoundMs));
+                std::unique_lock lock(m_lock);
+                // Bounded: the second, or the run's own end first.
+                if (m_wake.wait_for(lock, std::chrono::milliseconds(kRepeatBoundMs), [this] { return m_done; })) return;
                 platform::EndBySignal(number);
             }
             fatalend::WriteStoresAndEnd(why, kRepeatBoundMs, &platform::EndBySignal, number);
