@@ -822,6 +822,7 @@ void CMainWindow::OnPlaced() {
         return;
     pw::Rect r;
     if (!pw::GetWindowRect(hwnd, r)) return;
+    const endstore::CEntry::CChange change(m_settingStore);
     m_seen = {true, r.left, r.top, m_clientSize.width, m_clientSize.height};
 }
 
