@@ -20,7 +20,12 @@ namespace {
 
 std::atomic<int> g_pending{0};
 std::atomic<int> g_first{0};
-std::atomic<int> g_received{0};
+// The kinds of signal that came, one bit each, and the one that came twice.
+std::atomic<unsigned> g_kinds{0};
+std::atomic<int> g_repeated{0};
+// A thread ends the process when a signal repeats (WaitForTerminationSignal's caller); without one
+// a repeat ends it at once.
+std::atomic<bool> g_watched{false};
 // Posted by the handler (sem_post may be called there) and by WakeTerminationWait; made before
 // the handlers are installed.
 sem_t& Arrived() {
@@ -50,12 +55,25 @@ void MarkEndPending(int fd) {
 
 std::atomic<int> g_endFd{-1};
 
+unsigned Bit(int signal) { return signal == SIGTERM ? 1u : signal == SIGINT ? 2u : 4u; }
+
 void OnSignal(int signal) {
-    if (g_received.fetch_add(1) > 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
+    const unsigned before = g_kinds.fetch_or(Bit(signal));
+    if (before & Bit(signal)) {
+        // The same signal again: the end is not wanted to wait any longer. The watch writes what it
+        // can within a second and ends; a third time, or with nobody watching, it ends now.
+        int none = 0;
+        if (!g_watched.load() || !g_repeated.compare_exchange_strong(none, signal)) {
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+            return;
+        }
+        sem_post(&Arrived());
         return;
     }
+    // Another kind while the first is served (a logout sends SIGTERM and SIGHUP together): the same
+    // end.
+    if (before != 0) return;
     g_first.store(signal);
     g_pending.store(signal);
     MarkEndPending(g_endFd.load());
@@ -106,6 +124,33 @@ const char* WaitForTerminationSignal(uint32_t ms) {
 }
 
 void WakeTerminationWait() { sem_post(&Arrived()); }
+
+void WatchTerminationRepeats(bool watched) { g_watched.store(watched); }
+
+bool WaitForTerminationRepeat(uint32_t ms) {
+    if (g_repeated.load() != 0) return true;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(ms / 1000);
+    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        ++deadline.tv_sec;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    while (sem_clockwait(&Arrived(), CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+    }
+    return g_repeated.load() != 0;
+}
+
+const char* RepeatedTerminationSignal() { return Name(g_repeated.load()); }
+
+int RepeatedTerminationSignalNumber() { return g_repeated.load(); }
+
+[[noreturn]] void EndBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    _exit(128 + signal);
+}
 
 bool EndPending() { return g_first.load() != 0 || g_endAsked.load(); }
 

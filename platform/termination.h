@@ -9,8 +9,10 @@ namespace platform {
 
 // Installs the handlers (once; later calls do nothing). Call before anything starts SDL: SDL is
 // told to leave the signals alone, where it would turn them into an event nobody reads.
-// A second signal while the first is still being served ends the process at once, as the
-// signal's default does, so a game that hangs on its way out can still be stopped.
+// A signal of another kind while the first is served is the same end (a desktop's logout sends
+// SIGTERM and SIGHUP together). The same signal again asks for the end at once: the thread that
+// called WatchTerminationRepeats is woken to write what it can and end (RepeatedTerminationSignal);
+// without one, or a third time, the process ends as the signal's default does.
 void CatchTerminationSignals();
 
 // The name of the signal that asked for the end ("SIGTERM", "SIGINT" or "SIGHUP"), or null when
@@ -22,6 +24,17 @@ const char* TakeTerminationRequest();
 // none came.
 const char* WaitForTerminationSignal(uint32_t ms);
 void WakeTerminationWait();
+
+// A thread waits (WaitForTerminationRepeat) and ends the process when a signal repeats; false:
+// no more (a repeat ends the process at once).
+void WatchTerminationRepeats(bool watched);
+// The name and number of the signal that came a second time; null or 0 while none did.
+const char* RepeatedTerminationSignal();
+int RepeatedTerminationSignalNumber();
+// Blocks until a signal repeats, `ms` pass or WakeTerminationWait; true when one repeated.
+bool WaitForTerminationRepeat(uint32_t ms);
+// Ends the process as `signal`'s default action does.
+[[noreturn]] void EndBySignal(int signal);
 
 // The end of the process is on its way: a termination signal came, or the program asked for the
 // end (a time or frame limit, an end handed to the main thread, a lost display). A modal loop or a

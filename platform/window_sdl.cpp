@@ -2,6 +2,7 @@
 // core's input. Frames are shown through a streamed texture scaled to the client area.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,8 @@ std::atomic<bool> g_gone{false};
 char g_lossReason[300];
 std::atomic<DesktopLostHook> g_lostHook{nullptr};
 std::atomic<bool> g_windowMade{false};
+// The program's own end closes the connection: the socket's watch then has nothing to tell.
+std::atomic<bool> g_socketWatchOff{false};
 // The thread that chose the real backend: it runs the windows, and the end runs on it.
 std::thread::id g_windowThread;
 
@@ -333,6 +336,40 @@ auto Guarded(F&& call) -> decltype(call()) {
 void OnXIOErrorExit(Display* display, void*) { ConnectionBroke(display); }
 #endif
 
+// A game that does not come to its pump (a script busy in a loop, a long sleep, one long library
+// call) makes no request, so Xlib never hears the break. A thread of its own watches the socket:
+// at a hang-up the loss is made pending (a sleep or a modal loop gives way, and the pump ends the
+// game as a close), and should the window's thread not take it within the grace, the program's
+// hook ends the game from here as another thread's end (written by the main thread where the
+// script next moves control, or by the end's backstop).
+constexpr int kHangUpGraceMs = 5000;
+
+void WatchSocket(int fd) {
+    std::thread([fd] {
+        pollfd p{fd, POLLRDHUP, 0};
+        for (;;) {
+            const int r = poll(&p, 1, -1);
+            if (r < 0 && errno == EINTR) continue;
+            // Closed by the program itself (its end), or no poll at all: nothing to watch.
+            if (r < 0 || (p.revents & POLLNVAL) != 0) return;
+            if ((p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) break;
+        }
+        if (g_socketWatchOff.load()) return;
+        char reason[300];
+        const char* name = nullptr;
+        if (Display* display = g_display.load()) name = DisplayString(display);
+        std::snprintf(reason, sizeof reason, "the connection to the desktop at %s broke", name ? name : "?");
+        Lose(reason);
+        // The window's thread found it (and ends the game) or is on its way to its pump.
+        for (int waited = 0; waited < kHangUpGraceMs; waited += 50) {
+            if (g_gone.load() || g_socketWatchOff.load()) return;
+            usleep(50 * 1000);
+        }
+        if (g_gone.load() || g_socketWatchOff.load()) return;
+        if (const DesktopLostHook hook = g_lostHook.load()) hook(g_lossReason, g_windowMade.load());
+    }).detach();
+}
+
 void WatchDesktop(SDL_Window* window) {
     static Display* watched = nullptr;
     SDL_SysWMinfo info;
@@ -343,6 +380,7 @@ void WatchDesktop(SDL_Window* window) {
     watched = display;
     g_display.store(display);
     g_displaySocket.store(ConnectionNumber(display));
+    WatchSocket(ConnectionNumber(display));
     XSetErrorHandler(&OnXError);
     XSetIOErrorHandler(&OnXIOError);
 #ifdef TAMSEL_HAVE_XIO_ERROR_EXIT_HANDLER

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "foundation/fileimage/fileimage.h"
-#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/endstores.h"
 
 namespace msgskip {
 namespace {
@@ -59,11 +59,13 @@ bool CMsgSkip::IsRead(int32_t n) const {
 }
 
 void CMsgSkip::SetRead(int32_t n) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!IsValidMessage(n)) return;
     m_readFlags[static_cast<size_t>(n) / 8] |= static_cast<uint8_t>(0x80u >> (n % 8));
 }
 
 void CMsgSkip::RecordMark(const std::string& name, int32_t stamp, int32_t mark) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!m_setUp) return;
     if (!m_marks.contains(name) &&
         (m_marks.size() >= static_cast<size_t>(kMaxMarks) || m_textBytes + MarkBytes(name) > kMaxTextBytes))
@@ -159,8 +161,7 @@ bool CMsgSkip::Load() {
 bool CMsgSkip::Save() {
     if (m_readFlags.empty()) return true;
     const std::string name = GetSaveName();
-    if (!m_saveData.IsValid() || !m_saveData->Save(name, MakeImage()))
-        return usernotice::Error(savedata::WriteFailedText(name));
+    if (!m_saveData.IsValid() || !m_saveData->Save(name, MakeImage())) return endstore::TellNotWritten(name);
     return true;
 }
 

@@ -9,9 +9,15 @@
 // the player's, and writing it could only destroy what an earlier session kept.
 //
 // The list is intrusive: joining, leaving and the walk allocate nothing, so the walk runs where
-// memory has run out. It runs on the main thread; joins and leaves may come from any thread.
+// memory has run out. Joins and leaves may come from any thread, and so may the walk: each store
+// holds its own lock (CChange) only while it changes what it would write, so the end writes every
+// store whose lock it gets within its bound, whatever the main thread is doing (one long library
+// call, a script that never stops), and names those it could not.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +51,19 @@ public:
     CEntry(const CEntry&) = delete;
     CEntry& operator=(const CEntry&) = delete;
 
+    // Held while the store changes what its write reads, so that an end on another thread never
+    // writes it half changed. Short: never held across a call that may take long.
+    class CChange {
+    public:
+        explicit CChange(CEntry& entry) : m_entry(entry) { m_entry.m_lock.lock(); }
+        ~CChange() { m_entry.m_lock.unlock(); }
+        CChange(const CChange&) = delete;
+        CChange& operator=(const CChange&) = delete;
+
+    private:
+        CEntry& m_entry;
+    };
+
     // Joins the list (an entry that had joined moves to its new place). `name` is static text, in
     // words ("the read marks"): it names the store in the trace when its write fails.
     void Join(const char* name, EOrder order, SaveFunc save, void* store);
@@ -54,6 +73,7 @@ public:
 
 private:
     friend struct SList;
+    friend bool SaveNow(CEntry& entry);
     const char* m_name = "";
     EOrder m_order = EOrder::kWindowSetting;
     SaveFunc m_save = nullptr;
@@ -61,11 +81,47 @@ private:
     CEntry* m_prev = nullptr;
     CEntry* m_next = nullptr;
     bool m_joined = false;
+    // Recursive: a store's write may call what changes it.
+    std::recursive_timed_mutex m_lock;
 };
 
-// Each store in turn; one that fails or throws keeps none of the others from writing, and its
-// name is traced. True when every store wrote what it had.
+// What one walk did: the stores written, those whose write failed, and those whose lock was held
+// past the bound (not written). Static names only, so that a walk without memory can tell it.
+struct SWalk {
+    static constexpr int kMax = 24;
+    const char* written[kMax] = {};
+    const char* failed[kMax] = {};
+    const char* held[kMax] = {};
+    int writtenCount = 0, failedCount = 0, heldCount = 0;
+    bool listHeld = false;  // the list itself was held past the bound: nothing was walked
+    bool All() const { return !listHeld && failedCount == 0 && heldCount == 0; }
+};
+
+// How long the walk waits for one store's lock (and the list's) on the end's usual way.
+inline constexpr uint32_t kDefaultBoundMs = 2000;
+
+// The walk from any thread, waiting at most `boundMs` in all for the locks it takes; one whose
+// lock stays held is not written and is named. Traces nothing.
+SWalk SaveAllWithin(uint32_t boundMs);
+
+// "wrote the window's setting, the volumes; could not write the read marks; not written, its
+// change still under way: the cursor settings" -- the walk's account, made in `out` without
+// allocating (cut when longer). Returns the length.
+size_t Describe(const SWalk& walk, char* out, size_t size);
+
+// Each store in turn; one that fails or throws keeps none of the others from writing. Once done,
+// one trace line tells what was written and what was not. True when every store wrote what it
+// had.
 bool SaveAll();
+
+// A store's file that its write could not write, told by the store (`note`, cp932, may add a line
+// of what follows). During a walk the walk gathers them: its end tells every file in one notice, in
+// the walk's order, once. Elsewhere the notice is shown at once. False, for the store to return.
+bool TellNotWritten(const std::string& fileName, const std::string& note = std::string());
+
+// Writes one store now, as the walk would (a store taken down before the end: the sound engine's
+// volumes). A file it could not write is traced and waits for the next walk's one notice.
+bool SaveNow(CEntry& entry);
 
 // The names of the stores in the list, in the walk's order (tests and diagnostics; allocates).
 std::vector<std::string> Names();

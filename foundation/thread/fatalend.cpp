@@ -13,6 +13,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/usernotice.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -154,6 +155,48 @@ void RunEnd(SState& s, std::unique_lock<std::mutex>& lock) {
     hook(escape);
 }
 
+constexpr size_t kAccountBytes = 700;
+// How much longer than its bound the stores' writes may take.
+constexpr uint32_t kWalkGraceMs = 3000;
+
+// The walk of the stores on a thread of its own, waited for a little longer than its bound: a
+// store's write that never returns (a lock the stuck main thread holds outside its store) does
+// not keep the process from ending. Its account, or that it did not end.
+size_t WalkWithin(uint32_t boundMs, char (&account)[kAccountBytes]) {
+    struct SWalkState {
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        char account[kAccountBytes];
+        size_t size = 0;
+    };
+    // Not freed: a walk that does not return keeps it.
+    static SWalkState* state = new SWalkState;
+    auto walk = [](uint32_t bound) {
+        char text[kAccountBytes];
+        const size_t n = endstore::Describe(endstore::SaveAllWithin(bound), text, sizeof text);
+        std::lock_guard lock(state->lock);
+        std::memcpy(state->account, text, n);
+        state->size = n;
+        state->finished = true;
+        state->done.notify_all();
+    };
+    try {
+        std::thread(walk, boundMs).detach();
+    } catch (...) {
+        walk(boundMs);  // no thread to be had: the walk runs here
+    }
+    std::unique_lock lock(state->lock);
+    if (!state->done.wait_for(lock, std::chrono::milliseconds(boundMs + kWalkGraceMs),
+                              [] { return state->finished; })) {
+        static constexpr char kStuck[] = "did not finish writing the stores: a store's write did not return";
+        std::memcpy(account, kStuck, sizeof kStuck - 1);
+        return sizeof kStuck - 1;
+    }
+    std::memcpy(account, state->account, state->size);
+    return state->size;
+}
+
 // Armed by a handed-over end; ends the process without the hook when the main thread does not
 // take it in time. Started with the end, so that no thread needs making once memory is gone.
 uint32_t Backstop() {
@@ -167,15 +210,34 @@ uint32_t Backstop() {
         s.ending = true;
         const int status = s.first.status;
         lock.unlock();
+        // Each store keeps its own lock only while it changes, so the main thread, wherever it
+        // is, holds at most the one it is changing: every other is written from here.
+        char account[kAccountBytes];
+        const size_t n = WalkWithin(kBackstopBoundMs, account);
         // Whatever the main thread holds -- the trace's lock, a stream's, the heap's -- this line
         // and the exit take none of them.
         CLine line;
         line << "fatal: the main thread did not end the game within " << static_cast<long long>(waited)
-             << " ms; the process ends without writing the system data (exit status " << status << ")\n";
+             << " ms; the process ends without it (exit status " << status << "): it " << std::string_view(account, n)
+             << "\n";
         platform::ErrorWriteAtOnce(line.View());
         platform::EndProcessAtOnce(status);
     }
 }
+
+}  // namespace
+
+void WriteStoresAndEnd(std::string_view why, uint32_t boundMs, void (*end)(int), int arg) {
+    char account[kAccountBytes];
+    const size_t n = WalkWithin(boundMs, account);
+    CLine line;
+    line << why << ": the process ends at once; it " << std::string_view(account, n) << "\n";
+    platform::ErrorWriteAtOnce(line.View());
+    end(arg);
+    platform::EndProcessAtOnce(arg);
+}
+
+namespace {
 
 // Hands the recorded end to the main thread and arms the backstop; the lock is held.
 void HandOver(SState& s, uint32_t backstopMs) {

@@ -7,9 +7,10 @@
 // waits for it is not left waiting; the main thread takes it at its next safe place: its pump
 // (EndIfHandedOver), or wherever the script machine moves control (EndWaiting), so that a script
 // busy in a loop that never pumps takes it too. Should the main thread not take it in time (blocked in a
-// wait that thread would have ended, or in one long call), a backstop ends the process without
-// the hook: nothing is written then, since the main thread may be in the middle of the very data
-// the hook would write. Another thread may ask for the same end without an exception (RequestEnd:
+// wait that thread would have ended, or in one long call), a backstop writes every store it can
+// from its own thread (each store's own lock, taken within a bound, keeps it from writing one the
+// main thread is changing) and ends the process without the hook, naming what it wrote and what
+// not. Another thread may ask for the same end without an exception (RequestEnd:
 // a signal or a time limit the script did not heed).
 //
 // The end runs where memory has run out: a reserve held from InstallEnd on is given back first,
@@ -29,6 +30,8 @@ namespace fatalend {
 inline constexpr int kExitStatus = 9;
 // How long a handed-over end may wait for the main thread.
 inline constexpr uint32_t kDefaultBackstopMs = 10000;
+// How long the backstop waits for the stores' locks in all.
+inline constexpr uint32_t kBackstopBoundMs = 2000;
 // Held from InstallEnd on and given back first on every end, so that what the end writes has room
 // when the game used all there was.
 inline constexpr size_t kReserveBytes = size_t{8} << 20;
@@ -61,6 +64,10 @@ void Escaped(std::string_view where);
 // with no notice: handed over as an escape is, with a backstop of its own. Without a hook the
 // process ends at once. Nothing happens when an end is on its way already.
 void RequestEnd(int status, uint32_t backstopMs = kDefaultBackstopMs);
+
+// From any thread, at once: writes every store whose lock comes within `boundMs`, says what it
+// wrote and what not after `why` on standard error, then calls end(arg) (which must not return).
+[[noreturn]] void WriteStoresAndEnd(std::string_view why, uint32_t boundMs, void (*end)(int), int arg);
 
 // The main thread's pump: runs the hook for an end another thread handed over. Elsewhere, or
 // with nothing handed over, it does nothing.

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "foundation/fileimage/fileimage.h"
-#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/endstores.h"
 #include "libraries/binding/binding.h"
 #include "libraries/packedsave/packedsave.h"
 
@@ -108,6 +108,7 @@ CCommonSystemData::CCommonSystemData() : m_saveData(savedata::CreateSaveData()) 
 }
 
 bool CCommonSystemData::Load() {
+    const endstore::CEntry::CChange change(m_endStore);
     m_inUse = true;
     if (!m_saveData.IsValid()) return false;
     if (!m_saveData->Exists(m_fileName)) return true;
@@ -145,7 +146,7 @@ bool CCommonSystemData::Save() {
     std::vector<uint8_t> image;
     // A table too large to read back is not written over the last good file.
     if (!packedsave::Pack(kTag, BuildEntries(m_table), image) || !m_saveData->Save(m_fileName, image))
-        return usernotice::Error(savedata::WriteFailedText(m_fileName));
+        return endstore::TellNotWritten(m_fileName);
     return true;
 }
 
@@ -167,24 +168,28 @@ const CProperty* CCommonSystemData::Find(const std::string& name, int32_t type) 
 }
 
 bool CCommonSystemData::SetInt(const std::string& name, int32_t value) {
+    const endstore::CEntry::CChange change(m_endStore);
     CProperty* p = Assign(name, kTypeInt);
     if (p) p->intValue = value;
     return p != nullptr;
 }
 
 bool CCommonSystemData::SetFloat(const std::string& name, float value) {
+    const endstore::CEntry::CChange change(m_endStore);
     CProperty* p = Assign(name, kTypeFloat);
     if (p) p->floatValue = value;
     return p != nullptr;
 }
 
 bool CCommonSystemData::SetString(const std::string& name, const std::string& value) {
+    const endstore::CEntry::CChange change(m_endStore);
     CProperty* p = Assign(name, kTypeString);
     if (p) p->text = value;
     return p != nullptr;
 }
 
 bool CCommonSystemData::SetBool(const std::string& name, bool value) {
+    const endstore::CEntry::CChange change(m_endStore);
     CProperty* p = Assign(name, kTypeBool);
     if (p) p->boolValue = value;
     return p != nullptr;

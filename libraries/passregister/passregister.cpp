@@ -5,6 +5,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
@@ -68,7 +69,12 @@ CPassRegisterSlot::~CPassRegisterSlot() {
     // system that lent the timer may already be going, and a last save time of 0 saves anyway.
     if (!m_loaded) return;
     m_dirty = true;
-    Save(0);
+    // As the end's walk writes it (its last save time stays): a file the walk told as not written
+    // is not told again.
+    if (m_endStore.Joined())
+        endstore::SaveNow(m_endStore);
+    else
+        Save(0);
 }
 
 uint32_t CPassRegisterSlot::Now() const { return m_timer ? static_cast<uint32_t>(m_timer->GetTime()) : 0; }
@@ -139,12 +145,13 @@ bool CPassRegisterSlot::Save(uint32_t now) {
     m_lastSaveTime = now;
     std::vector<uint8_t> image;
     if (!packedsave::Pack(kTag, BuildSets(m_ints, m_strings), image) || !m_saveData->Save(m_fileName, image))
-        return usernotice::Error(savedata::WriteFailedText(m_fileName));
+        return endstore::TellNotWritten(m_fileName);
     m_dirty = false;
     return true;
 }
 
 bool CPassRegisterSlot::AddInt(int32_t value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!HasInt(value)) {
         if (IsFull()) return false;
         m_ints.insert(value);
@@ -154,6 +161,7 @@ bool CPassRegisterSlot::AddInt(int32_t value) {
 }
 
 bool CPassRegisterSlot::AddString(const std::string& value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!HasString(value)) {
         if (IsFull()) return false;
         m_strings.insert(value);
@@ -163,16 +171,19 @@ bool CPassRegisterSlot::AddString(const std::string& value) {
 }
 
 bool CPassRegisterSlot::RemoveInt(int32_t value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (m_ints.erase(value) != 0) m_dirty = true;
     return SaveWhenDue();
 }
 
 bool CPassRegisterSlot::RemoveString(const std::string& value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (m_strings.erase(value) != 0) m_dirty = true;
     return SaveWhenDue();
 }
 
 bool CPassRegisterSlot::Clear() {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!m_ints.empty() || !m_strings.empty()) {
         m_ints.clear();
         m_strings.clear();

@@ -25,6 +25,7 @@ bool CheckHeader(fileimage::CFileImageAnalyser& reader) {
 CVSFile::~CVSFile() { Close(); }
 
 bool CVSFile::Close() {
+    const endstore::CEntry::CChange change(m_endStore);
     // A file that cannot be written is closed all the same: kept open, it took every later value
     // (answering true) while each open after it failed, and no end could write it either.
     const bool written = !m_writing || !m_writer || savedata::WriteSaveFile(m_fileName, m_writer->GetData());
@@ -40,6 +41,7 @@ bool CVSFile::Close() {
 bool CVSFile::OpenForWrite(const std::string& fileName) {
     // No name is no file: opened, its values would be written nowhere at the close.
     if (!Close() || fileName.empty()) return false;
+    const endstore::CEntry::CChange change(m_endStore);
     m_writer = std::make_unique<fileimage::CFileImageMaker>();
     m_writer->WriteString(kTag);
     m_writer->WriteInt32(0);
@@ -51,7 +53,8 @@ bool CVSFile::OpenForWrite(const std::string& fileName) {
         "the script's open file (VSFile)", endstore::EOrder::kScriptFiles,
         [](void* store) {
             auto* self = static_cast<CVSFile*>(store);
-            return !self->m_writer || savedata::WriteSaveFile(self->m_fileName, self->m_writer->GetData());
+            return !self->m_writer || savedata::WriteSaveFile(self->m_fileName, self->m_writer->GetData()) ||
+                   endstore::TellNotWritten(self->m_fileName);
         },
         this);
     return true;
@@ -84,6 +87,7 @@ bool CVSFile::CanWrite(size_t bytes) const {
 }
 
 bool CVSFile::WriteBool(int32_t value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!CanWrite(2)) return false;
     m_writer->WriteByte(kTagBool);
     m_writer->WriteByte(static_cast<uint8_t>(value & 0xFF));
@@ -91,6 +95,7 @@ bool CVSFile::WriteBool(int32_t value) {
 }
 
 bool CVSFile::WriteInt(int32_t value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!CanWrite(5)) return false;
     m_writer->WriteByte(kTagInt);
     m_writer->WriteInt32(value);
@@ -98,6 +103,7 @@ bool CVSFile::WriteInt(int32_t value) {
 }
 
 bool CVSFile::WriteFloat(float value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!CanWrite(5)) return false;
     m_writer->WriteByte(kTagFloat);
     m_writer->WriteFloat(value);
@@ -105,6 +111,7 @@ bool CVSFile::WriteFloat(float value) {
 }
 
 bool CVSFile::WriteString(const std::string& value) {
+    const endstore::CEntry::CChange change(m_endStore);
     if (!CanWrite(value.size() + 2)) return false;
     m_writer->WriteByte(kTagString);
     m_writer->WriteString(value);

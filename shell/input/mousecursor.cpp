@@ -4,7 +4,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
-#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/endstores.h"
 
 namespace suvo {
 namespace pw = platform::window;
@@ -12,10 +12,6 @@ namespace pw = platform::window;
 namespace {
 
 constexpr char kMagic[4] = {'T', 'M', 'C', '\0'};
-
-std::string Named(const char* before, const char* after) {
-    return common::Cp932(before) + CMouseCursor::kFileName + common::Cp932(after);
-}
 
 }  // namespace
 
@@ -142,6 +138,7 @@ void CMouseCursor::Set(bool hide) {
 bool CMouseCursor::Set(int32_t id, int32_t value) {
     const bool on = value != 0;
     if (id >= 0 && id <= 2) JoinEndStore();
+    const endstore::CEntry::CChange change(m_endStore);
     switch (id) {
     case 0:
         if (on != m_options.hideWhenIdle) {
@@ -206,7 +203,7 @@ void CMouseCursor::JoinEndStore() {
 
 bool CMouseCursor::Save() {
     if (m_saveData.IsNull() || !m_saveData->Save(kFileName, SerializeMouseCursorSetting(m_options)))
-        return usernotice::Error(Named("セーブファイル【 ", " 】\nの保存に失敗しました"));
+        return endstore::TellNotWritten(kFileName);
     return true;
 }
 

@@ -43,10 +43,15 @@ std::string MissingNamesText(const std::vector<std::string>& names, size_t from)
     return text;
 }
 
-// Which limit ended the run (0 none, 1 frames, 2 time). The pump observer is a plain function.
+// Which limit ended the run (0 none, 1 frames, 2 time, 3 no frame asked for under --max-frames).
+// The pump observer is a plain function.
 std::atomic<int> g_limitReached{0};
 uint64_t g_maxFrames = 0;
-uint64_t g_frames = 0;
+std::atomic<uint64_t> g_frames{0};
+
+// Under --max-frames, a script that asks for no frame this long would never reach its limit: it
+// ends as one that did.
+constexpr uint32_t kFramelessSeconds = 10;
 
 void CountFrame() {
     if (g_maxFrames == 0 || ++g_frames <= g_maxFrames) return;
@@ -136,7 +141,8 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
         "                    screenshot title\n"
         "  --shots DIR     where screenshots are written (default: the current folder; created\n"
         "                  when missing)\n"
-        "  --max-frames N  ends the run (exit status 6) when the script asks for frame N + 1\n"
+        "  --max-frames N  ends the run (exit status 6) when the script asks for frame N + 1,\n"
+        "                  or asks for no frame for 10 s (a script busy in a loop)\n"
         "                  (pumps the window's messages for the N + 1st time)\n"
         "  --timeout S     ends the run (exit status 6) after S seconds of real time, also under\n"
         "                  --pcm-out (where a game that sleeps runs as fast as the machine)\n"
@@ -145,15 +151,17 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
     return text;
 }
 
-// Ends the run after the time limit: as a close without the question first, so that the run ends
-// in order and writes what a close writes; a script that no longer pumps the window's messages gets
-// ten more seconds, then the main thread ends the game where the script next moves control,
-// writing the same (fatalend::RequestEnd).
+// Ends the run after the time limit, or under --max-frames once no frame was asked for
+// kFramelessSeconds: as a close without the question first, so that the run ends in order and
+// writes what a close writes; a script that no longer pumps the window's messages gets ten more
+// seconds, then the main thread is asked to end the game where the script next moves control
+// (fatalend::RequestEnd), writing the same.
 class CPlayback::CWatchdog {
 public:
-    CWatchdog(const std::string& program, uint32_t seconds) {
-        m_thread = std::thread(
-            [this, program, seconds] { fatalend::GuardVoid("the --timeout watch", [&] { Watch(program, seconds); }); });
+    CWatchdog(const std::string& program, uint32_t seconds, bool frames) {
+        m_thread = std::thread([this, program, seconds, frames] {
+            fatalend::GuardVoid("the --timeout watch", [&] { Watch(program, seconds, frames); });
+        });
     }
     ~CWatchdog() {
         {
@@ -165,17 +173,49 @@ public:
     }
 
 private:
-    void Watch(const std::string& program, uint32_t seconds) {
+    void Watch(const std::string& program, uint32_t seconds, bool frames) {
         std::unique_lock lock(m_lock);
-        if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
+        const auto start = std::chrono::steady_clock::now();
+        auto lastFrameAt = start;
+        uint64_t lastFrames = g_frames.load();
+        int reached = 0;
+        for (;;) {
+            if (m_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_done; })) return;
+            const auto now = std::chrono::steady_clock::now();
+            if (g_limitReached.load() != 0) break;  // the frame limit came: its close is on its way
+            if (frames) {
+                const uint64_t n = g_frames.load();
+                if (n != lastFrames) {
+                    lastFrames = n;
+                    lastFrameAt = now;
+                } else if (now - lastFrameAt >= std::chrono::seconds(kFramelessSeconds)) {
+                    reached = 3;
+                    break;
+                }
+            }
+            if (seconds != 0 && now - start >= std::chrono::seconds(seconds)) {
+                reached = 2;
+                break;
+            }
+        }
+        // Otherwise the frame limit came, and its close is on its way: a script that stops pumping
+        // on that way gets as long as this one's.
         int none = 0;
-        if (!g_limitReached.compare_exchange_strong(none, 2)) return;
-        platform::ConsoleWrite(program + ": the game was still running after " + std::to_string(seconds) +
-                               " s (--timeout); the run ends\n");
-        mainwindow::RequestEndAsClose();
+        const bool mine = reached != 0 && g_limitReached.compare_exchange_strong(none, reached);
+        if (mine && reached == 2) {
+            platform::ConsoleWrite(program + ": the game was still running after " + std::to_string(seconds) +
+                                   " s (--timeout); the run ends\n");
+        } else if (mine) {
+            platform::ConsoleWrite(program + ": the script asked for no frame for " +
+                                   std::to_string(kFramelessSeconds) + " s (--max-frames " +
+                                   std::to_string(g_maxFrames) + "); the run ends\n");
+        }
+        if (mine) mainwindow::RequestEndAsClose();
         if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) return;
+        // Only what is asked is said here: the end tells what it wrote once it has.
         platform::ConsoleWrite(program +
-                               ": the script does not stop; the game ends without it, writing what a close writes\n");
+                               ": the script does not stop; the main thread is asked to end the game where the "
+                               "script next moves control\n");
         fatalend::RequestEnd(kExitLimitReached);
     }
 
@@ -264,7 +304,8 @@ void CPlayback::Begin() {
     g_frames = 0;
     g_maxFrames = m_options.maxFrames;
     if (g_maxFrames) mainwindow::SetPumpObserver(&CountFrame);
-    if (m_options.timeoutSeconds) m_watchdog = std::make_unique<CWatchdog>(m_program, m_options.timeoutSeconds);
+    if (m_options.timeoutSeconds || g_maxFrames)
+        m_watchdog = std::make_unique<CWatchdog>(m_program, m_options.timeoutSeconds, g_maxFrames != 0);
 }
 
 void CPlayback::Started() {

@@ -4,7 +4,8 @@
 // service manager or a logout follow the one signal with SIGKILL, which writes nothing. Past a
 // grace after the signal, the watch has the main thread end the game where the script next moves
 // control, or at its pump (fatalend::RequestEnd), writing what a close writes, with exit status
-// kExitSignalUnheeded.
+// kExitSignalUnheeded. Should the same signal come again, the watch writes every store it can
+// within about a second and the process ends as the signal's default does.
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +18,8 @@ namespace mainsystem {
 
 // How long a script may keep a signal waiting.
 inline constexpr uint32_t kSignalGraceMs = 5000;
+// The same signal twice: how long the end may take for the stores before the process ends.
+inline constexpr uint32_t kRepeatBoundMs = 1000;
 
 class CSignalWatch {
 public:
@@ -29,6 +32,7 @@ public:
 
 private:
     void Watch();
+    bool Done();
 
     const std::string m_program;
     const uint32_t m_graceMs;

@@ -7,6 +7,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/outputlog.h"
 #include "foundation/shellapi/usernotice.h"
 
@@ -172,7 +173,7 @@ bool CShowDPSetting::ParseImage(const std::vector<uint8_t>& bytes, std::vector<i
 
 bool CShowDPSetting::Save() {
     if (m_saveData.IsNull() || !m_saveData->Save(kFileName, MakeImage(m_shown)))
-        return usernotice::Error(savedata::WriteFailedText(kFileName));
+        return endstore::TellNotWritten(kFileName);
     return true;
 }
 

@@ -245,6 +245,7 @@ void CMainWindow::LoadDebugPlugins(bool buildMenu, bool openDebugger) {
         [](void* window) {
             auto* self = static_cast<CMainWindow*>(window);
             self->m_showDPSetting.SetShownPlugins(self->m_debugPlugins.GetOpenPluginIndices());
+            self->m_shownPluginsWritten = true;
             return self->m_showDPSetting.Save();
         },
         this);
@@ -252,9 +253,9 @@ void CMainWindow::LoadDebugPlugins(bool buildMenu, bool openDebugger) {
 
 void CMainWindow::UnloadDebugPlugins() {
     if (!m_debugPluginsLoaded) return;
+    // The end's walk wrote them already (or told why not): once is enough.
+    if (!m_shownPluginsWritten) endstore::SaveNow(m_shownPluginsStore);
     m_shownPluginsStore.Leave();
-    m_showDPSetting.SetShownPlugins(m_debugPlugins.GetOpenPluginIndices());
-    m_showDPSetting.Save();
     m_debugPlugins.CloseEveryPlugin();
 }
 
@@ -414,6 +415,11 @@ bool CMainWindow::PumpMessages() {
         // without a display nobody will.
         if (MachineStopped()) {
             common::TraceOutputLine("the script stopped after a fatal error; without a window the run ends");
+            // As the close that ends a stopped game in a window: every store is written.
+            if (m_running) {
+                m_running = false;
+                endstore::SaveAll();
+            }
             m_quit = true;
             m_exitCode = mainsystem::kExitFatalError;
             return false;
@@ -816,6 +822,7 @@ void CMainWindow::OnPlaced() {
         return;
     pw::Rect r;
     if (!pw::GetWindowRect(hwnd, r)) return;
+    const endstore::CEntry::CChange change(m_settingStore);
     m_seen = {true, r.left, r.top, m_clientSize.width, m_clientSize.height};
 }
 

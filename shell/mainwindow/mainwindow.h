@@ -391,6 +391,7 @@ private:
     // Last, so that they leave the end's list before anything they write goes.
     endstore::CEntry m_settingStore;       // once the window is made
     endstore::CEntry m_shownPluginsStore;  // while the debug plug-ins are loaded
+    bool m_shownPluginsWritten = false;    // by the end's walk
 };
 
 }  // namespace mainwindow

@@ -5,17 +5,13 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
-#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/endstores.h"
 
 namespace mainwindow {
 namespace {
 
 constexpr char kMagic[4] = {'T', 'W', 'S', '\0'};
 constexpr float kMinScale = 0.1f;  // 0x3DCCCCCD
-
-std::string Named(const char* before, const char* after) {
-    return common::Cp932(before) + CWindowSetting::kFileName + common::Cp932(after);
-}
 
 }  // namespace
 
@@ -111,9 +107,8 @@ bool CWindowSetting::Save() {
     // every other file keeps its old bytes, and the player should know why the window opens where
     // it does next time.
     if (m_saveData.IsNull() || !m_saveData->Save(kFileName, Serialize()))
-        return usernotice::Error(
-            Named("セーブファイル【 ", " 】\nの保存に失敗しました\n\n") +
-            common::Cp932("ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します"));
+        return endstore::TellNotWritten(
+            kFileName, common::Cp932("ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します"));
     return true;
 }
 

@@ -116,7 +116,8 @@ bool CFennoSoundEngine::Teardown() {
     // overwrite the player's file. Once saved they are the player's file: the destructor after a
     // finalise writes nothing again (twice, a save folder that refuses writes told it twice, the
     // second time after the window had gone).
-    const bool saved = SaveVolumes();
+    // Written as the end's walk writes it: a failure joins the end's one notice.
+    const bool saved = m_volumesStore.Joined() ? endstore::SaveNow(m_volumesStore) : SaveVolumes();
     m_volumesStore.Leave();
     m_volumesSetUp = false;
     m_initialised = false;

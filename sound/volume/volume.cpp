@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "foundation/common/codepage.h"
-#include "foundation/common/format.h"
-#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/endstores.h"
 #include "libraries/savedata/savedata.h"
 #include "sound/channel/soundchannel.h"
 #include "sound/engine/channelmanager.h"
@@ -24,10 +23,6 @@ struct SKeys {
 const SKeys& Keys() {
     static const SKeys keys;
     return keys;
-}
-
-void Notice(const char* utf8Format) {
-    usernotice::Error(common::FormatString(common::Cp932(utf8Format), CSoundVolumeManager::kSaveName));
 }
 
 }  // namespace
@@ -159,8 +154,7 @@ bool CSoundVolumeManager::ParseImage(const uint8_t* bytes, size_t size) {
 
 bool CSoundVolumeManager::Save() {
     if (savedata::WriteSaveFile(kSaveName, MakeImage())) return true;
-    Notice("セーブファイル【 %s 】\nの保存に失敗しました");
-    return false;
+    return endstore::TellNotWritten(kSaveName);
 }
 
 bool CSoundVolumeManager::Load() {

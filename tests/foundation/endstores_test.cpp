@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,6 +110,31 @@ TEST(EndStores, TheListMayChangeWhileItIsWalked) {
     // The inner walk (from c) writes a and late; the outer one goes on with late.
     EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "a", "late", "late"}));
     EXPECT_EQ(endstore::Names(), (std::vector<std::string>{"a", "late"}));
+}
+
+// The walk from another thread writes every store whose own lock it gets within the bound and
+// names the one a change holds; that store is written by the next walk once its change is done.
+TEST(EndStores, AWalkFromAnotherThreadPassesAStoreHeldByItsChange) {
+    std::vector<std::string> log;
+    SStore window{"window", &log}, marks{"marks", &log}, volumes{"volumes", &log};
+    window.Join(EOrder::kWindowSetting);
+    marks.Join(EOrder::kReadMarks);
+    volumes.Join(EOrder::kVolumes);
+    endstore::SWalk walk;
+    {
+        const CEntry::CChange change(marks.entry);
+        std::thread([&] { walk = endstore::SaveAllWithin(100); }).join();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"window", "volumes"}));
+    ASSERT_EQ(walk.writtenCount, 2);
+    ASSERT_EQ(walk.heldCount, 1);
+    EXPECT_STREQ(walk.held[0], "marks");
+    char line[200];
+    endstore::Describe(walk, line, sizeof line);
+    EXPECT_STREQ(line, "wrote window, volumes; not written, its change still under way past the bound: marks");
+    log.clear();
+    EXPECT_TRUE(endstore::SaveAll());
+    EXPECT_EQ(log, (std::vector<std::string>{"window", "marks", "volumes"}));
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/interface.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/thread/event.h"
 #include "foundation/thread/jobthread.h"
 #include "foundation/thread/thread.h"
 #include "foundation/thread/workerthread.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -192,7 +194,7 @@ TEST(FatalEndDeathTest, TheProcessEndsWithItsStatus) {
             std::this_thread::sleep_for(std::chrono::seconds(30));  // never pumps
         },
         testing::ExitedWithCode(fatalend::kExitStatus),
-        "the main thread did not end the game within 200 ms; the process ends without writing");
+        "the main thread did not end the game within 200 ms; the process ends without it");
     // A requested end, not taken, ends with the status asked for.
     EXPECT_EXIT(
         {
@@ -201,8 +203,36 @@ TEST(FatalEndDeathTest, TheProcessEndsWithItsStatus) {
             std::this_thread::sleep_for(std::chrono::seconds(30));  // never pumps
         },
         testing::ExitedWithCode(12),
-        "the main thread did not end the game within 200 ms; the process ends without writing the system data "
-        "\\(exit status 12\\)");
+        "the main thread did not end the game within 200 ms; the process ends without it "
+        "\\(exit status 12\\): it had no store to write");
+}
+
+// A main thread that stays in one long call no longer takes the player's data with it: the
+// backstop writes every store from its own thread, and names the one whose own lock the main
+// thread holds (its change under way) as not written.
+void StayInOneLongCallWithAStoreChanging() {
+    auto save = [](void*) {
+        platform::ErrorWrite("a store wrote\n");
+        return true;
+    };
+    endstore::CEntry marks;
+    endstore::CEntry changing;
+    endstore::CEntry volumes;
+    marks.Join("the read marks", endstore::EOrder::kReadMarks, save, nullptr);
+    changing.Join("the cursor settings", endstore::EOrder::kCursorSetting, save, nullptr);
+    volumes.Join("the volumes", endstore::EOrder::kVolumes, save, nullptr);
+    fatalend::InstallEnd(&RecordEnd);
+    const endstore::CEntry::CChange held(changing);
+    std::thread([] { fatalend::RequestEnd(12, 200); }).join();
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+TEST(FatalEndDeathTest, TheBackstopWritesEveryStoreItCan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StayInOneLongCallWithAStoreChanging(), testing::ExitedWithCode(12),
+                "a store wrote\na store wrote\nfatal: the main thread did not end the game within 200 ms; the "
+                "process ends without it \\(exit status 12\\): it wrote the read marks, the volumes; not written, "
+                "its change still under way past the bound: the cursor settings");
 }
 
 // The backstop ends the process whatever the main thread holds: here the locks of both standard

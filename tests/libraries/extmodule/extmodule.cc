@@ -1,8 +1,10 @@
 // A small extension module the binding tests load and call: plain C exports of every argument
 // and result kind a library function can declare.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
@@ -57,6 +59,10 @@ int32_t Callback(void*) { return 1; }
 // Stands for a reader that runs out of memory: what escapes a game's call must still end the
 // runner with its own status and notice.
 void Exhaust() { throw std::bad_alloc(); }
+
+// One library call that stays long whatever the machine's speed: the main thread inside it
+// outlasts every grace and backstop of the end.
+void Stall(int32_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); }
 
 void SetComponentSupplier(IInterface* supplier) { g_supplier = supplier; }
 IInterface* SuppliedComponent() { return g_supplier; }

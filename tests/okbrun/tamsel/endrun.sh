@@ -30,13 +30,13 @@ wait_until() {
   done
 }
 
-# wait_for_end WHAT: the run must end by itself within 60 s (else WHAT is told and it fails);
-# sets `status`.
+# wait_for_end WHAT: the run must end by itself within 60 s, or `end_limit` tenths of a second
+# (else WHAT is told and it fails); sets `status`.
 wait_for_end() {
   n=0
   while kill -0 "$pid" 2>/dev/null; do
     n=$((n + 1))
-    if [ $n -gt 600 ]; then echo "$1: still running after 60 s"; cat "$work/out.txt"; finish 1; fi
+    if [ $n -gt "${end_limit:-600}" ]; then echo "$1: still running after $((${end_limit:-600} / 10)) s"; cat "$work/out.txt"; finish 1; fi
     sleep 0.1
   done
   wait "$pid"

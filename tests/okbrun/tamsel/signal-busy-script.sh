@@ -24,7 +24,7 @@ signalled=$(date +%s%N)
 # The grace is 5 s; a run that ignores the signal is stopped and fails.
 wait_for_end "SIG$signal was ignored"
 ended=$(date +%s%N)
-check_end 12 "SIG$signal: the script did not stop within 5 s; the game ends without it, writing what a close writes (exit status 12)" "$@"
+check_end 12 "SIG$signal: the script did not stop within 5 s; the main thread is asked to end the game where the script next moves control (exit status 12)" "$@"
 elapsed=$(((ended - signalled) / 1000000))
 echo "ended ${elapsed} ms after the signal"
 if [ "$elapsed" -gt 6000 ]; then echo "not ended within the grace and 1 s"; failed=1; fi
