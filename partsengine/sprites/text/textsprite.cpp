@@ -7,6 +7,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/projection.h"
@@ -18,8 +19,6 @@ namespace {
 
 // Bytes of one highlight in the parts save image: start, count, red, green, blue.
 constexpr size_t kHighlightRecordSize = 20;
-// A text sprite's record holds no longer text.
-constexpr size_t kMaxStoredTextBytes = 1 << 20;
 constexpr int32_t kDefaultRubySize = 10;
 
 int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -308,21 +307,28 @@ void CTextSprite::CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSpr
 
 // ---- Records ---------------------------------------------------------------------------------
 
-namespace {
-
-// A stored text becomes a line sprite for each line break and tag and a glyph for each character:
-// past the bound it is refused, and below it costs the image's load budget in step.
-bool TakeTextRecords(const std::string& text) {
-    if (text.size() > kMaxStoredTextBytes) return false;
+int64_t StoredTextRecords(const std::string& text) {
+    if (text.size() > kMaxStoredTextBytes) return -1;
     int64_t splits = 1;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n' || (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{')) ++splits;
-    return TakePartsImageRecords(splits + static_cast<int64_t>(text.size() / 64));
+    return splits + static_cast<int64_t>(text.size() / 64);
 }
 
-}  // namespace
+bool IsStorableText(const std::string& text) {
+    const int64_t records = StoredTextRecords(text);
+    return records >= 0 && records <= kPartsImageMaxRecords;
+}
 
 bool CTextSprite::Save(fileimage::CFileImageMaker& out) {
+    // A record the load would refuse is not written: the save fails instead.
+    if (!IsStorableText(m_text)) {
+        common::TraceOutput(common::FormatString(
+            common::Cp932("テキストが長すぎるため保存できません（%d バイト、上限 %d バイト・%d 記録）\n"),
+            ToInt32(static_cast<int64_t>(std::min<size_t>(m_text.size(), INT32_MAX))),
+            static_cast<int32_t>(kMaxStoredTextBytes), static_cast<int32_t>(kPartsImageMaxRecords)));
+        return false;
+    }
     m_decoration.Save(out);
     m_rubyDecoration.Save(out);
     out.WriteBool(m_showLineBreaks);
@@ -373,7 +379,7 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in, b
         AddHighlight(v[0], v[1], v[2], v[3], v[4]);
     }
     std::string text;
-    if (!in.ReadString(text) || !TakeTextRecords(text)) return false;
+    if (!in.ReadString(text) || !IsStorableText(text) || !TakePartsImageRecords(StoredTextRecords(text))) return false;
     m_text = std::move(text);
     if (!in.ReadBool(m_tags) || !in.ReadBool(m_dashJoining)) return false;
     RebuildText();

@@ -17,6 +17,15 @@
 
 namespace partsengine {
 
+// A text sprite's record holds at most this many bytes of text.
+inline constexpr size_t kMaxStoredTextBytes = size_t{1} << 20;
+// What a stored text costs the load budget of a parts image (a line sprite for each line break
+// and tag, and a unit for every 64 bytes); -1 past kMaxStoredTextBytes, which is never stored.
+int64_t StoredTextRecords(const std::string& text);
+// The one rule both the record's writer and its reader keep: the text is within the byte bound
+// and its records within the whole budget of an image.
+bool IsStorableText(const std::string& text);
+
 // Registers the text sprite's kind with the low-level part (the parts engine's start calls it).
 bool RegisterTextSpriteKind();
 
