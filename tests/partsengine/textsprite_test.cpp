@@ -504,6 +504,8 @@ TEST_F(TextSpriteTest, LayoutsAgainKeepThePagesOfTheRunsTheyShareAndNoOthers) {
     EXPECT_EQ(s->GlyphPages().Size(), 6u);
 
     s->SetText(common::Cp932("ab"));
+    CDrawState state;
+    s->ApplyDrawState(state);
     EXPECT_EQ(Glyph(s, 0, 0).GetEngineSurface().Get(), page);
     EXPECT_EQ(s->GlyphPages().Size(), 1u);
 }

@@ -7,6 +7,7 @@
 // characters. The text sprite forwards the per-frame sprite calls to it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,13 +64,13 @@ public:
     using Places = std::unordered_map<ISurface*, CSurfacePackList::SPlace>;
 
     // The pages of the distinct surfaces (packed now when not kept); null when they cannot be
-    // packed, which is not kept.
-    const Places* Find(const std::vector<ISurface*>& distinct);
+    // packed, which is not kept. A holder of the result keeps the pages past the sweeps.
+    std::shared_ptr<const Places> Find(const std::vector<ISurface*>& distinct);
     // The dash piece kept for the kind (head 0, middle 1, tail 2), size and style; null when none.
     ISurface* FindDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property);
     void AddDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property,
                  common::CInterfacePtr<ISurface> piece);
-    // Drops the pages and pieces no build asked for since the last sweep.
+    // Drops the pages and pieces no build asked for since the last sweep and no line holds.
     void Sweep();
     size_t Size() const { return m_entries.size() + m_dashes.size(); }
 
@@ -89,7 +90,7 @@ private:
     struct SHash {
         size_t operator()(const std::vector<ISurface*>& surfaces) const;
     };
-    std::unordered_map<std::vector<ISurface*>, SEntry, SHash> m_entries;
+    std::unordered_map<std::vector<ISurface*>, std::shared_ptr<SEntry>, SHash> m_entries;
 };
 
 class CTextLineSprite;
@@ -128,6 +129,14 @@ public:
     // Glyph pages come from the cache and glyph bridges from the pool when they are given.
     void SetText(const std::string& text, const std::string& ruby, bool dashJoining, int32_t timePerCharacter,
                  int32_t& cursor, CGlyphPageCache* pages = nullptr, CGlyphBridgePool* bridges = nullptr);
+    // From the next SetText on, the text's glyphs are made only when a layout finds them inside the
+    // window and on the screen, and dropped when it no longer does: a long text costs what shows.
+    // Glyphs() then holds those of the characters from GlyphsFrom() on.
+    void MakeGlyphsWhenShown() { m_whenShown = true; }
+    bool IsMakingGlyphsWhenShown() const { return m_whenShown; }
+    size_t GlyphsFrom() const { return m_glyphFirst; }
+    // Every character's glyph, made or not.
+    size_t CountGlyphs() const { return m_whenShown ? m_sources.size() : m_glyphs.size(); }
     // A different style makes the run again.
     void SetDecoration(const CTextDecoration& decoration);
     void SetRubyDecoration(const CTextDecoration& decoration);
@@ -153,9 +162,9 @@ public:
     const CTextDecoration& GetDecoration() const { return m_decoration; }
     const CTextDecoration& GetRubyDecoration() const { return m_rubyDecoration; }
     // Sum of the glyph widths plus the character spacing between them.
-    int32_t GetTextWidth() const { return ListWidth(m_glyphs, m_decoration.characterSpacing); }
+    int32_t GetTextWidth() const { return m_textWidth; }
     // The larger of the style's line height and the tallest glyph.
-    int32_t GetTextHeight() const { return ListHeight(m_glyphs, m_decoration.property); }
+    int32_t GetTextHeight() const { return m_textHeight; }
     const Bridges& Glyphs() const { return m_glyphs; }
     const Bridges& RubyGlyphs() const { return m_rubyGlyphs; }
     const Bridges& HighlightBars() const { return m_bars; }
@@ -176,6 +185,12 @@ public:
     static int32_t ListHeight(const Bridges& list, const textsurface::CTextSurfaceProperty& property);
 
 private:
+    // A character's glyph picture (null for none), or a piece of a joined dash run.
+    struct SGlyphSource {
+        ISurface* surface = nullptr;
+        int32_t dash = -1;  // the piece's kind (head 0, middle 1, tail 2); -1 for a glyph
+    };
+
     std::unique_ptr<CSpriteSurface> NewBridge() const;
     // A bridge showing the surface: one from the pool when it has any.
     std::unique_ptr<CSpriteSurface> BridgeShowing(ISurface* surface, CGlyphBridgePool* bridges) const;
@@ -186,6 +201,17 @@ private:
     static void ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, const CDrawState& state,
                                 const SGlyphClip& clip, float factor);
     void Remake();
+    // The glyph pictures of the text kept for the layouts that make them, and the text's size.
+    void KeepGlyphSources(const std::string& text, bool dashJoining, CGlyphPageCache* pages);
+    void MeasureText();
+    int32_t SourceWidth(const SGlyphSource& source) const;
+    int32_t SourceHeight(const SGlyphSource& source) const;
+    // The characters [from, to) the layout shows, and the advance before the first.
+    void FindShown(const CDrawState& state, int32_t x, float bottom, int32_t ox, int32_t oy,
+                   const common::CRect& window, size_t& from, size_t& to, int64_t& advance) const;
+    // The glyphs of [from, to) made, those already made kept, the others dropped.
+    void MakeShown(size_t from, size_t to);
+    std::unique_ptr<CSpriteSurface> MakeGlyph(size_t index);
 
     std::string m_text;
     std::string m_ruby;
@@ -212,6 +238,22 @@ private:
     int32_t m_startTime = 0;
     int32_t m_endTime = 0;
     bool m_textureSuspend = false;
+    // The last texture option set, for glyphs made later; -1 before any.
+    int32_t m_textureOption = -1;
+    int32_t m_textWidth = 0;
+    int32_t m_textHeight = 0;
+
+    // Glyphs made when shown: each character's source.
+    bool m_whenShown = false;
+    std::vector<SGlyphSource> m_sources;
+    // Where the pictures lie in the glyph pages (the cache's, or the line's own), held.
+    std::shared_ptr<const CGlyphPageCache::Places> m_places;
+    // The dash pieces (head, middle, tail) the text's joined runs show; empty ones not made.
+    std::unique_ptr<std::array<common::CInterfacePtr<ISurface>, 3>> m_dashPieces;
+    // The character of m_glyphs[0].
+    size_t m_glyphFirst = 0;
+    // The bridges of the text's last lines, renewed for glyphs made before the pool is cleared.
+    CGlyphBridgePool* m_bridgePool = nullptr;
 };
 
 }  // namespace partsengine

@@ -46,7 +46,7 @@ std::vector<std::string> CTextSprite::SplitChunks(const std::string& text) const
     return partsengine::SplitChunks(text, m_tags, m_showLineBreaks);
 }
 
-void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
+STextBuildSettings CTextSprite::BuildSettings() {
     STextBuildSettings settings;
     settings.text = m_decoration;
     settings.ruby = m_rubyDecoration;
@@ -57,31 +57,71 @@ void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
     settings.tags = m_tags;
     settings.pages = &m_glyphPages;
     settings.bridges = &m_glyphBridges;
-    BuildTextLines(chunks, settings, m_lines);
+    return settings;
+}
+
+bool CTextSprite::SResume::Fits(const STextBuildSettings& s, bool lineBreaks) const {
+    return valid && settings.text == s.text && settings.ruby == s.ruby && settings.position == s.position &&
+           settings.timePerCharacter == s.timePerCharacter && settings.dashJoining == s.dashJoining &&
+           settings.textureSuspend == s.textureSuspend && settings.tags == s.tags && showLineBreaks == lineBreaks;
+}
+
+void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
+    BuildTextLines(chunks, BuildSettings(), m_lines);
     m_glyphBridges.Clear();
     m_glyphPages.Sweep();
+    m_resume.valid = false;
+}
+
+void CTextSprite::BuildFrom(bool resume) {
+    const STextBuildSettings settings = BuildSettings();
+    if (!resume || !m_resume.Fits(settings, m_showLineBreaks)) {
+        m_resume = SResume();
+        m_resume.state = STextBuildState(settings);
+    }
+    m_resume.valid = true;
+    m_resume.settings = settings;
+    m_resume.showLineBreaks = m_showLineBreaks;
+    // The lines made from the text after the resume point give their bridges to the new ones.
+    std::vector<std::unique_ptr<CTextLineSprite>> dropped;
+    const size_t keep = std::min(m_resume.lines, m_lines.size());
+    dropped.reserve(m_lines.size() - keep);
+    for (size_t i = keep; i < m_lines.size(); ++i) dropped.push_back(std::move(m_lines[i]));
+    m_lines.resize(keep);
+    m_glyphBridges.Fill(dropped);
+    dropped.clear();
+
+    std::vector<size_t> ends;
+    size_t unclosed = 0;
+    const std::string_view rest = std::string_view(m_text).substr(std::min(m_resume.offset, m_text.size()));
+    std::vector<std::string> chunks = partsengine::SplitChunks(rest, m_tags, m_showLineBreaks, ends, unclosed);
+    STextBuildState state = m_resume.state;
+    STextResumePoint point;
+    ContinueTextLines(chunks, settings, state, m_lines, &ends, unclosed, &point);
+    if (point.found) {
+        m_resume.offset += point.offset;
+        m_resume.lines = point.lines;
+        m_resume.state = std::move(point.state);
+    }
+    // The pool serves the glyphs the next layout makes, then goes.
+    m_glyphPages.Sweep();
+    m_changed = true;
 }
 
 void CTextSprite::SetText(const std::string& text) {
     if (text == m_text) return;
-    m_text.clear();
-    AddText(text);
+    m_text = text;
+    BuildFrom(false);
 }
 
 void CTextSprite::AddText(const std::string& text) {
-    m_glyphBridges.Fill(m_lines);
-    DeleteLines();
+    // Only the text after the last line feed the earlier build could start again from is made
+    // again: appends cost what they add and the row they end, not the whole text each time.
     m_text += text;
-    std::vector<std::string> chunks = SplitChunks(m_text);
-    BuildLines(chunks);
-    m_changed = true;
+    BuildFrom(true);
 }
 
-void CTextSprite::RebuildText() {
-    std::string text = std::move(m_text);
-    m_text.clear();
-    AddText(text);
-}
+void CTextSprite::RebuildText() { BuildFrom(false); }
 
 void CTextSprite::DeleteFirstLine() {
     const size_t lf = m_text.find('\n');
@@ -257,6 +297,7 @@ void CTextSprite::ApplyDrawState(CDrawState& state) {
     }
     m_shownWidth = ToInt32(shownW);
     m_shownHeight = ToInt32(shownH);
+    m_glyphBridges.Clear();
 }
 
 int32_t CTextSprite::GetWidth() {
