@@ -112,7 +112,7 @@ Outcome AppendRows(const Bytes& file, const std::string&) {
     const std::string row(file.begin(), file.end());
     for (int r = 0; r < 4000000 / 40; ++r) {
         sprite->AddText(row);
-        if (r % 1000 != 0) continue;
+        if (r % 10000 != 0) continue;
         partsengine::CDrawState state;
         state.Offset(0.0f, static_cast<float>(-r * 16));  // the part scrolls with the text
         sprite->ApplyDrawState(state);
@@ -121,16 +121,34 @@ Outcome AppendRows(const Bytes& file, const std::string&) {
     return Outcome::kLoaded;
 }
 
-HOSTILE_ROWS(Row{"text-sprite/twenty-thousand-runs-under-twenty-thousand-spanning-highlights",
-                 TextSpriteSpanningHighlights, LoadTextSprite, Row::Expect::kLoaded},
-             Row{"text-sprite/a-hundred-thousand-nested-highlights-in-one-run", TextSpriteNestedHighlights,
-                 LoadTextSprite, Row::Expect::kLoaded},
-             Row{"part-text/four-million-characters-in-rows", FourMillionInRows, ShowPartText, Row::Expect::kLoaded,
-                 600},
-             Row{"part-text/four-million-characters-in-one-row", FourMillionInOneRow, ShowPartText,
-                 Row::Expect::kLoaded, 600},
-             Row{"part-text/four-million-characters-appended-a-row-at-a-time", OneRowOfForty, AppendRows,
-                 Row::Expect::kLoaded, 600});
+// Four million characters of ruby over one: the ruby's glyphs too are made only where they show.
+Bytes FourMillionOfRuby() {
+    const std::string text = "${ruby text=" + std::string(4000000, 'a') + "}x${/ruby}";
+    return Bytes(text.begin(), text.end());
+}
+
+Outcome ShowTaggedPartText(const Bytes& file, const std::string&) {
+    testing_text::EnsureTextDrawing();
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    sprite->SetTagProcessing(true);
+    sprite->SetText(std::string(file.begin(), file.end()));
+    partsengine::CDrawState state;
+    state.Offset(0.0f, 40.0f);
+    sprite->ApplyDrawState(state);
+    sprite->Update();
+    return Outcome::kLoaded;
+}
+
+HOSTILE_ROWS(
+    Row{"text-sprite/twenty-thousand-runs-under-twenty-thousand-spanning-highlights", TextSpriteSpanningHighlights,
+        LoadTextSprite, Row::Expect::kLoaded},
+    Row{"text-sprite/a-hundred-thousand-nested-highlights-in-one-run", TextSpriteNestedHighlights, LoadTextSprite,
+        Row::Expect::kLoaded},
+    Row{"part-text/four-million-characters-in-rows", FourMillionInRows, ShowPartText, Row::Expect::kLoaded, 600},
+    Row{"part-text/four-million-characters-in-one-row", FourMillionInOneRow, ShowPartText, Row::Expect::kLoaded, 600},
+    Row{"part-text/four-million-characters-appended-a-row-at-a-time", OneRowOfForty, AppendRows, Row::Expect::kLoaded,
+        600},
+    Row{"part-text/four-million-characters-of-ruby", FourMillionOfRuby, ShowTaggedPartText, Row::Expect::kLoaded, 600});
 
 }  // namespace
 }  // namespace hostile

@@ -180,11 +180,8 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
     }
     m_glyphs.clear();
     m_rubyGlyphs.clear();
-    m_sources.clear();
-    m_sources.shrink_to_fit();
-    m_places.reset();
-    m_dashPieces.reset();
-    m_glyphFirst = 0;
+    m_shown.Clear();
+    m_rubyShown.Clear();
     if (text == kLineBreak) {
         m_text = text;
         m_ruby.clear();
@@ -192,11 +189,13 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
         return;
     }
     if (m_whenShown) {
-        KeepGlyphSources(text, dashJoining, pages);
+        KeepGlyphSources(text, dashJoining, pages, m_decoration.property, m_shown);
+        KeepGlyphSources(ruby, dashJoining, pages, m_rubyDecoration.property, m_rubyShown);
         m_bridgePool = bridges;
-    } else
+    } else {
         BuildGlyphs(text, m_glyphs, dashJoining, m_decoration.property, pages, bridges);
-    BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property, pages, bridges);
+        BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property, pages, bridges);
+    }
     m_text = text;
     m_ruby = ruby;
     m_dashJoining = dashJoining;
@@ -207,8 +206,16 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
     MeasureText();
 }
 
-void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining, CGlyphPageCache* pages) {
-    const textsurface::CTextSurfaceProperty& property = m_decoration.property;
+void CTextLineSprite::SShownGlyphs::Clear() {
+    sources.clear();
+    sources.shrink_to_fit();
+    places.reset();
+    dashPieces.reset();
+    first = 0;
+}
+
+void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining, CGlyphPageCache* pages,
+                                       const textsurface::CTextSurfaceProperty& property, SShownGlyphs& out) const {
     // The distinct pictures are held until the pages hold them.
     std::vector<common::CInterfacePtr<ISurface>> held;
     std::vector<ISurface*> distinct;
@@ -216,7 +223,7 @@ void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining
     constexpr int32_t kDashMark = -2;
     bool anyDash = false;
     std::string c;
-    m_sources.reserve(static_cast<size_t>(CountCharacters(text)));
+    out.sources.reserve(static_cast<size_t>(CountCharacters(text)));
     for (size_t i = 0; i < text.size();) {
         const auto b = static_cast<uint8_t>(text[i]);
         size_t n = 1;
@@ -234,7 +241,7 @@ void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining
         ISurface* s = surface.Get();
         const bool dash = dashJoining && c == kDash;
         anyDash = anyDash || dash;
-        m_sources.push_back({s, dash ? kDashMark : -1});
+        out.sources.push_back({s, dash ? kDashMark : -1});
         if (!s) continue;
         constexpr size_t kScanned = 32;
         bool added = false;
@@ -249,52 +256,53 @@ void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining
             held.push_back(std::move(surface));
         }
     }
-    if (m_sources.empty()) return;
+    if (out.sources.empty()) return;
     if (pages) {
-        m_places = pages->Find(distinct);
+        out.places = pages->Find(distinct);
     } else {
         auto own = std::make_shared<SOwnPages>(kGlyphPageSize);
         const auto factory = surfacefactory::GetSurfaceFactory();
         const auto graph = graph::GetGraph();
         if (own->pack.Pack(distinct, factory.Get(), graph.Get())) {
             own->places = own->pack.Places();
-            m_places = std::shared_ptr<const CGlyphPageCache::Places>(own, &own->places);
+            out.places = std::shared_ptr<const CGlyphPageCache::Places>(own, &own->places);
         }
     }
     // A run that cannot be packed shows nothing of it.
-    if (!m_places) {
-        m_sources.clear();
-        m_sources.shrink_to_fit();
+    if (!out.places) {
+        out.sources.clear();
+        out.sources.shrink_to_fit();
         return;
     }
-    for (SGlyphSource& source : m_sources)
-        if (source.surface && m_places->find(source.surface) == m_places->end()) source.surface = nullptr;
+    for (SGlyphSource& source : out.sources)
+        if (source.surface && out.places->find(source.surface) == out.places->end()) source.surface = nullptr;
     if (!anyDash) return;
 
     // Runs of two or more dashes become one bar cut into pieces of one dash's width.
     bool pieces[3] = {false, false, false};
-    for (size_t i = 0; i < m_sources.size();) {
-        if (m_sources[i].dash != kDashMark) {
+    for (size_t i = 0; i < out.sources.size();) {
+        if (out.sources[i].dash != kDashMark) {
             ++i;
             continue;
         }
         size_t run = 1;
-        while (i + run < m_sources.size() && m_sources[i + run].dash == kDashMark) ++run;
+        while (i + run < out.sources.size() && out.sources[i + run].dash == kDashMark) ++run;
         for (size_t k = 0; k < run; ++k) {
             const int32_t kind = run < 2 ? -1 : (k == 0 ? 0 : (k + 1 == run ? 2 : 1));
-            m_sources[i + k].dash = kind;
+            out.sources[i + k].dash = kind;
             if (kind >= 0) pieces[kind] = true;
         }
         i += run;
     }
+    // A dash is one of the text's style wide and high, in the ruby too.
     int32_t w = 0;
-    if (!textsurface::MeasureTextWidth(property, kDash, &w)) w = 0;
-    const int32_t h = property.GetTextHeight();
-    m_dashPieces = std::make_unique<std::array<common::CInterfacePtr<ISurface>, 3>>();
+    if (!textsurface::MeasureTextWidth(m_decoration.property, kDash, &w)) w = 0;
+    const int32_t h = m_decoration.property.GetTextHeight();
+    out.dashPieces = std::make_unique<std::array<common::CInterfacePtr<ISurface>, 3>>();
     for (int32_t kind = 0; kind < 3; ++kind) {
         if (!pieces[kind]) continue;
         if (ISurface* kept = pages ? pages->FindDash(kind, w, h, property) : nullptr) {
-            (*m_dashPieces)[static_cast<size_t>(kind)] = common::CInterfacePtr<ISurface>(kept, true);
+            (*out.dashPieces)[static_cast<size_t>(kind)] = common::CInterfacePtr<ISurface>(kept, true);
             continue;
         }
         CSpriteSurface piece;
@@ -307,18 +315,18 @@ void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining
         else
             made = piece.CreateDashSurfaceMiddle(w, h);
         if (!made) continue;
-        (*m_dashPieces)[static_cast<size_t>(kind)] = piece.GetEngineSurface();
+        (*out.dashPieces)[static_cast<size_t>(kind)] = piece.GetEngineSurface();
         if (pages) pages->AddDash(kind, w, h, property, piece.GetEngineSurface());
     }
 }
 
-int32_t CTextLineSprite::SourceWidth(const SGlyphSource& source) const {
-    ISurface* s = source.dash >= 0 ? (*m_dashPieces)[static_cast<size_t>(source.dash)].Get() : source.surface;
+int32_t CTextLineSprite::SourceWidth(const SShownGlyphs& list, const SGlyphSource& source) {
+    ISurface* s = source.dash >= 0 ? (*list.dashPieces)[static_cast<size_t>(source.dash)].Get() : source.surface;
     return s ? s->GetWidth() : 0;
 }
 
-int32_t CTextLineSprite::SourceHeight(const SGlyphSource& source) const {
-    ISurface* s = source.dash >= 0 ? (*m_dashPieces)[static_cast<size_t>(source.dash)].Get() : source.surface;
+int32_t CTextLineSprite::SourceHeight(const SShownGlyphs& list, const SGlyphSource& source) {
+    ISurface* s = source.dash >= 0 ? (*list.dashPieces)[static_cast<size_t>(source.dash)].Get() : source.surface;
     return s ? s->GetHeight() : 0;
 }
 
@@ -326,31 +334,36 @@ void CTextLineSprite::MeasureText() {
     if (!m_whenShown || IsLineBreak()) {
         m_textWidth = ListWidth(m_glyphs, m_decoration.characterSpacing);
         m_textHeight = ListHeight(m_glyphs, m_decoration.property);
+        m_rubyWidth = ListWidth(m_rubyGlyphs, m_rubyDecoration.characterSpacing);
         return;
     }
-    int64_t width = int64_t{m_decoration.characterSpacing} * (static_cast<int64_t>(m_sources.size()) - 1);
+    int64_t width = int64_t{m_decoration.characterSpacing} * (static_cast<int64_t>(m_shown.sources.size()) - 1);
     int32_t height = m_decoration.property.GetTextHeight();
-    for (const SGlyphSource& source : m_sources) {
-        width += SourceWidth(source);
-        height = std::max(height, SourceHeight(source));
+    for (const SGlyphSource& source : m_shown.sources) {
+        width += SourceWidth(m_shown, source);
+        height = std::max(height, SourceHeight(m_shown, source));
     }
     m_textWidth = TextLineToInt32(width);
     m_textHeight = height;
+    int64_t rubyWidth =
+        int64_t{m_rubyDecoration.characterSpacing} * (static_cast<int64_t>(m_rubyShown.sources.size()) - 1);
+    for (const SGlyphSource& source : m_rubyShown.sources) rubyWidth += SourceWidth(m_rubyShown, source);
+    m_rubyWidth = TextLineToInt32(rubyWidth);
 }
 
-std::unique_ptr<CSpriteSurface> CTextLineSprite::MakeGlyph(size_t index) {
-    const SGlyphSource& source = m_sources[index];
+std::unique_ptr<CSpriteSurface> CTextLineSprite::MakeGlyph(const SShownGlyphs& shown, size_t index,
+                                                           const textsurface::CTextSurfaceProperty& property) {
+    const SGlyphSource& source = shown.sources[index];
     std::unique_ptr<CSpriteSurface> glyph;
     if (source.dash >= 0) {
         // The bridges of a piece share its picture (a write copies it first).
-        if (ISurface* piece = (*m_dashPieces)[static_cast<size_t>(source.dash)].Get()) {
+        if (ISurface* piece = (*shown.dashPieces)[static_cast<size_t>(source.dash)].Get())
             glyph = BridgeShowing(piece, m_bridgePool);
-        } else {
+        else
             glyph = NewBridge();
-        }
-        glyph->TextProperty() = m_decoration.property;
+        glyph->TextProperty() = property;
     } else if (ISurface* s = source.surface) {
-        const CSurfacePackList::SPlace& place = m_places->at(s);
+        const CSurfacePackList::SPlace& place = shown.places->at(s);
         glyph = BridgeShowing(place.page->pageSurface.Get(), m_bridgePool);
         glyph->SetArea(common::CRect(place.position, common::CSize(s->GetWidth(), s->GetHeight())));
     } else {
@@ -379,6 +392,7 @@ void CTextLineSprite::SetRubyDecoration(const CTextDecoration& decoration) {
     if (decoration == m_rubyDecoration) return;
     m_rubyDecoration = decoration;
     Remake();
+    MeasureText();
 }
 
 void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool dashJoining,
@@ -562,7 +576,7 @@ void CTextLineSprite::FindShown(const CDrawState& state, int32_t x, float bottom
                                 const common::CRect& window, size_t& from, size_t& to, int64_t& advance) const {
     from = to = 0;
     advance = 0;
-    const size_t count = m_sources.size();
+    const size_t count = m_shown.sources.size();
     if (count == 0) return;
     const int32_t spacing = m_decoration.characterSpacing;
     const float lineTop = bottom - static_cast<float>(m_textHeight);
@@ -585,7 +599,7 @@ void CTextLineSprite::FindShown(const CDrawState& state, int32_t x, float bottom
         float blockLeft = INFINITY, blockRight = -INFINITY, blockTop = INFINITY, blockBottom = -INFINITY;
         bool inWindow = false;
         for (size_t i = begin; i < end; ++i) {
-            const int32_t gw = SourceWidth(m_sources[i]), gh = SourceHeight(m_sources[i]);
+            const int32_t gw = SourceWidth(m_shown, m_shown.sources[i]), gh = SourceHeight(m_shown, m_shown.sources[i]);
             const float left = static_cast<float>(x + pen);
             pen += int64_t{gw} + spacing;
             if (gw < 1 || gh < 1) continue;
@@ -611,19 +625,61 @@ void CTextLineSprite::FindShown(const CDrawState& state, int32_t x, float bottom
     }
 }
 
-void CTextLineSprite::MakeShown(size_t from, size_t to) {
-    if (from == m_glyphFirst && to - from == m_glyphs.size()) return;
-    Bridges shown;
-    shown.reserve(to - from);
-    const size_t madeEnd = m_glyphFirst + m_glyphs.size();
-    for (size_t i = from; i < to; ++i) {
-        if (i >= m_glyphFirst && i < madeEnd && m_glyphs[i - m_glyphFirst])
-            shown.push_back(std::move(m_glyphs[i - m_glyphFirst]));
-        else
-            shown.push_back(MakeGlyph(i));
+void CTextLineSprite::FindRubyShown(const CDrawState& state, float& left, float bottom, int32_t ox, int32_t oy,
+                                    const common::CRect& window, size_t& from, size_t& to) const {
+    from = to = 0;
+    const size_t count = m_rubyShown.sources.size();
+    const int32_t spacing = m_rubyDecoration.characterSpacing;
+    constexpr size_t kBlock = 64;
+    bool found = false;
+    float pen = left, firstLeft = left;
+    for (size_t begin = 0; begin < count; begin += kBlock) {
+        const size_t end = std::min(count, begin + kBlock);
+        const float blockStart = pen;
+        float blockLeft = INFINITY, blockRight = -INFINITY, blockTop = INFINITY, blockBottom = -INFINITY;
+        bool inWindow = false;
+        for (size_t i = begin; i < end; ++i) {
+            const int32_t gw = SourceWidth(m_rubyShown, m_rubyShown.sources[i]);
+            const int32_t gh = SourceHeight(m_rubyShown, m_rubyShown.sources[i]);
+            const float at = pen;
+            pen += static_cast<float>(int64_t{gw} + spacing);
+            if (gw < 1 || gh < 1) continue;
+            float gl = 0, gt = 0, gr = 0, gb = 0;
+            if (!DrawnRect(at, bottom - static_cast<float>(gh), static_cast<float>(gw), static_cast<float>(gh), ox, oy,
+                           window, gl, gt, gr, gb))
+                continue;
+            inWindow = true;
+            blockLeft = std::min(blockLeft, gl);
+            blockRight = std::max(blockRight, gr);
+            blockTop = std::min(blockTop, gt);
+            blockBottom = std::max(blockBottom, gb);
+        }
+        if (inWindow && ReachesScreen(state, blockLeft, blockTop, blockRight, blockBottom)) {
+            if (!found) {
+                from = begin;
+                firstLeft = blockStart;
+                found = true;
+            }
+            to = end;
+        }
     }
-    m_glyphs = std::move(shown);
-    m_glyphFirst = from;
+    left = firstLeft;
+}
+
+void CTextLineSprite::MakeShown(Bridges& list, SShownGlyphs& shown, size_t from, size_t to,
+                                const textsurface::CTextSurfaceProperty& property) {
+    if (from == shown.first && to - from == list.size()) return;
+    Bridges made;
+    made.reserve(to - from);
+    const size_t madeEnd = shown.first + list.size();
+    for (size_t i = from; i < to; ++i) {
+        if (i >= shown.first && i < madeEnd && list[i - shown.first])
+            made.push_back(std::move(list[i - shown.first]));
+        else
+            made.push_back(MakeGlyph(shown, i, property));
+    }
+    list = std::move(made);
+    shown.first = from;
 }
 
 void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy,
@@ -639,11 +695,11 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
     size_t from = 0, to = m_glyphs.size();
     if (m_whenShown) {
         FindShown(state, x, bottom, ox, oy, window, from, to, advance);
-        MakeShown(from, to);
+        MakeShown(m_glyphs, m_shown, from, to, m_decoration.property);
         // Characters reveal in order: the last one shown means all are.
-        if (!m_sources.empty())
+        if (!m_shown.sources.empty())
             allShown = RevealFactor(m_timePerCharacter, m_startTime, m_timePerCharacter,
-                                    static_cast<int32_t>(m_sources.size() - 1), elapsed) >= 1.0f;
+                                    static_cast<int32_t>(m_shown.sources.size() - 1), elapsed) >= 1.0f;
     }
     const std::vector<int32_t> records = FirstRecords(m_highlights, from, to);
     // The surfaces kept from the last layout by key, and those this one makes.
@@ -696,15 +752,19 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
 
 void CTextLineSprite::LayoutRuby(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy,
                                  const common::CRect& window, int32_t elapsed) {
-    if (m_rubyGlyphs.empty()) return;
+    if (m_whenShown ? m_rubyShown.sources.empty() : m_rubyGlyphs.empty()) return;
     const double step = static_cast<double>(int64_t{m_endTime} - m_startTime) / CountCharacters(m_ruby);
     const int32_t textWidth = GetTextWidth();
-    const int32_t rubyWidth = ListWidth(m_rubyGlyphs, m_rubyDecoration.characterSpacing);
-    float left = static_cast<float>(x + (static_cast<double>(textWidth) - rubyWidth) * 0.5);
+    float left = static_cast<float>(x + (static_cast<double>(textWidth) - m_rubyWidth) * 0.5);
     const float bottom = static_cast<float>(int64_t{y} - m_rubyDecoration.lineSpacing);
+    size_t from = 0, to = m_rubyGlyphs.size();
+    if (m_whenShown) {
+        FindRubyShown(state, left, bottom, ox, oy, window, from, to);
+        MakeShown(m_rubyGlyphs, m_rubyShown, from, to, m_rubyDecoration.property);
+    }
     CDrawState work = state;
-    for (size_t i = 0; i < m_rubyGlyphs.size(); ++i) {
-        CSpriteSurface& glyph = *m_rubyGlyphs[i];
+    for (size_t i = from; i < to; ++i) {
+        CSpriteSurface& glyph = *m_rubyGlyphs[i - from];
         const int32_t gw = glyph.GetWidth(), gh = glyph.GetHeight();
         const SGlyphClip clip = ClipToWindow(gw, gh, left, bottom - static_cast<float>(gh), ox, oy, window);
         left += static_cast<float>(int64_t{gw} + m_rubyDecoration.characterSpacing);

@@ -134,9 +134,9 @@ public:
     // Glyphs() then holds those of the characters from GlyphsFrom() on.
     void MakeGlyphsWhenShown() { m_whenShown = true; }
     bool IsMakingGlyphsWhenShown() const { return m_whenShown; }
-    size_t GlyphsFrom() const { return m_glyphFirst; }
+    size_t GlyphsFrom() const { return m_shown.first; }
     // Every character's glyph, made or not.
-    size_t CountGlyphs() const { return m_whenShown ? m_sources.size() : m_glyphs.size(); }
+    size_t CountGlyphs() const { return m_whenShown ? m_shown.sources.size() : m_glyphs.size(); }
     // A different style makes the run again.
     void SetDecoration(const CTextDecoration& decoration);
     void SetRubyDecoration(const CTextDecoration& decoration);
@@ -190,6 +190,16 @@ private:
         ISurface* surface = nullptr;
         int32_t dash = -1;  // the piece's kind (head 0, middle 1, tail 2); -1 for a glyph
     };
+    // A glyph list made when shown: each character's source, where the pictures lie in the glyph
+    // pages (the cache's, or the line's own; held), the dash pieces its joined runs show (empty
+    // ones not made), and the character of the list's first glyph made.
+    struct SShownGlyphs {
+        std::vector<SGlyphSource> sources;
+        std::shared_ptr<const CGlyphPageCache::Places> places;
+        std::unique_ptr<std::array<common::CInterfacePtr<ISurface>, 3>> dashPieces;
+        size_t first = 0;
+        void Clear();
+    };
 
     std::unique_ptr<CSpriteSurface> NewBridge() const;
     // A bridge showing the surface: one from the pool when it has any.
@@ -202,16 +212,22 @@ private:
                                 const SGlyphClip& clip, float factor);
     void Remake();
     // The glyph pictures of the text kept for the layouts that make them, and the text's size.
-    void KeepGlyphSources(const std::string& text, bool dashJoining, CGlyphPageCache* pages);
+    void KeepGlyphSources(const std::string& text, bool dashJoining, CGlyphPageCache* pages,
+                          const textsurface::CTextSurfaceProperty& property, SShownGlyphs& out) const;
     void MeasureText();
-    int32_t SourceWidth(const SGlyphSource& source) const;
-    int32_t SourceHeight(const SGlyphSource& source) const;
-    // The characters [from, to) the layout shows, and the advance before the first.
+    static int32_t SourceWidth(const SShownGlyphs& list, const SGlyphSource& source);
+    static int32_t SourceHeight(const SShownGlyphs& list, const SGlyphSource& source);
+    // The characters [from, to) of the text the layout shows, and the advance before the first.
     void FindShown(const CDrawState& state, int32_t x, float bottom, int32_t ox, int32_t oy,
                    const common::CRect& window, size_t& from, size_t& to, int64_t& advance) const;
+    // The same for the ruby laid out from `left`, which becomes the left of the first shown.
+    void FindRubyShown(const CDrawState& state, float& left, float bottom, int32_t ox, int32_t oy,
+                       const common::CRect& window, size_t& from, size_t& to) const;
     // The glyphs of [from, to) made, those already made kept, the others dropped.
-    void MakeShown(size_t from, size_t to);
-    std::unique_ptr<CSpriteSurface> MakeGlyph(size_t index);
+    void MakeShown(Bridges& list, SShownGlyphs& shown, size_t from, size_t to,
+                   const textsurface::CTextSurfaceProperty& property);
+    std::unique_ptr<CSpriteSurface> MakeGlyph(const SShownGlyphs& shown, size_t index,
+                                              const textsurface::CTextSurfaceProperty& property);
 
     std::string m_text;
     std::string m_ruby;
@@ -243,15 +259,11 @@ private:
     int32_t m_textWidth = 0;
     int32_t m_textHeight = 0;
 
-    // Glyphs made when shown: each character's source.
+    // Glyphs made when shown, of the text and of the ruby.
     bool m_whenShown = false;
-    std::vector<SGlyphSource> m_sources;
-    // Where the pictures lie in the glyph pages (the cache's, or the line's own), held.
-    std::shared_ptr<const CGlyphPageCache::Places> m_places;
-    // The dash pieces (head, middle, tail) the text's joined runs show; empty ones not made.
-    std::unique_ptr<std::array<common::CInterfacePtr<ISurface>, 3>> m_dashPieces;
-    // The character of m_glyphs[0].
-    size_t m_glyphFirst = 0;
+    SShownGlyphs m_shown;
+    SShownGlyphs m_rubyShown;
+    int32_t m_rubyWidth = 0;
     // The bridges of the text's last lines, renewed for glyphs made before the pool is cleared.
     CGlyphBridgePool* m_bridgePool = nullptr;
 };
