@@ -158,7 +158,23 @@ void CGlyphPageCache::AddDash(int32_t kind, int32_t w, int32_t h, const textsurf
     if (piece.IsValid()) m_dashes.push_back({kind, w, h, property, std::move(piece), true});
 }
 
+ISurface* CGlyphPageCache::GlyphOf(const std::string& character, const textsurface::CTextSurfaceProperty& property) {
+    auto style = std::find_if(m_glyphsByStyle.begin(), m_glyphsByStyle.end(),
+                              [&](const SStyleGlyphs& s) { return s.property == property; });
+    if (style == m_glyphsByStyle.end()) {
+        m_glyphsByStyle.push_back({property, {}});
+        style = m_glyphsByStyle.end() - 1;
+    }
+    uint16_t code = 0;
+    for (const char b : character) code = static_cast<uint16_t>(code << 8 | static_cast<uint8_t>(b));
+    auto it = style->glyphs.find(code);
+    if (it == style->glyphs.end())
+        it = style->glyphs.emplace(code, textsurface::GetTextSurface(character, property)).first;
+    return it->second.Get();
+}
+
 void CGlyphPageCache::Sweep() {
+    m_glyphsByStyle.clear();
     std::erase_if(m_dashes, [](SDash& dash) { return !std::exchange(dash.used, false); });
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         // Lines kept from an earlier build still show pages of theirs.
@@ -237,8 +253,15 @@ void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining
         }
         c.assign(text, i, n);
         i += n;
-        common::CInterfacePtr<ISurface> surface = textsurface::GetTextSurface(c, property);
-        ISurface* s = surface.Get();
+        // With a cache, each distinct character is asked of the text-surface cache once a build.
+        common::CInterfacePtr<ISurface> surface;
+        ISurface* s = nullptr;
+        if (pages) {
+            s = pages->GlyphOf(c, property);
+        } else {
+            surface = textsurface::GetTextSurface(c, property);
+            s = surface.Get();
+        }
         const bool dash = dashJoining && c == kDash;
         anyDash = anyDash || dash;
         out.sources.push_back({s, dash ? kDashMark : -1});
@@ -253,7 +276,7 @@ void CTextLineSprite::KeepGlyphSources(const std::string& text, bool dashJoining
         }
         if (added) {
             distinct.push_back(s);
-            held.push_back(std::move(surface));
+            if (surface.IsValid()) held.push_back(std::move(surface));
         }
     }
     if (out.sources.empty()) return;

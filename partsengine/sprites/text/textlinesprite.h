@@ -70,7 +70,11 @@ public:
     ISurface* FindDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property);
     void AddDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property,
                  common::CInterfacePtr<ISurface> piece);
-    // Drops the pages and pieces no build asked for since the last sweep and no line holds.
+    // The glyph picture of a character in a style (null when it cannot be drawn), asked of the
+    // text-surface cache once per build and held until the sweep.
+    ISurface* GlyphOf(const std::string& character, const textsurface::CTextSurfaceProperty& property);
+    // Drops the pages and pieces no build asked for since the last sweep and no line holds, and
+    // the glyph pictures asked for.
     void Sweep();
     size_t Size() const { return m_entries.size() + m_dashes.size(); }
 
@@ -82,6 +86,11 @@ private:
         bool used = true;
     };
     std::vector<SDash> m_dashes;
+    struct SStyleGlyphs {
+        textsurface::CTextSurfaceProperty property;
+        std::unordered_map<uint16_t, common::CInterfacePtr<ISurface>> glyphs;
+    };
+    std::vector<SStyleGlyphs> m_glyphsByStyle;
     struct SEntry {
         std::unique_ptr<CSurfacePackList> pack;
         Places places;
