@@ -132,14 +132,19 @@ void BM_TextSprite400(benchmark::State& state) {
     sprite->AddHighlight(10, 30, 0, 0, 160);
     sprite->SetText(common::Cp932(TaggedText()));
     sprite->AdvanceTime(1000000);  // everything revealed
+    partsengine::CDrawState root;
+    root.Offset(40.0f, 40.0f);
+    {
+        // Glyphs are made by the layout that shows them.
+        partsengine::CDrawState s = root;
+        sprite->ApplyDrawState(s);
+    }
     size_t glyphs = 0;
     for (const auto& line : sprite->Lines()) glyphs += line->Glyphs().size() + line->RubyGlyphs().size();
     if (glyphs < kTextCharacters) {
         state.SkipWithError("the text made too few glyphs (no gothic font?)");
         return;
     }
-    partsengine::CDrawState root;
-    root.Offset(40.0f, 40.0f);
     for (auto _ : state) {
         if (rebuild) sprite->RebuildText();
         partsengine::CDrawState s = root;
