@@ -29,6 +29,7 @@ PAIRS = [
     ("500-part frame / glm", "BM_PartsFrame500", "BM_GlmPartsFrame500", 5.0, None),
     ("CInterfacePtr::Get / shared_mutex holder", "BM_InterfacePtrGet", "BM_SharedMutexHolderGet", 0.3, None),
     ("400 text sprites re-laid out / HarfBuzz", "BM_TextSprite400/rebuild:1", "BM_HarfBuzzShape400", 12.0, None),
+    ("1 MB part text laid out / HarfBuzz", "BM_PartTextLayout1MB", "BM_HarfBuzzShape1MB", 3.0, None),
     ("star fill / cairo", "BM_RasterShape/shape:0", "BM_CairoShape/shape:0", 5.0, None),
     ("mitred polyline / cairo", "BM_RasterShape/shape:2", "BM_CairoShape/shape:2", 3.0, None),
     ("40 construction steps / cairo", "BM_ConstructionOnWorker/real_time", "BM_CairoConstruction", 2.5, None),

@@ -4,6 +4,10 @@
 // already built text (placing, revealing and queueing the glyphs). HarfBuzz shaping the same
 // rows, tags stripped, in the same gothic face is the yardstick. Target: 1 ms or less.
 //
+// A part's long text: 1 MB of rows (Japanese and Latin, as a part's text set by the script)
+// laid out from its source and one frame drawn with the part at the top of a 1280 x 720 screen,
+// beside HarfBuzz shaping every row of the same text. Target: 3 times HarfBuzz or less.
+//
 // Alpha scaling: MultiplyAlpha over a 1280 x 720 sprite, beside pixman's IN_REVERSE of a solid
 // alpha over the same size.
 //
@@ -128,14 +132,19 @@ void BM_TextSprite400(benchmark::State& state) {
     sprite->AddHighlight(10, 30, 0, 0, 160);
     sprite->SetText(common::Cp932(TaggedText()));
     sprite->AdvanceTime(1000000);  // everything revealed
+    partsengine::CDrawState root;
+    root.Offset(40.0f, 40.0f);
+    {
+        // Glyphs are made by the layout that shows them.
+        partsengine::CDrawState s = root;
+        sprite->ApplyDrawState(s);
+    }
     size_t glyphs = 0;
     for (const auto& line : sprite->Lines()) glyphs += line->Glyphs().size() + line->RubyGlyphs().size();
     if (glyphs < kTextCharacters) {
         state.SkipWithError("the text made too few glyphs (no gothic font?)");
         return;
     }
-    partsengine::CDrawState root;
-    root.Offset(40.0f, 40.0f);
     for (auto _ : state) {
         if (rebuild) sprite->RebuildText();
         partsengine::CDrawState s = root;
@@ -152,9 +161,8 @@ void BM_TextSprite400(benchmark::State& state) {
 BENCHMARK(BM_TextSprite400)->ArgNames({"rebuild"})->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 #ifdef TAMSEL_HAVE_HARFBUZZ
-// Yardstick: the same rows and ruby shaped by HarfBuzz (no drawing, no packing) in the face the
-// gothic name matches.
-void BM_HarfBuzzShape400(benchmark::State& state) {
+// The file of the face the gothic name matches; empty without one.
+std::string GothicFontPath() {
     std::string path;
     if (FcInit()) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
@@ -168,6 +176,13 @@ void BM_HarfBuzzShape400(benchmark::State& state) {
         if (match) FcPatternDestroy(match);
         FcPatternDestroy(pattern);
     }
+    return path;
+}
+
+// Yardstick: the same rows and ruby shaped by HarfBuzz (no drawing, no packing) in the face the
+// gothic name matches.
+void BM_HarfBuzzShape400(benchmark::State& state) {
+    const std::string path = GothicFontPath();
     if (path.empty()) {
         state.SkipWithError("no gothic font");
         return;
@@ -201,6 +216,83 @@ void BM_HarfBuzzShape400(benchmark::State& state) {
     hb_blob_destroy(blob);
 }
 BENCHMARK(BM_HarfBuzzShape400)->Unit(benchmark::kMicrosecond);
+#endif
+
+// The rows of a part's long text (UTF-8): one row repeated to about a megabyte once in cp932.
+constexpr char kLongRow[] = "長い文章の一行です。Part text row, shaped and laid out once.\n";
+
+std::string LongText() {
+    std::string text;
+    const size_t rowBytes = common::Cp932(kLongRow).size();
+    for (size_t bytes = 0; bytes < (size_t{1} << 20); bytes += rowBytes) text += kLongRow;
+    return text;
+}
+
+void BM_PartTextLayout1MB(benchmark::State& state) {
+    CTextBench bench;
+    if (!bench.headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    const std::string text = common::Cp932(LongText());
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    sprite->SetTextProperty(Style(24));
+    sprite->SetText(text);
+    for (auto _ : state) {
+        sprite->RebuildText();
+        partsengine::CDrawState s;
+        sprite->ApplyDrawState(s);
+        quabbit::ClearFrameList();
+        sprite->Update();
+        benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+    }
+    if (quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().empty())
+        state.SkipWithError("nothing was drawn (no gothic font?)");
+    state.counters["lines"] = static_cast<double>(sprite->Lines().size());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_PartTextLayout1MB)->Unit(benchmark::kMillisecond);
+
+#ifdef TAMSEL_HAVE_HARFBUZZ
+// Yardstick: every row of the same text shaped by HarfBuzz in the gothic face.
+void BM_HarfBuzzShape1MB(benchmark::State& state) {
+    const std::string path = GothicFontPath();
+    if (path.empty()) {
+        state.SkipWithError("no gothic font");
+        return;
+    }
+    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_font_set_scale(font, 24 * 64, 24 * 64);
+    hb_buffer_t* buffer = hb_buffer_create();
+    const std::string text = LongText();
+    for (auto _ : state) {
+        int64_t advance = 0;
+        for (size_t begin = 0; begin < text.size();) {
+            size_t end = text.find('\n', begin);
+            if (end == std::string::npos) end = text.size();
+            hb_buffer_reset(buffer);
+            hb_buffer_add_utf8(buffer, text.data() + begin, static_cast<int>(end - begin), 0,
+                               static_cast<int>(end - begin));
+            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
+            hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
+            hb_shape(font, buffer, nullptr, 0);
+            unsigned int n = 0;
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+            for (unsigned int i = 0; i < n; ++i) advance += pos[i].x_advance;
+            begin = end + 1;
+        }
+        benchmark::DoNotOptimize(advance);
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(common::Cp932(text).size()));
+}
+BENCHMARK(BM_HarfBuzzShape1MB)->Unit(benchmark::kMillisecond);
 #endif
 
 // range(0): 1 = 1 MB of unclosed "${", 0 = 1 MB of the tagged paragraphs.

@@ -3,7 +3,8 @@
 // dash runs, layout through a window, highlights and hit tests. Byte 0 holds the switches (bit 0
 // tags, 1 line breaks shown, 2 dash joining, 3 a window), byte 1 the font size, the rest is the
 // text. The chunks, less the spaces shown before line breaks, give back the text but for a lead
-// byte at its very end, and short texts split as a plain scan splits them.
+// byte at its very end, and short texts split as a plain scan splits them. The text appended in
+// pieces makes the lines setting it whole makes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -124,5 +125,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sprite->ApplyDrawState(state);
     sprite->HitTest(5, 5, state, true);
     sprite->Update();
+
+    // The same text appended in pieces (cut anywhere) makes the same lines.
+    common::CInterfacePtr<CTextSprite> appended(new CTextSprite());
+    appended->SetTextProperty(style);
+    appended->SetRubyProperty(ruby);
+    appended->SetTagProcessing(tags);
+    appended->SetShowLineBreaks(breaks);
+    appended->SetDashJoining((flags & 4) != 0);
+    appended->SetTimePerCharacter(flags >> 4);
+    const size_t step = 1 + data[1] % 7;
+    for (size_t at = 0; at < text.size(); at += step) {
+        appended->AddText(text.substr(at, step));
+        if (at % 3 == 0) appended->ApplyDrawState(state);
+    }
+    if (appended->Lines().size() != sprite->Lines().size()) __builtin_trap();
+    for (size_t i = 0; i < sprite->Lines().size(); ++i) {
+        const CTextLineSprite& a = *appended->Lines()[i];
+        const CTextLineSprite& b = *sprite->Lines()[i];
+        if (a.GetText() != b.GetText() || a.GetRuby() != b.GetRuby() || a.GetDecoration() != b.GetDecoration() ||
+            a.GetAlignment() != b.GetAlignment() || a.GetStartTime() != b.GetStartTime() ||
+            a.GetEndTime() != b.GetEndTime())
+            __builtin_trap();
+    }
     return 0;
 }

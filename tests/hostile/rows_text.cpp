@@ -1,9 +1,12 @@
 // The text sprite's record as a parts image holds it: a text of many runs and many highlights,
-// loaded and laid out once, with glyph pictures.
+// loaded and laid out once, with glyph pictures. And a part's text of four million characters,
+// set or appended, laid out and drawn.
 #include <string>
 
 #include "foundation/common/interfaceptr.h"
+#include "foundation/common/values.h"
 #include "foundation/fileimage/fileimage.h"
+#include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/sprite.h"
 #include "partsengine/sprites/text/textsprite.h"
@@ -52,10 +55,100 @@ Outcome LoadTextSprite(const Bytes& file, const std::string&) {
     return Outcome::kLoaded;
 }
 
-HOSTILE_ROWS(Row{"text-sprite/twenty-thousand-runs-under-twenty-thousand-spanning-highlights",
-                 TextSpriteSpanningHighlights, LoadTextSprite, Row::Expect::kLoaded},
-             Row{"text-sprite/a-hundred-thousand-nested-highlights-in-one-run", TextSpriteNestedHighlights,
-                 LoadTextSprite, Row::Expect::kLoaded});
+// A part's text of four million characters, as the script hands it over (the crafted bytes are
+// the text): set, laid out and drawn with the part at the top of the screen, then scrolled half
+// way down through a window and typed on. Only what reaches the screen becomes glyphs.
+Bytes FourMillionInRows() {
+    Bytes text;
+    text.reserve(4000000 * 2);
+    for (int r = 0; r < 4000000 / 40; ++r) {
+        for (int i = 0; i < 39; ++i) {
+            text.push_back(0x82);
+            text.push_back(0xA0);  // a double-byte kana
+        }
+        text.push_back('\n');
+    }
+    return text;
+}
+
+Bytes FourMillionInOneRow() { return Bytes(4000000, 'a'); }
+
+Outcome ShowPartText(const Bytes& file, const std::string&) {
+    testing_text::EnsureTextDrawing();
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    sprite->SetTimePerCharacter(20);
+    sprite->SetText(std::string(file.begin(), file.end()));
+    const auto frame = [&] {
+        partsengine::CDrawState state;
+        sprite->ApplyDrawState(state);
+        sprite->Update();
+    };
+    frame();
+    sprite->AdvanceTime(500);
+    frame();
+    const common::CSize size = sprite->Measure();
+    if (!sprite->SetSurfaceArea(size.width / 2, size.height / 2, 640, 360)) return Outcome::kRefused;
+    frame();
+    sprite->AddText("\nab");
+    frame();
+    return Outcome::kLoaded;
+}
+
+// The same four million characters typed in a row at a time, each append laid out and drawn: an
+// append once made the whole text again.
+Bytes OneRowOfForty() {
+    Bytes row;
+    for (int i = 0; i < 39; ++i) {
+        row.push_back(0x82);
+        row.push_back(0xA0);
+    }
+    row.push_back('\n');
+    return row;
+}
+
+Outcome AppendRows(const Bytes& file, const std::string&) {
+    testing_text::EnsureTextDrawing();
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    const std::string row(file.begin(), file.end());
+    for (int r = 0; r < 4000000 / 40; ++r) {
+        sprite->AddText(row);
+        if (r % 10000 != 0) continue;
+        partsengine::CDrawState state;
+        state.Offset(0.0f, static_cast<float>(-r * 16));  // the part scrolls with the text
+        sprite->ApplyDrawState(state);
+        sprite->Update();
+    }
+    return Outcome::kLoaded;
+}
+
+// Four million characters of ruby over one: the ruby's glyphs too are made only where they show.
+Bytes FourMillionOfRuby() {
+    const std::string text = "${ruby text=" + std::string(4000000, 'a') + "}x${/ruby}";
+    return Bytes(text.begin(), text.end());
+}
+
+Outcome ShowTaggedPartText(const Bytes& file, const std::string&) {
+    testing_text::EnsureTextDrawing();
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    sprite->SetTagProcessing(true);
+    sprite->SetText(std::string(file.begin(), file.end()));
+    partsengine::CDrawState state;
+    state.Offset(0.0f, 40.0f);
+    sprite->ApplyDrawState(state);
+    sprite->Update();
+    return Outcome::kLoaded;
+}
+
+HOSTILE_ROWS(
+    Row{"text-sprite/twenty-thousand-runs-under-twenty-thousand-spanning-highlights", TextSpriteSpanningHighlights,
+        LoadTextSprite, Row::Expect::kLoaded},
+    Row{"text-sprite/a-hundred-thousand-nested-highlights-in-one-run", TextSpriteNestedHighlights, LoadTextSprite,
+        Row::Expect::kLoaded},
+    Row{"part-text/four-million-characters-in-rows", FourMillionInRows, ShowPartText, Row::Expect::kLoaded, 600},
+    Row{"part-text/four-million-characters-in-one-row", FourMillionInOneRow, ShowPartText, Row::Expect::kLoaded, 600},
+    Row{"part-text/four-million-characters-appended-a-row-at-a-time", OneRowOfForty, AppendRows, Row::Expect::kLoaded,
+        600},
+    Row{"part-text/four-million-characters-of-ruby", FourMillionOfRuby, ShowTaggedPartText, Row::Expect::kLoaded, 600});
 
 }  // namespace
 }  // namespace hostile

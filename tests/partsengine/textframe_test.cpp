@@ -162,4 +162,87 @@ TEST_F(TextFrameTest, LaidOutAgainItDrawsWhatANewSpriteDraws) {
     }
 }
 
+// Golden frames of text that reaches past what is shown: rows scrolled through a surface area,
+// text typed in by appends while it reveals, and rows that run off the screen's edges, turned or
+// not. Each frame is checked by its hash.
+TEST_F(TextFrameTest, ScrolledTypedAndOffTheScreen) {
+    const auto make = [] {
+        common::CInterfacePtr<CTextSprite> s(new CTextSprite());
+        s->SetTextProperty(partstest::PackStyle(8));
+        s->SetRubyProperty(partstest::PackStyle(4, 255, 255, 0));
+        s->SetTagProcessing(true);
+        return s;
+    };
+    std::string rows;
+    for (int i = 0; i < 12; ++i)
+        rows += i % 3 == 0
+                    ? "abcdefあいxyABCD\n"
+                    : (i % 3 == 1 ? "${ruby text=かな}仮名${/ruby}ab―――cd\n" : "${font size=10}ABCD${/font}ef$ab\n");
+    std::vector<std::pair<std::string, uint64_t>> hashes;
+    const auto shoot = [&](const std::string& what, CTextSprite& s, float x = 4, float y = 8, float angle = 0) {
+        CDrawState state;
+        if (angle != 0) {
+            SPartsDrawProperties turn;
+            turn.angleZ = angle;
+            state.ApplyComponentProperties(x, y, 1.0f, turn);
+        } else {
+            state.Offset(x, y);
+        }
+        s.ApplyDrawState(state);
+        quabbit::ClearFrameList();
+        s.Update();
+        EXPECT_TRUE(quabbit::UpdateFrame());
+        hashes.emplace_back(what, graphtest::Fnv1a(DrawFrame()));
+    };
+
+    // Scrolled through a window of 40 x 20 and then 24 x 30, down and across.
+    auto scrolled = make();
+    scrolled->SetText(common::Cp932(rows));
+    scrolled->AddHighlight(3, 40, 0, 0, 200);
+    for (const auto& [x, y, w, h] : std::vector<std::array<int32_t, 4>>{
+             {0, 0, 40, 20}, {0, 5, 40, 20}, {0, 23, 40, 20}, {0, 61, 40, 20}, {7, 30, 24, 30}, {19, 90, 24, 30}}) {
+        ASSERT_TRUE(scrolled->SetSurfaceArea(x, y, w, h));
+        shoot("scrolled " + std::to_string(x) + "," + std::to_string(y), *scrolled.Get());
+    }
+
+    // Typed in: appends while earlier characters still fade in, 30 ms a character.
+    auto typed = make();
+    typed->SetTimePerCharacter(30);
+    typed->SetText(common::Cp932("ab"));
+    shoot("typed 0", *typed.Get());
+    typed->AdvanceTime(45);
+    typed->AddText(common::Cp932("cd\nあい"));
+    shoot("typed 45", *typed.Get());
+    typed->AdvanceTime(100);
+    typed->AddText(common::Cp932("${time 10}xyxyxyxyxyxyxyxyxyxy${/time}\nABCD"));
+    shoot("typed 145", *typed.Get());
+    typed->AdvanceTime(150);
+    shoot("typed 295", *typed.Get());
+    typed->AdvanceTime(1000);
+    shoot("typed 1295", *typed.Get());
+
+    // The whole text in a 64 x 48 frame: rows off the bottom and the right, then off the top and
+    // the left, then turned.
+    auto whole = make();
+    whole->SetText(common::Cp932(rows + rows));
+    shoot("whole", *whole.Get());
+    shoot("whole up-left", *whole.Get(), -30, -70);
+    shoot("whole turned", *whole.Get(), 20, -10, 30);
+
+    const std::pair<const char*, uint64_t> golden[] = {
+        {"scrolled 0,0", 0x50d395e6d06d79dbull},  {"scrolled 0,5", 0x3bcdc377e7882ff3ull},
+        {"scrolled 0,23", 0x6f70d4091d67bac7ull}, {"scrolled 0,61", 0x592a71ac26a82bcbull},
+        {"scrolled 7,30", 0x48181554a2dd2403ull}, {"scrolled 19,90", 0x317858818b2f9f6full},
+        {"typed 0", 0x4b404aa0a9cf4383ull},       {"typed 45", 0x834dd8f784433e43ull},
+        {"typed 145", 0x802f74f13f1e7dd3ull},     {"typed 295", 0x67569e07afe8a0e3ull},
+        {"typed 1295", 0xcd15a9d8717d39d3ull},    {"whole", 0x86bc5d9cb9f52e33ull},
+        {"whole up-left", 0x93f15afff4da9c9bull}, {"whole turned", 0x08e43164d6a3e825ull},
+    };
+    ASSERT_EQ(hashes.size(), std::size(golden));
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        EXPECT_EQ(hashes[i].first, golden[i].first);
+        EXPECT_EQ(Hex(hashes[i].second), Hex(golden[i].second)) << hashes[i].first;
+    }
+}
+
 }  // namespace

@@ -193,6 +193,8 @@ TEST_F(TextMarkupTest, FontsTimesAndRuby) {
     EXPECT_EQ(sprite.Lines()[0]->GetRubyDecoration().property.size, 4);
     EXPECT_EQ(sprite.Lines()[1]->GetRuby(), "}");
     EXPECT_EQ(sprite.Lines()[1]->GetRubyDecoration().property.size, 4);
+    CDrawState state;
+    sprite.ApplyDrawState(state);  // glyphs are made by the layout that shows them
     EXPECT_EQ(sprite.Lines()[0]->RubyGlyphs().size(), 2u);
 
     // Tags off: shown as written.

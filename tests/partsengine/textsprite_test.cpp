@@ -3,6 +3,7 @@
 #include "partsengine/sprites/text/textsprite.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "foundation/common/codepage.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "tests/partsengine/textfixture.h"
 
 namespace {
@@ -252,6 +254,108 @@ TEST_F(TextSpriteTest, RecordRoundTripAndDamage) {
     }
 }
 
+// A record the load would refuse is never written: past the byte bound or the records an image
+// may make, the save answers false; up to them, what it writes loads and saves the same bytes.
+TEST_F(TextSpriteTest, ASaveAnswersTrueOnlyForWhatTheLoadTakes) {
+    const int64_t lineFeedsAtTheBound = kPartsImageMaxRecords - 1 - (kPartsImageMaxRecords - 1) / 65;
+    const struct {
+        const char* what;
+        std::string text;
+        bool stored;
+    } cases[] = {
+        {"seventeen times 64 KiB", std::string(17 * 65536, 'a'), false},
+        {"one byte past the bound", std::string(kMaxStoredTextBytes + 1, 'a'), false},
+        {"590,000 line feeds", std::string(590000, '\n'), false},
+        {"the byte bound", std::string(kMaxStoredTextBytes, 'a'), true},
+        {"line feeds up to the records", std::string(static_cast<size_t>(lineFeedsAtTheBound), '\n'), true},
+        {"one line feed more", std::string(static_cast<size_t>(lineFeedsAtTheBound) + 64, '\n'), false},
+    };
+    for (const auto& c : cases) {
+        common::CInterfacePtr<CTextSprite> s(new CTextSprite());
+        s->SetTextProperty(partstest::PackStyle(8));
+        ASSERT_TRUE(s->SetSurfaceArea(0, 0, 16, 16));
+        s->SetText(c.text);
+        EXPECT_EQ(IsStorableText(c.text), c.stored) << c.what;
+        fileimage::CFileImageMaker out;
+        ASSERT_EQ(s->Save(out), c.stored) << c.what;
+        if (!c.stored) continue;
+        const std::vector<uint8_t> bytes = out.GetData();
+        common::CInterfacePtr<CTextSprite> back(new CTextSprite());
+        {
+            const CPartsImageLoad budget;
+            fileimage::CFileImageAnalyser in(bytes);
+            ASSERT_TRUE(back->Load(kPartsDataVersion, in, false)) << c.what;
+        }
+        EXPECT_EQ(back->GetText(), c.text) << c.what;
+        fileimage::CFileImageMaker again;
+        ASSERT_TRUE(back->Save(again));
+        EXPECT_EQ(again.GetData(), bytes) << c.what;
+    }
+}
+
+// Text appended piece by piece (cut anywhere, even inside a character or a tag) makes the lines
+// and the frame that setting the whole text at once makes, whatever was laid out in between.
+TEST_F(TextSpriteTest, AppendsMakeWhatTheWholeTextMakes) {
+    const char* const pieces[] = {"ab",         "\n",          "${font size=10}",
+                                  "${/font}",   "${pos 右上}", "${/pos}",
+                                  "${time 20}", "${/time}",    "${ruby text=かな}",
+                                  "${/ruby}",   "\"",          "${",
+                                  "}",          "―",           "――",
+                                  "あ",         "$",           " ",
+                                  "\n\n",       "cd"};
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 60; ++round) {
+        std::string whole;
+        const int count = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) whole += common::Cp932(pieces[random() % std::size(pieces)]);
+        const bool tags = round % 3 != 2, lineBreaks = round % 4 == 1;
+        const auto make = [&] {
+            common::CInterfacePtr<CTextSprite> s(new CTextSprite());
+            s->SetTextProperty(partstest::PackStyle(8));
+            s->SetRubyProperty(partstest::PackStyle(4));
+            s->SetTagProcessing(tags);
+            s->SetShowLineBreaks(lineBreaks);
+            s->SetTimePerCharacter(10);
+            return s;
+        };
+        auto appended = make(), set = make();
+        for (size_t at = 0; at < whole.size();) {
+            const size_t n = std::min(whole.size() - at, size_t{1} + random() % 9);
+            appended->AddText(whole.substr(at, n));
+            at += n;
+            if (random() % 3 == 0) {
+                CDrawState state;
+                appended->ApplyDrawState(state);
+            }
+        }
+        set->SetText(whole);
+        ASSERT_EQ(appended->GetText(), whole);
+        ASSERT_EQ(appended->Lines().size(), set->Lines().size()) << whole;
+        for (size_t i = 0; i < set->Lines().size(); ++i) {
+            const CTextLineSprite& a = *appended->Lines()[i];
+            const CTextLineSprite& b = *set->Lines()[i];
+            EXPECT_EQ(a.GetText(), b.GetText()) << whole << " line " << i;
+            EXPECT_EQ(a.GetRuby(), b.GetRuby()) << whole << " line " << i;
+            EXPECT_EQ(a.GetDecoration(), b.GetDecoration()) << whole << " line " << i;
+            EXPECT_EQ(a.GetRubyDecoration(), b.GetRubyDecoration()) << whole << " line " << i;
+            EXPECT_EQ(a.GetAlignment(), b.GetAlignment()) << whole << " line " << i;
+            EXPECT_EQ(a.GetStartTime(), b.GetStartTime()) << whole << " line " << i;
+            EXPECT_EQ(a.GetEndTime(), b.GetEndTime()) << whole << " line " << i;
+        }
+        appended->AdvanceTime(100000);
+        set->AdvanceTime(100000);
+        const auto frame = [&](CTextSprite& s) {
+            CDrawState state;
+            s.ApplyDrawState(state);
+            quabbit::ClearFrameList();
+            s.Update();
+            EXPECT_TRUE(quabbit::UpdateFrame());
+            return graphtest::Fnv1a(DrawFrame());
+        };
+        EXPECT_EQ(frame(*appended.Get()), frame(*set.Get())) << whole;
+    }
+}
+
 TEST_F(TextSpriteTest, ActivityText) {
     common::CInterfacePtr<CTextSprite> s(new CTextSprite());
     s->SetTextProperty(partstest::PackStyle(8));
@@ -300,6 +404,8 @@ TEST_F(TextSpriteTest, ActivityData) {
     // ab (size 20), the space shown before the break, the break, cd.
     ASSERT_EQ(s->Lines().size(), 4u);
     EXPECT_EQ(s->Lines()[1]->GetText(), " ");
+    CDrawState state;
+    s->ApplyDrawState(state);  // glyphs are made by the layout that shows them
     EXPECT_EQ(s->Lines()[0]->Glyphs()[0]->GetHeight(), 20);
     EXPECT_TRUE(s->Lines()[0]->Glyphs()[0]->IsTextureSuspended());
 
@@ -371,6 +477,8 @@ TEST_F(TextSpriteTest, LayoutsAgainKeepThePagesOfTheRunsTheyShareAndNoOthers) {
         return true;
     };
     const auto check = [&](const char* when) {
+        CDrawState state;
+        s->ApplyDrawState(state);
         for (size_t line : {0u, 2u, 4u}) {
             CTextLineSprite alone;
             alone.SetDecoration(s->Lines()[line]->GetDecoration());
@@ -396,6 +504,8 @@ TEST_F(TextSpriteTest, LayoutsAgainKeepThePagesOfTheRunsTheyShareAndNoOthers) {
     EXPECT_EQ(s->GlyphPages().Size(), 6u);
 
     s->SetText(common::Cp932("ab"));
+    CDrawState state;
+    s->ApplyDrawState(state);
     EXPECT_EQ(Glyph(s, 0, 0).GetEngineSurface().Get(), page);
     EXPECT_EQ(s->GlyphPages().Size(), 1u);
 }

@@ -7,6 +7,7 @@
 // characters. The text sprite forwards the per-frame sprite calls to it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,13 +64,17 @@ public:
     using Places = std::unordered_map<ISurface*, CSurfacePackList::SPlace>;
 
     // The pages of the distinct surfaces (packed now when not kept); null when they cannot be
-    // packed, which is not kept.
-    const Places* Find(const std::vector<ISurface*>& distinct);
+    // packed, which is not kept. A holder of the result keeps the pages past the sweeps.
+    std::shared_ptr<const Places> Find(const std::vector<ISurface*>& distinct);
     // The dash piece kept for the kind (head 0, middle 1, tail 2), size and style; null when none.
     ISurface* FindDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property);
     void AddDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property,
                  common::CInterfacePtr<ISurface> piece);
-    // Drops the pages and pieces no build asked for since the last sweep.
+    // The glyph picture of a character in a style (null when it cannot be drawn), asked of the
+    // text-surface cache once per build and held until the sweep.
+    ISurface* GlyphOf(const std::string& character, const textsurface::CTextSurfaceProperty& property);
+    // Drops the pages and pieces no build asked for since the last sweep and no line holds, and
+    // the glyph pictures asked for.
     void Sweep();
     size_t Size() const { return m_entries.size() + m_dashes.size(); }
 
@@ -81,6 +86,11 @@ private:
         bool used = true;
     };
     std::vector<SDash> m_dashes;
+    struct SStyleGlyphs {
+        textsurface::CTextSurfaceProperty property;
+        std::unordered_map<uint16_t, common::CInterfacePtr<ISurface>> glyphs;
+    };
+    std::vector<SStyleGlyphs> m_glyphsByStyle;
     struct SEntry {
         std::unique_ptr<CSurfacePackList> pack;
         Places places;
@@ -89,7 +99,7 @@ private:
     struct SHash {
         size_t operator()(const std::vector<ISurface*>& surfaces) const;
     };
-    std::unordered_map<std::vector<ISurface*>, SEntry, SHash> m_entries;
+    std::unordered_map<std::vector<ISurface*>, std::shared_ptr<SEntry>, SHash> m_entries;
 };
 
 class CTextLineSprite;
@@ -128,6 +138,14 @@ public:
     // Glyph pages come from the cache and glyph bridges from the pool when they are given.
     void SetText(const std::string& text, const std::string& ruby, bool dashJoining, int32_t timePerCharacter,
                  int32_t& cursor, CGlyphPageCache* pages = nullptr, CGlyphBridgePool* bridges = nullptr);
+    // From the next SetText on, the text's glyphs are made only when a layout finds them inside the
+    // window and on the screen, and dropped when it no longer does: a long text costs what shows.
+    // Glyphs() then holds those of the characters from GlyphsFrom() on.
+    void MakeGlyphsWhenShown() { m_whenShown = true; }
+    bool IsMakingGlyphsWhenShown() const { return m_whenShown; }
+    size_t GlyphsFrom() const { return m_shown.first; }
+    // Every character's glyph, made or not.
+    size_t CountGlyphs() const { return m_whenShown ? m_shown.sources.size() : m_glyphs.size(); }
     // A different style makes the run again.
     void SetDecoration(const CTextDecoration& decoration);
     void SetRubyDecoration(const CTextDecoration& decoration);
@@ -153,9 +171,9 @@ public:
     const CTextDecoration& GetDecoration() const { return m_decoration; }
     const CTextDecoration& GetRubyDecoration() const { return m_rubyDecoration; }
     // Sum of the glyph widths plus the character spacing between them.
-    int32_t GetTextWidth() const { return ListWidth(m_glyphs, m_decoration.characterSpacing); }
+    int32_t GetTextWidth() const { return m_textWidth; }
     // The larger of the style's line height and the tallest glyph.
-    int32_t GetTextHeight() const { return ListHeight(m_glyphs, m_decoration.property); }
+    int32_t GetTextHeight() const { return m_textHeight; }
     const Bridges& Glyphs() const { return m_glyphs; }
     const Bridges& RubyGlyphs() const { return m_rubyGlyphs; }
     const Bridges& HighlightBars() const { return m_bars; }
@@ -176,6 +194,22 @@ public:
     static int32_t ListHeight(const Bridges& list, const textsurface::CTextSurfaceProperty& property);
 
 private:
+    // A character's glyph picture (null for none), or a piece of a joined dash run.
+    struct SGlyphSource {
+        ISurface* surface = nullptr;
+        int32_t dash = -1;  // the piece's kind (head 0, middle 1, tail 2); -1 for a glyph
+    };
+    // A glyph list made when shown: each character's source, where the pictures lie in the glyph
+    // pages (the cache's, or the line's own; held), the dash pieces its joined runs show (empty
+    // ones not made), and the character of the list's first glyph made.
+    struct SShownGlyphs {
+        std::vector<SGlyphSource> sources;
+        std::shared_ptr<const CGlyphPageCache::Places> places;
+        std::unique_ptr<std::array<common::CInterfacePtr<ISurface>, 3>> dashPieces;
+        size_t first = 0;
+        void Clear();
+    };
+
     std::unique_ptr<CSpriteSurface> NewBridge() const;
     // A bridge showing the surface: one from the pool when it has any.
     std::unique_ptr<CSpriteSurface> BridgeShowing(ISurface* surface, CGlyphBridgePool* bridges) const;
@@ -186,6 +220,23 @@ private:
     static void ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, const CDrawState& state,
                                 const SGlyphClip& clip, float factor);
     void Remake();
+    // The glyph pictures of the text kept for the layouts that make them, and the text's size.
+    void KeepGlyphSources(const std::string& text, bool dashJoining, CGlyphPageCache* pages,
+                          const textsurface::CTextSurfaceProperty& property, SShownGlyphs& out) const;
+    void MeasureText();
+    static int32_t SourceWidth(const SShownGlyphs& list, const SGlyphSource& source);
+    static int32_t SourceHeight(const SShownGlyphs& list, const SGlyphSource& source);
+    // The characters [from, to) of the text the layout shows, and the advance before the first.
+    void FindShown(const CDrawState& state, int32_t x, float bottom, int32_t ox, int32_t oy,
+                   const common::CRect& window, size_t& from, size_t& to, int64_t& advance) const;
+    // The same for the ruby laid out from `left`, which becomes the left of the first shown.
+    void FindRubyShown(const CDrawState& state, float& left, float bottom, int32_t ox, int32_t oy,
+                       const common::CRect& window, size_t& from, size_t& to) const;
+    // The glyphs of [from, to) made, those already made kept, the others dropped.
+    void MakeShown(Bridges& list, SShownGlyphs& shown, size_t from, size_t to,
+                   const textsurface::CTextSurfaceProperty& property);
+    std::unique_ptr<CSpriteSurface> MakeGlyph(const SShownGlyphs& shown, size_t index,
+                                              const textsurface::CTextSurfaceProperty& property);
 
     std::string m_text;
     std::string m_ruby;
@@ -212,6 +263,18 @@ private:
     int32_t m_startTime = 0;
     int32_t m_endTime = 0;
     bool m_textureSuspend = false;
+    // The last texture option set, for glyphs made later; -1 before any.
+    int32_t m_textureOption = -1;
+    int32_t m_textWidth = 0;
+    int32_t m_textHeight = 0;
+
+    // Glyphs made when shown, of the text and of the ruby.
+    bool m_whenShown = false;
+    SShownGlyphs m_shown;
+    SShownGlyphs m_rubyShown;
+    int32_t m_rubyWidth = 0;
+    // The bridges of the text's last lines, renewed for glyphs made before the pool is cleared.
+    CGlyphBridgePool* m_bridgePool = nullptr;
 };
 
 }  // namespace partsengine

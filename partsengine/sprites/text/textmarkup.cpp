@@ -117,16 +117,29 @@ int32_t CountCharacters(std::string_view text) {
 }
 
 std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks) {
+    std::vector<size_t> ends;
+    size_t unclosed = 0;
+    return SplitChunks(text, tags, showLineBreaks, ends, unclosed);
+}
+
+std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks, std::vector<size_t>& ends,
+                                     size_t& unclosed) {
     std::vector<std::string> chunks;
-    const auto push = [&](std::string chunk) {
-        if (showLineBreaks && chunk == kLineBreak) chunks.emplace_back(" ");
+    ends.clear();
+    unclosed = std::string_view::npos;
+    const auto push = [&](std::string chunk, size_t end) {
+        if (showLineBreaks && chunk == kLineBreak) {
+            chunks.emplace_back(" ");
+            ends.push_back(end - 1);
+        }
         chunks.push_back(std::move(chunk));
+        ends.push_back(end);
     };
     CTagCloser closer(text);
     size_t pos = 0;
     while (pos < text.size()) {
         if (text[pos] == '\n') {
-            push(kLineBreak);
+            push(kLineBreak, pos + 1);
             ++pos;
             continue;
         }
@@ -140,12 +153,13 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
                 // The first "}" outside double quotes closes the tag, byte by byte.
                 const size_t close = closer.Find(i + 2);
                 if (close != std::string_view::npos) {
-                    push(std::string(text.substr(pos, close + 1 - pos)));
+                    push(std::string(text.substr(pos, close + 1 - pos)), close + 1);
                     pos = close + 1;
                     tagTaken = true;
                     break;
                 }
                 common::TraceOutput(common::Cp932("${ に対応する } がありません\n"));
+                unclosed = std::min(unclosed, i);
                 ++i;  // the "$" is text
                 continue;
             }
@@ -154,7 +168,7 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
             i += n;
         }
         if (tagTaken) continue;
-        if (i > pos) push(std::string(text.substr(pos, i - pos)));
+        if (i > pos) push(std::string(text.substr(pos, i - pos)), i);
         // A lead byte with nothing after it is dropped, and the text ends there.
         pos = leadDropped ? text.size() : i;
     }
@@ -258,87 +272,116 @@ void ParseRubyTag(const std::string& chunk, std::string& rubyText, CTextDecorati
     ParseFontTag(chunk, rubyDecoration);
 }
 
-void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
-                    std::vector<std::unique_ptr<CTextLineSprite>>& lines) {
-    CTextDecoration decoration = settings.text;
-    CTextDecoration rubyDecoration = settings.ruby;
-    int32_t position = settings.position;
-    int32_t time = settings.timePerCharacter;
-    int32_t cursor = 0;
-    std::vector<CTextDecoration> decorations;
-    std::vector<int32_t> positions, times;
-    bool inRuby = false;
-    std::string rubyBase, rubyText;
-    bool alignmentChanged = false;
-    bool atRowStart = true;
+namespace {
 
+// One chunk through the markup's state machine; lines are made when `lines` is given, else only
+// the state moves (as making them would move it).
+void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STextBuildState& st,
+               std::vector<std::unique_ptr<CTextLineSprite>>* lines) {
     const auto addLine = [&](const std::string& text, const std::string& ruby, bool withRuby) {
+        if (!lines) {
+            if (text != kLineBreak)
+                st.cursor = static_cast<int32_t>(std::clamp<int64_t>(
+                    int64_t{st.cursor} + int64_t{st.time} * CountCharacters(text), INT32_MIN, INT32_MAX));
+            return;
+        }
         auto line = std::make_unique<CTextLineSprite>();
+        line->MakeGlyphsWhenShown();
         if (settings.textureSuspend) line->SuspendTexture();
-        line->SetDecoration(decoration);
-        if (withRuby) line->SetRubyDecoration(rubyDecoration);
-        line->SetText(text, ruby, settings.dashJoining, time, cursor, settings.pages, settings.bridges);
-        line->SetAlignment(position);
-        lines.push_back(std::move(line));
+        line->SetDecoration(st.decoration);
+        if (withRuby) line->SetRubyDecoration(st.rubyDecoration);
+        line->SetText(text, ruby, settings.dashJoining, st.time, st.cursor, settings.pages, settings.bridges);
+        line->SetAlignment(st.position);
+        lines->push_back(std::move(line));
     };
 
-    for (std::string& chunk : chunks) {
-        const std::string name = GetTagName(chunk, settings.tags);
-        if (name == "pos") {
-            const int32_t old = position;
-            positions.push_back(position);
-            position = ParsePosTag(chunk);
-            alignmentChanged = old % 3 != position % 3;
-        } else if (name == "/pos") {
-            if (!positions.empty()) {
-                const int32_t popped = positions.back();
-                positions.pop_back();
-                alignmentChanged = position % 3 != popped % 3;
-                position = popped;
-            }
-        } else if (name == "font") {
-            decorations.push_back(decoration);
-            ParseFontTag(chunk, decoration);
-        } else if (name == "/font") {
-            if (!decorations.empty()) {
-                decoration = decorations.back();
-                decorations.pop_back();
-            }
-        } else if (name == "time") {
-            times.push_back(time);
-            time = ParseTimeTag(chunk);
-        } else if (name == "/time") {
-            if (!times.empty()) {
-                time = times.back();
-                times.pop_back();
-            }
-        } else if (name == "ruby") {
-            inRuby = true;
-            rubyBase.clear();
-            ParseRubyTag(chunk, rubyText, rubyDecoration);
-        } else {
-            if (alignmentChanged) {
-                if (!atRowStart && (chunk.empty() || chunk.front() != '\n')) {
-                    addLine(kLineBreak, std::string(), false);
-                    atRowStart = true;
-                }
-                alignmentChanged = false;
-            }
-            if (inRuby && name != "/ruby") {
-                rubyBase += chunk;
-                continue;
-            }
-            if (name == "/ruby") {
-                addLine(rubyBase, rubyText, true);
-                if (!rubyBase.empty()) atRowStart = EndsWithLineFeed(rubyBase);
-                rubyBase.clear();
-                rubyText.clear();
-                inRuby = false;
-            } else {
-                addLine(chunk, std::string(), false);
-                atRowStart = EndsWithLineFeed(chunk);
-            }
+    const std::string name = GetTagName(chunk, settings.tags);
+    if (name == "pos") {
+        const int32_t old = st.position;
+        st.positions.push_back(st.position);
+        st.position = ParsePosTag(chunk);
+        st.alignmentChanged = old % 3 != st.position % 3;
+    } else if (name == "/pos") {
+        if (!st.positions.empty()) {
+            const int32_t popped = st.positions.back();
+            st.positions.pop_back();
+            st.alignmentChanged = st.position % 3 != popped % 3;
+            st.position = popped;
         }
+    } else if (name == "font") {
+        st.decorations.push_back(st.decoration);
+        ParseFontTag(chunk, st.decoration);
+    } else if (name == "/font") {
+        if (!st.decorations.empty()) {
+            st.decoration = st.decorations.back();
+            st.decorations.pop_back();
+        }
+    } else if (name == "time") {
+        st.times.push_back(st.time);
+        st.time = ParseTimeTag(chunk);
+    } else if (name == "/time") {
+        if (!st.times.empty()) {
+            st.time = st.times.back();
+            st.times.pop_back();
+        }
+    } else if (name == "ruby") {
+        st.inRuby = true;
+        st.rubyBase.clear();
+        ParseRubyTag(chunk, st.rubyText, st.rubyDecoration);
+    } else {
+        if (st.alignmentChanged) {
+            if (!st.atRowStart && (chunk.empty() || chunk.front() != '\n')) {
+                addLine(kLineBreak, std::string(), false);
+                st.atRowStart = true;
+            }
+            st.alignmentChanged = false;
+        }
+        if (st.inRuby && name != "/ruby") {
+            st.rubyBase += chunk;
+            return;
+        }
+        if (name == "/ruby") {
+            addLine(st.rubyBase, st.rubyText, true);
+            if (!st.rubyBase.empty()) st.atRowStart = EndsWithLineFeed(st.rubyBase);
+            st.rubyBase.clear();
+            st.rubyText.clear();
+            st.inRuby = false;
+        } else {
+            addLine(chunk, std::string(), false);
+            st.atRowStart = EndsWithLineFeed(chunk);
+        }
+    }
+}
+
+}  // namespace
+
+void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
+                    std::vector<std::unique_ptr<CTextLineSprite>>& lines) {
+    STextBuildState state(settings);
+    ContinueTextLines(chunks, settings, state, lines);
+}
+
+void ContinueTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings, STextBuildState& state,
+                       std::vector<std::unique_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends,
+                       size_t unclosed, STextResumePoint* resume) {
+    const STextBuildState start = resume ? state : STextBuildState();
+    size_t point = chunks.size();  // the chunk the last resume point follows
+    size_t linesThere = 0;
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        StepChunk(chunks[k], settings, state, &lines);
+        if (resume && ends && k < ends->size() && chunks[k] == kLineBreak && !state.inRuby && (*ends)[k] <= unclosed) {
+            point = k;
+            linesThere = lines.size();
+        }
+    }
+    if (resume && point < chunks.size()) {
+        // The state there, moved again without making lines: a copy at every line feed would
+        // copy the open tags' stacks each time.
+        resume->found = true;
+        resume->offset = (*ends)[point];
+        resume->lines = linesThere;
+        resume->state = start;
+        for (size_t k = 0; k <= point; ++k) StepChunk(chunks[k], settings, resume->state, nullptr);
     }
     chunks.clear();
 }

@@ -66,9 +66,53 @@ struct STextBuildSettings {
     CGlyphBridgePool* bridges = nullptr;
 };
 
+// Where a build stands between two chunks: the styles, alignment and reveal cursor in force, the
+// tags still open, and a ruby being gathered.
+struct STextBuildState {
+    STextBuildState() = default;
+    explicit STextBuildState(const STextBuildSettings& settings)
+        : decoration(settings.text),
+          rubyDecoration(settings.ruby),
+          position(settings.position),
+          time(settings.timePerCharacter) {}
+
+    CTextDecoration decoration;
+    CTextDecoration rubyDecoration;
+    int32_t position = kDefaultTextPosition;
+    int32_t time = 0;
+    int32_t cursor = 0;
+    std::vector<CTextDecoration> decorations;
+    std::vector<int32_t> positions, times;
+    bool inRuby = false;
+    std::string rubyBase, rubyText;
+    bool alignmentChanged = false;
+    bool atRowStart = true;
+};
+
+// The last place in a build's text where a later build of more text may start again: just after
+// a line feed outside a ruby, before any "${" that nothing closes (text added later could close
+// it). `offset` counts the bytes of the build's text before it, `lines` the lines made from them.
+struct STextResumePoint {
+    bool found = false;
+    size_t offset = 0;
+    size_t lines = 0;
+    STextBuildState state;
+};
+
+// SplitChunks, with where each chunk ends in the text (a " " shown before a line feed ends where
+// the line feed starts) and the first "${" that no "}" closes (npos when none).
+std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks, std::vector<size_t>& ends,
+                                     size_t& unclosed);
+
 // Consumes the chunks and appends one line per run (and a line break where the horizontal
 // alignment changes mid-row).
 void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
                     std::vector<std::unique_ptr<CTextLineSprite>>& lines);
+// The same from a state, which it leaves as the build stands after the chunks; with the chunks'
+// ends and the first unclosed tag (as SplitChunks gives them), also the last resume point among
+// them (lines counted from the start of `lines`).
+void ContinueTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings, STextBuildState& state,
+                       std::vector<std::unique_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends = nullptr,
+                       size_t unclosed = std::string_view::npos, STextResumePoint* resume = nullptr);
 
 }  // namespace partsengine

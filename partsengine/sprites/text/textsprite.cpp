@@ -7,6 +7,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/projection.h"
@@ -18,8 +19,6 @@ namespace {
 
 // Bytes of one highlight in the parts save image: start, count, red, green, blue.
 constexpr size_t kHighlightRecordSize = 20;
-// A text sprite's record holds no longer text.
-constexpr size_t kMaxStoredTextBytes = 1 << 20;
 constexpr int32_t kDefaultRubySize = 10;
 
 int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -47,7 +46,7 @@ std::vector<std::string> CTextSprite::SplitChunks(const std::string& text) const
     return partsengine::SplitChunks(text, m_tags, m_showLineBreaks);
 }
 
-void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
+STextBuildSettings CTextSprite::BuildSettings() {
     STextBuildSettings settings;
     settings.text = m_decoration;
     settings.ruby = m_rubyDecoration;
@@ -58,31 +57,71 @@ void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
     settings.tags = m_tags;
     settings.pages = &m_glyphPages;
     settings.bridges = &m_glyphBridges;
-    BuildTextLines(chunks, settings, m_lines);
+    return settings;
+}
+
+bool CTextSprite::SResume::Fits(const STextBuildSettings& s, bool lineBreaks) const {
+    return valid && settings.text == s.text && settings.ruby == s.ruby && settings.position == s.position &&
+           settings.timePerCharacter == s.timePerCharacter && settings.dashJoining == s.dashJoining &&
+           settings.textureSuspend == s.textureSuspend && settings.tags == s.tags && showLineBreaks == lineBreaks;
+}
+
+void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
+    BuildTextLines(chunks, BuildSettings(), m_lines);
     m_glyphBridges.Clear();
     m_glyphPages.Sweep();
+    m_resume.valid = false;
+}
+
+void CTextSprite::BuildFrom(bool resume) {
+    const STextBuildSettings settings = BuildSettings();
+    if (!resume || !m_resume.Fits(settings, m_showLineBreaks)) {
+        m_resume = SResume();
+        m_resume.state = STextBuildState(settings);
+    }
+    m_resume.valid = true;
+    m_resume.settings = settings;
+    m_resume.showLineBreaks = m_showLineBreaks;
+    // The lines made from the text after the resume point give their bridges to the new ones.
+    std::vector<std::unique_ptr<CTextLineSprite>> dropped;
+    const size_t keep = std::min(m_resume.lines, m_lines.size());
+    dropped.reserve(m_lines.size() - keep);
+    for (size_t i = keep; i < m_lines.size(); ++i) dropped.push_back(std::move(m_lines[i]));
+    m_lines.resize(keep);
+    m_glyphBridges.Fill(dropped);
+    dropped.clear();
+
+    std::vector<size_t> ends;
+    size_t unclosed = 0;
+    const std::string_view rest = std::string_view(m_text).substr(std::min(m_resume.offset, m_text.size()));
+    std::vector<std::string> chunks = partsengine::SplitChunks(rest, m_tags, m_showLineBreaks, ends, unclosed);
+    STextBuildState state = m_resume.state;
+    STextResumePoint point;
+    ContinueTextLines(chunks, settings, state, m_lines, &ends, unclosed, &point);
+    if (point.found) {
+        m_resume.offset += point.offset;
+        m_resume.lines = point.lines;
+        m_resume.state = std::move(point.state);
+    }
+    // The pool serves the glyphs the next layout makes, then goes.
+    m_glyphPages.Sweep();
+    m_changed = true;
 }
 
 void CTextSprite::SetText(const std::string& text) {
     if (text == m_text) return;
-    m_text.clear();
-    AddText(text);
+    m_text = text;
+    BuildFrom(false);
 }
 
 void CTextSprite::AddText(const std::string& text) {
-    m_glyphBridges.Fill(m_lines);
-    DeleteLines();
+    // Only the text after the last line feed the earlier build could start again from is made
+    // again: appends cost what they add and the row they end, not the whole text each time.
     m_text += text;
-    std::vector<std::string> chunks = SplitChunks(m_text);
-    BuildLines(chunks);
-    m_changed = true;
+    BuildFrom(true);
 }
 
-void CTextSprite::RebuildText() {
-    std::string text = std::move(m_text);
-    m_text.clear();
-    AddText(text);
-}
+void CTextSprite::RebuildText() { BuildFrom(false); }
 
 void CTextSprite::DeleteFirstLine() {
     const size_t lf = m_text.find('\n');
@@ -258,6 +297,7 @@ void CTextSprite::ApplyDrawState(CDrawState& state) {
     }
     m_shownWidth = ToInt32(shownW);
     m_shownHeight = ToInt32(shownH);
+    m_glyphBridges.Clear();
 }
 
 int32_t CTextSprite::GetWidth() {
@@ -308,21 +348,28 @@ void CTextSprite::CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSpr
 
 // ---- Records ---------------------------------------------------------------------------------
 
-namespace {
-
-// A stored text becomes a line sprite for each line break and tag and a glyph for each character:
-// past the bound it is refused, and below it costs the image's load budget in step.
-bool TakeTextRecords(const std::string& text) {
-    if (text.size() > kMaxStoredTextBytes) return false;
+int64_t StoredTextRecords(const std::string& text) {
+    if (text.size() > kMaxStoredTextBytes) return -1;
     int64_t splits = 1;
     for (size_t i = 0; i < text.size(); ++i)
         if (text[i] == '\n' || (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{')) ++splits;
-    return TakePartsImageRecords(splits + static_cast<int64_t>(text.size() / 64));
+    return splits + static_cast<int64_t>(text.size() / 64);
 }
 
-}  // namespace
+bool IsStorableText(const std::string& text) {
+    const int64_t records = StoredTextRecords(text);
+    return records >= 0 && records <= kPartsImageMaxRecords;
+}
 
 bool CTextSprite::Save(fileimage::CFileImageMaker& out) {
+    // A record the load would refuse is not written: the save fails instead.
+    if (!IsStorableText(m_text)) {
+        common::TraceOutput(common::FormatString(
+            common::Cp932("テキストが長すぎるため保存できません（%d バイト、上限 %d バイト・%d 記録）\n"),
+            ToInt32(static_cast<int64_t>(std::min<size_t>(m_text.size(), INT32_MAX))),
+            static_cast<int32_t>(kMaxStoredTextBytes), static_cast<int32_t>(kPartsImageMaxRecords)));
+        return false;
+    }
     m_decoration.Save(out);
     m_rubyDecoration.Save(out);
     out.WriteBool(m_showLineBreaks);
@@ -373,7 +420,7 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in, b
         AddHighlight(v[0], v[1], v[2], v[3], v[4]);
     }
     std::string text;
-    if (!in.ReadString(text) || !TakeTextRecords(text)) return false;
+    if (!in.ReadString(text) || !IsStorableText(text) || !TakePartsImageRecords(StoredTextRecords(text))) return false;
     m_text = std::move(text);
     if (!in.ReadBool(m_tags) || !in.ReadBool(m_dashJoining)) return false;
     RebuildText();

@@ -14,8 +14,18 @@
 #include "partsengine/sprites/sprite.h"
 #include "partsengine/sprites/text/textdecoration.h"
 #include "partsengine/sprites/text/textlinesprite.h"
+#include "partsengine/sprites/text/textmarkup.h"
 
 namespace partsengine {
+
+// A text sprite's record holds at most this many bytes of text.
+inline constexpr size_t kMaxStoredTextBytes = size_t{1} << 20;
+// What a stored text costs the load budget of a parts image (a line sprite for each line break
+// and tag, and a unit for every 64 bytes); -1 past kMaxStoredTextBytes, which is never stored.
+int64_t StoredTextRecords(const std::string& text);
+// The one rule both the record's writer and its reader keep: the text is within the byte bound
+// and its records within the whole budget of an image.
+bool IsStorableText(const std::string& text);
 
 // Registers the text sprite's kind with the low-level part (the parts engine's start calls it).
 bool RegisterTextSpriteKind();
@@ -55,7 +65,8 @@ public:
 
     // Nothing when equal; else the text replaced and the lines rebuilt.
     void SetText(const std::string& text);
-    // Appended, and the lines rebuilt from the whole text (revealed characters stay shown).
+    // Appended, and the lines rebuilt from the last line feed a build may start again from (the
+    // lines before it, revealed or not, stay); the same lines as setting the whole text.
     void AddText(const std::string& text);
     void RebuildText();
     // Drops everything up to and including the first line feed.
@@ -110,7 +121,14 @@ public:
     void BuildLines(std::vector<std::string>& chunks);
 
 private:
-    void DeleteLines() { m_lines.clear(); }
+    void DeleteLines() {
+        m_lines.clear();
+        m_resume.valid = false;
+    }
+    STextBuildSettings BuildSettings();
+    // The lines made again from the resume point when `resume` and the styles are those it was
+    // found with, else from the start.
+    void BuildFrom(bool resume);
     static int32_t LineWidth(const CTextLineSprite& line);
     static int32_t LineHeight(const CTextLineSprite& line);
 
@@ -134,6 +152,17 @@ private:
     bool m_tags = false;
     bool m_dashJoining = true;
     bool m_textureSuspend = false;
+    // Where the last build may start again, and the styles it was made with.
+    struct SResume {
+        bool valid = false;
+        size_t offset = 0;
+        size_t lines = 0;
+        STextBuildState state;
+        STextBuildSettings settings;
+        bool showLineBreaks = false;
+        bool Fits(const STextBuildSettings& s, bool lineBreaks) const;
+    };
+    SResume m_resume;
 };
 
 }  // namespace partsengine
