@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/thread/fatalend.h"
 #include "libraries/array/arraylib.h"
 #include "libraries/array/functions.h"
 
@@ -25,6 +26,22 @@ constexpr const char* kCannotSearch = "配列検索出来ない型【 %d 】で�
 constexpr const char* kCannotCompare = "配列比較出来ない型【 %d 】です";
 
 bool IsIntCode(int32_t code) { return code == 10 || code == 92; }
+
+// The native loops below run for seconds on arrays near their bound, while the machine's own loop
+// (which takes an end another thread handed over) waits for them: they look themselves, every
+// 2^16 steps (comparisons, elements).
+class CEndWatch {
+public:
+    void Step() {
+        if (++m_steps < kEvery) return;
+        m_steps = 0;
+        if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+    }
+
+private:
+    static constexpr uint32_t kEvery = 1u << 16;
+    uint32_t m_steps = 0;
+};
 
 // The by-type decisions: int-like, float and string elements. The message for another type is
 // shown once per call, at the first decision the call needs.
@@ -49,24 +66,16 @@ public:
         Watch();
         return !m_stopped;
     }
-    // Erase(i) n times. For elements whose release runs no script (plain words and strings) the
-    // run goes in one pass, released in the same order: reversing [i, count) and then the kept
-    // tail's share of it puts the run at the end, its first element last, and one resize cuts it
-    // off from there. Erasing one at a time would move the tail once for every element.
+    // Erase(i) n times (EraseRun).
     bool EraseRun(int32_t i, int32_t n) {
         const int32_t type = m_a.GetElementType().GetCode();
-        const bool quiet = type == vormelvm::kTypeInt || type == vormelvm::kTypeFloat ||
-                           type == vormelvm::kTypeString || type == vormelvm::kTypeBool || type == vormelvm::kTypeEnum;
-        if (!quiet || n <= 1 || m_stopped) {
+        if (type != vormelvm::kTypeInt && type != vormelvm::kTypeFloat && type != vormelvm::kTypeString &&
+            type != vormelvm::kTypeBool && type != vormelvm::kTypeEnum) {
             for (int32_t k = 0; k < n; ++k)
                 if (!Erase(i)) return false;
             return true;
         }
-        const int32_t count = m_a.GetCount();
-        if (i < 0 || n > count - i) return false;
-        for (int32_t x = i, y = count - 1; x < y; ++x, --y) m_a.Swap(x, y);
-        for (int32_t x = i, y = i + (count - i - n) - 1; x < y; ++x, --y) m_a.Swap(x, y);
-        if (!m_a.Resize(count - n)) return false;
+        if (m_stopped || arraylib::EraseRun(m_a, i, n) != n) return false;
         m_count -= n;
         Watch();
         return !m_stopped;
@@ -464,12 +473,17 @@ std::vector<int32_t> FirstMatches(int32_t poolCount, int32_t soughtCount, Less l
     sorted.reserve(static_cast<size_t>(poolCount));
     for (int32_t i = 0; i < poolCount; ++i)
         if (poolMatches(i)) sorted.push_back(i);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](int32_t x, int32_t y) { return less(x, y, false); });
+    CEndWatch watch;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int32_t x, int32_t y) {
+        watch.Step();
+        return less(x, y, false);
+    });
     // next[r]: the next index to hand out of the run that starts at position r.
     std::vector<int32_t> next(sorted.size());
     for (size_t r = 0; r < sorted.size(); ++r) next[r] = static_cast<int32_t>(r);
     std::vector<int32_t> taken;
     for (int32_t j = 0; j < soughtCount; ++j) {
+        watch.Step();
         if (!soughtMatches(j)) continue;
         const auto run =
             std::partition_point(sorted.begin(), sorted.end(), [&](int32_t x) { return less(x, j, true); });
@@ -507,7 +521,9 @@ std::vector<int32_t> FirstMatchesOfItself(const std::vector<int32_t>& id, int32_
     int32_t top = 1;
     while (top * 2 <= n) top *= 2;
     std::vector<int32_t> taken;
+    CEndWatch watch;
     for (int32_t j = 0, left = n; j < left; ++j) {
+        watch.Step();
         // The element with j elements still there before it.
         int32_t at = 0, rest = j;
         for (int32_t step = top; step > 0; step /= 2) {
@@ -532,7 +548,11 @@ std::vector<int32_t> ValueIds(int32_t count, Less less, Equal equal, Valid valid
     std::vector<int32_t> order;
     for (int32_t i = 0; i < count; ++i)
         if (valid(i)) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), less);
+    CEndWatch watch;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+        watch.Step();
+        return less(x, y);
+    });
     std::vector<int32_t> id(static_cast<size_t>(count), -1);
     values = 0;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -738,20 +758,31 @@ void SortByType(IVMArray& a, bool descending) {
         int32_t* words = a.GetIntAddress(0);
         if (words && a.GetIntAddress(count - 1) == words + (count - 1)) {
             // Equal ints are the same word: any sort gives the stable sort's words.
+            CEndWatch watch;
             if (descending)
-                std::sort(words, words + n, std::greater<int32_t>());
+                std::sort(words, words + n, [&](int32_t x, int32_t y) {
+                    watch.Step();
+                    return x > y;
+                });
             else
-                std::sort(words, words + n);
+                std::sort(words, words + n, [&](int32_t x, int32_t y) {
+                    watch.Step();
+                    return x < y;
+                });
             return;
         }
     } else if (code == 11) {
         float* words = a.GetFloatAddress(0);
         if (words && a.GetFloatAddress(count - 1) == words + (count - 1)) {
+            CEndWatch watch;
             if (!descending) {
                 for (size_t start = 0; start < n;) {
                     size_t end = start;
                     while (end < n && !std::isnan(words[end])) ++end;
-                    std::stable_sort(words + start, words + end);
+                    std::stable_sort(words + start, words + end, [&](float x, float y) {
+                        watch.Step();
+                        return x < y;
+                    });
                     start = end + 1;
                 }
                 return;
@@ -767,7 +798,8 @@ void SortByType(IVMArray& a, bool descending) {
                 if (!std::isnan(f) && f > largest) largest = f;
                 keyed[i] = {std::isnan(f) ? largest : f, static_cast<int32_t>(i)};
             }
-            std::sort(keyed.begin(), keyed.end(), [](const SKeyed& x, const SKeyed& y) {
+            std::sort(keyed.begin(), keyed.end(), [&](const SKeyed& x, const SKeyed& y) {
+                watch.Step();
                 return x.key > y.key || (!(y.key > x.key) && x.index > y.index);
             });
             std::vector<float> sorted(n);
@@ -784,11 +816,13 @@ void SortByType(IVMArray& a, bool descending) {
     // Elements not in one block of words (strings, and elements read one by one): the order is
     // worked out on the values and the elements are then moved into it.
     const SKeys keys = ReadKeys(a, code == 47 ? 10 : code);  // the order reads bools as ints
+    CEndWatch watch;
     std::vector<int32_t> order(n);
     for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(descending ? n - 1 - i : i);
     if (keys.code == 12) {
         const auto& t = keys.texts;
         std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+            watch.Step();
             const int c = std::strcmp(t[static_cast<size_t>(x)], t[static_cast<size_t>(y)]);
             return descending ? c > 0 : c < 0;
         });

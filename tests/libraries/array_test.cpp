@@ -606,6 +606,20 @@ TEST_F(ArrayLibTest, RemovalsByTypeEraseAndReleaseAsOneByOne) {
         EXPECT_EQ(heap.GetFreeNumbers(), wantFree);
     }
 
+    // EraseRange: a run goes, its pages released first to last; past the end it stops there.
+    for (const auto& [at, n] : std::vector<std::pair<int32_t, int32_t>>{{2, 5}, {0, 9}, {6, 100}, {8, 1}, {0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "EraseRange(" << at << ", " << n << ")");
+        const int32_t a = arrays.Strings({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+        std::vector<int32_t> words = arrays.PageWordsOf(a);
+        std::vector<int32_t> wantFree = heap.GetFreeNumbers();
+        const auto end = words.begin() + std::min<int32_t>(at + n, 9);
+        wantFree.insert(wantFree.end(), words.begin() + at, end);
+        words.erase(words.begin() + at, end);
+        EXPECT_EQ(CallOn(a, kEraseRange, m.Int(at), m.Int(n)).value, 1);
+        EXPECT_EQ(arrays.PageWordsOf(a), words);
+        EXPECT_EQ(heap.GetFreeNumbers(), wantFree);
+    }
+
     // Ints and floats: the values left (a NaN equals nothing, -0 equals 0).
     for (int round = 0; round < 120; ++round) {
         SCOPED_TRACE(::testing::Message() << "number round " << round);
