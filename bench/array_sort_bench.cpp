@@ -1,6 +1,6 @@
-// The Array library's fast sort: QuickSortAscending through the library's dispatcher on a script
-// array of 1,000,000 ints (random, already sorted, and few distinct values), and std::sort on the
-// same numbers as a yardstick. The insertion sorts are quadratic and not measured at this size.
+// The Array library's sorts through the library's dispatcher on a script array of 1,000,000 ints
+// (random, already sorted, and few distinct values): QuickSortAscending beside std::sort, and the
+// stable SortAscending beside std::stable_sort, on the same numbers.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -31,7 +31,7 @@ std::vector<int32_t> Input(EInput kind) {
     return v;
 }
 
-void QuickSortAscending(benchmark::State& state) {
+void SortThroughTheLibrary(benchmark::State& state, uint32_t function) {
     const std::vector<int32_t> input = Input(static_cast<EInput>(state.range(0)));
     vormelvm::CPageHeap heap;
     vormelvm::SetValueHeap(&heap);
@@ -52,7 +52,7 @@ void QuickSortAscending(benchmark::State& state) {
         args.emplace_back(CObjType(vormelvm::kTypeRefArray, -1, {CObjType(vormelvm::kTypeInt)}), stack);
         state.ResumeTiming();
         vormelvm::CHLLValue result;
-        arraylib::Dispatch(&result, arraylib::kQuickSortAscending, args);
+        arraylib::Dispatch(&result, function, args);
         benchmark::DoNotOptimize(words[kCount / 2]);
     }
     if (!std::is_sorted(words, words + kCount)) state.SkipWithError("not sorted");
@@ -60,7 +60,11 @@ void QuickSortAscending(benchmark::State& state) {
     heap.ReleasePage(page);
     vormelvm::SetValueHeap(nullptr);
 }
+void QuickSortAscending(benchmark::State& state) { SortThroughTheLibrary(state, arraylib::kQuickSortAscending); }
 BENCHMARK(QuickSortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
+
+void BM_ArraySortAscending(benchmark::State& state) { SortThroughTheLibrary(state, arraylib::kSortAscending); }
+BENCHMARK(BM_ArraySortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
 
 void StdSortYardstick(benchmark::State& state) {
     const std::vector<int32_t> input = Input(static_cast<EInput>(state.range(0)));
@@ -75,5 +79,19 @@ void StdSortYardstick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(StdSortYardstick)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
+
+void BM_StdStableSortYardstick(benchmark::State& state) {
+    const std::vector<int32_t> input = Input(static_cast<EInput>(state.range(0)));
+    std::vector<int32_t> v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v = input;
+        state.ResumeTiming();
+        std::stable_sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_StdStableSortYardstick)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -54,6 +54,9 @@ PAIRS = [
      "BM_PartsViewNumeral/direct:1", 1.2, None),
     ("flat target curve / plain length", "BM_FlatTargetCurve256", "BM_FlatTargetCurve256_SampledLengthYardstick", 1.0,
      None),
+    ("Array.SortAscending 1,000,000 ints / std::stable_sort", "BM_ArraySortAscending/0", "BM_StdStableSortYardstick/0",
+     1.5, None),
+    ("ArrayAlloc 1,000,000 strings / std::string", "BM_ArrayAllocStrings", "BM_StdStringsYardstick", 4.0, None),
 ]
 
 

@@ -381,7 +381,7 @@ void CHLLValue::InitStrings(const std::vector<Text>& texts) {
     std::string text;  // one buffer for every element's NUL-ended copy
     for (size_t i = 0; fits && i < texts.size(); ++i) {
         text.assign(texts[i]);
-        const int32_t string = heap->NewStringPage(text.c_str());
+        const int32_t string = heap->NewStringPageOnLookup(text.c_str());
         if (string < 0) {
             heap->ReleasePage(array);
             page = -1;

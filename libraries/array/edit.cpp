@@ -34,11 +34,7 @@ void InsertValue(IVMArray& a, int32_t index, const CHLLArg& value) {
 }
 
 bool EraseRange(IVMArray& a, int32_t index, int32_t count) {
-    if (count <= 0) return false;
-    if (!a.Erase(index)) return false;
-    for (int32_t k = 1; k < count; ++k)
-        if (!a.Erase(index)) break;
-    return true;
+    return count > 0 && arraylib::EraseRun(a, index, count) > 0;
 }
 
 int32_t FillRange(IVMArray& a, int32_t start, int32_t count, const CHLLArg& value) {

@@ -170,6 +170,24 @@ int32_t CopyRange(IVMArray& d, int32_t ds, IVMArray& s, int32_t ss, int32_t n) {
     return static_cast<int32_t>(std::max<int64_t>(count, INT32_MIN));
 }
 
+int32_t EraseRun(IVMArray& a, int32_t index, int32_t count) {
+    const int32_t type = a.GetElementType().GetCode();
+    const bool quiet = type == vormelvm::kTypeInt || type == vormelvm::kTypeFloat || type == vormelvm::kTypeString ||
+                       type == vormelvm::kTypeBool || type == vormelvm::kTypeEnum;
+    const int32_t size = a.GetCount();
+    if (!quiet || count <= 1 || index < 0 || index >= size) {
+        int32_t erased = 0;
+        while (erased < count && a.Erase(index)) ++erased;
+        return erased;
+    }
+    const int32_t n = std::min(count, size - index);
+    // Reversing [index, size) and then the kept tail's share of it puts the run at the end, its
+    // first element last; the resize releases from the end.
+    for (int32_t x = index, y = size - 1; x < y; ++x, --y) a.Swap(x, y);
+    for (int32_t x = index, y = size - n - 1; x < y; ++x, --y) a.Swap(x, y);
+    return a.Resize(size - n) ? n : 0;
+}
+
 int32_t ReadInt(IVMArray& a, int32_t index) {
     // The array answers null for an element that is not an int (optionals looked through).
     const int32_t* word = a.GetIntAddress(index);

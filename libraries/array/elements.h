@@ -35,6 +35,11 @@ bool CopyElement(IVMArray& d, int32_t di, IVMArray& s, int32_t si);
 // ranges of one array are copied as through a temporary. The destination's count never changes.
 int32_t CopyRange(IVMArray& d, int32_t ds, IVMArray& s, int32_t ss, int32_t n);
 
+// Erase(index) repeated `count` times, stopping at the first that fails: the number erased. For
+// elements whose release runs no script (plain words and strings) in one pass, releasing them in
+// the same order (first to last); erasing one at a time would move the tail once per element.
+int32_t EraseRun(IVMArray& a, int32_t index, int32_t count);
+
 // Typed element reads: a failed read (bad index, another element kind) shows the read message and
 // gives 0, false, 0.0 or "".
 int32_t ReadInt(IVMArray& a, int32_t index);

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "foundation/thread/fatalend.h"
 #include "libraries/array/arraylib.h"
 #include "libraries/array/functions.h"
 
@@ -23,6 +26,22 @@ constexpr const char* kCannotSearch = "配列検索出来ない型【 %d 】で�
 constexpr const char* kCannotCompare = "配列比較出来ない型【 %d 】です";
 
 bool IsIntCode(int32_t code) { return code == 10 || code == 92; }
+
+// The native loops below run for seconds on arrays near their bound, while the machine's own loop
+// (which takes an end another thread handed over) waits for them: they look themselves, every
+// 2^16 steps (comparisons, elements).
+class CEndWatch {
+public:
+    void Step() {
+        if (++m_steps < kEvery) return;
+        m_steps = 0;
+        if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+    }
+
+private:
+    static constexpr uint32_t kEvery = 1u << 16;
+    uint32_t m_steps = 0;
+};
 
 // The by-type decisions: int-like, float and string elements. The message for another type is
 // shown once per call, at the first decision the call needs.
@@ -44,6 +63,20 @@ public:
     bool Erase(int32_t i) {
         if (m_stopped || !m_a.Erase(i)) return false;
         --m_count;
+        Watch();
+        return !m_stopped;
+    }
+    // Erase(i) n times (EraseRun).
+    bool EraseRun(int32_t i, int32_t n) {
+        const int32_t type = m_a.GetElementType().GetCode();
+        if (type != vormelvm::kTypeInt && type != vormelvm::kTypeFloat && type != vormelvm::kTypeString &&
+            type != vormelvm::kTypeBool && type != vormelvm::kTypeEnum) {
+            for (int32_t k = 0; k < n; ++k)
+                if (!Erase(i)) return false;
+            return true;
+        }
+        if (m_stopped || arraylib::EraseRun(m_a, i, n) != n) return false;
+        m_count -= n;
         Watch();
         return !m_stopped;
     }
@@ -293,8 +326,7 @@ void KeepIf(CMatch& match) {
         int32_t n = FindForward(match, i, match.Count());
         if (match.Stopped()) return;
         if (n < 0) n = match.Count();
-        for (int32_t k = i; k < n; ++k)
-            if (!match.Erase(i)) return;
+        if (n > i && !match.EraseRun(i, n - i)) return;
     }
 }
 
@@ -321,44 +353,324 @@ std::vector<int32_t> SelectIf(CMatch& match) {
     return indices;
 }
 
-bool RemoveEachOf(IVMArray& a, IVMArray& b) {
-    CPair pair(a, b, nullptr, kCannotSearch);
-    if (!CPair::Supports(a.GetElementCode())) {
-        ShowError(kCannotSearch, a.GetElementCode());
-        return false;
+// Puts the elements in the listed order (order[p]: the index of the element that goes to p, a
+// permutation): each swap puts one element where it belongs. Linear.
+void Arrange(IVMArray& a, const std::vector<int32_t>& order) {
+    const auto n = order.size();
+    std::vector<int32_t> at(n), where(n);  // the element at a position, the position of an element
+    for (size_t i = 0; i < n; ++i) at[i] = where[i] = static_cast<int32_t>(i);
+    for (size_t p = 0; p < n; ++p) {
+        const int32_t wanted = order[p];
+        const int32_t q = where[static_cast<size_t>(wanted)];
+        if (static_cast<size_t>(q) == p) continue;
+        a.Swap(static_cast<int32_t>(p), q);
+        const int32_t displaced = at[p];
+        at[p] = wanted;
+        at[static_cast<size_t>(q)] = displaced;
+        where[static_cast<size_t>(wanted)] = static_cast<int32_t>(p);
+        where[static_cast<size_t>(displaced)] = q;
     }
-    bool removed = false;
-    for (int32_t j = 0; j < b.GetCount(); ++j) {
-        for (int32_t i = 0; i < a.GetCount(); ++i) {
-            if (pair(i, j)) {
-                removed = a.Erase(i) || removed;
-                break;
-            }
+}
+
+// The array becomes its kept elements (ascending indexes) in their order, and the others are
+// released in the order `released` lists, as erasing them one by one in that order would: the
+// number of the page released last is the next one handed out, so the order is part of what a
+// script sees. The released elements go after the kept ones, the first to be released last, and
+// one resize cuts them off from the end. Linear, where erasing each would move every element
+// after it.
+void KeepReleasingInOrder(IVMArray& a, const std::vector<int32_t>& kept, const std::vector<int32_t>& released) {
+    // Elements whose release may run script (a reference to a struct) are erased one by one, as
+    // that script would otherwise see the array in another state: each at its place then, the
+    // erased ones before it counted in a Fenwick tree.
+    const int32_t type = a.GetElementType().GetCode();
+    if (type != vormelvm::kTypeInt && type != vormelvm::kTypeFloat && type != vormelvm::kTypeString &&
+        type != vormelvm::kTypeBool && type != vormelvm::kTypeEnum) {
+        const auto n = static_cast<int32_t>(kept.size() + released.size());
+        std::vector<int32_t> tree(static_cast<size_t>(n) + 1);
+        for (const int32_t i : released) {
+            int32_t before = 0;
+            for (int32_t k = i; k > 0; k -= k & -k) before += tree[static_cast<size_t>(k)];
+            const int32_t left = a.GetCount() - 1;
+            // A release that changed the array leaves it as its script made it.
+            if (!a.Erase(i - before) || a.GetCount() != left) return;
+            for (int32_t k = i + 1; k <= n; k += k & -k) ++tree[static_cast<size_t>(k)];
+        }
+        return;
+    }
+    std::vector<int32_t> order(kept);
+    order.insert(order.end(), released.rbegin(), released.rend());
+    Arrange(a, order);
+    if (static_cast<int32_t>(kept.size()) < a.GetCount()) a.Resize(static_cast<int32_t>(kept.size()));
+}
+
+// Keeps the elements whose group is their own index and releases the others, group by group in
+// the order of the groups' first elements and by position within a group: what erasing, for each
+// kept element in order, every later element of its group would do. group[i] <= i.
+void KeepFirstOfEachGroup(IVMArray& a, const std::vector<int32_t>& group) {
+    std::vector<int32_t> kept, released;
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (group[i] == static_cast<int32_t>(i))
+            kept.push_back(group[i]);
+        else
+            released.push_back(static_cast<int32_t>(i));
+    }
+    std::stable_sort(released.begin(), released.end(), [&](int32_t x, int32_t y) {
+        return group[static_cast<size_t>(x)] < group[static_cast<size_t>(y)];
+    });
+    KeepReleasingInOrder(a, kept, released);
+}
+
+// Element values read once each for a decision by type (the key of element i), with a failed
+// read reported once for the element rather than once per comparison; it counts as 0, false, 0.0
+// or the empty text, as in a comparison. A value that equals nothing (a float NaN) has no key.
+struct SKeys {
+    std::vector<int32_t> ints;
+    std::vector<float> floats;
+    std::vector<const char*> texts;
+    int32_t code = 0;  // 10 (ints, bools as 0 or 1), 11 or 12
+};
+
+// Reads the keys of a's elements by the element code `code`, as the pair test reads them.
+SKeys ReadKeys(IVMArray& a, int32_t code) {
+    SKeys keys;
+    const int32_t count = a.GetCount();
+    if (code == 11) {
+        keys.code = 11;
+        keys.floats.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const float* word = a.GetFloatAddress(i);
+            keys.floats[static_cast<size_t>(i)] = word ? *word : ReadFloat(a, i);
+        }
+    } else if (code == 12) {
+        keys.code = 12;
+        keys.texts.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            IString* text = a.GetString(i);
+            const char* chars = text ? text->GetString() : nullptr;
+            keys.texts[static_cast<size_t>(i)] = chars ? chars : ReadText(a, i);
+        }
+    } else {
+        keys.code = 10;
+        keys.ints.resize(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t* word = a.GetIntAddress(i);
+            const int32_t value = word ? *word : (code == 47 ? ReadBool(a, i) : ReadInt(a, i));
+            keys.ints[static_cast<size_t>(i)] = code == 47 ? (value != 0) : value;
         }
     }
-    return removed;
+    return keys;
 }
 
-// Keeps the listed elements (ascending indexes) in their order and drops the rest: the kept ones
-// are swapped forward, past the dropped ones, and the dropped ones then cut off the end in one
-// resize. Linear, where erasing each dropped element would move every element after it.
-void KeepOnly(IVMArray& a, const std::vector<int32_t>& kept) {
-    int32_t to = 0;
-    for (const int32_t from : kept) {
-        if (from != to) a.Swap(to, from);
-        ++to;
+// For each element of `sought` in order, the first element of `pool` equal to it that no earlier
+// one took: the indexes taken, in the order they were taken (what removing each first match one
+// by one removes). The pool's indexes are sorted by value once, each run of equal values handing
+// out its indexes in order; every sought value is one binary search.
+template <class Less, class Equal>
+std::vector<int32_t> FirstMatches(int32_t poolCount, int32_t soughtCount, Less less, Equal equal,
+                                  const std::function<bool(int32_t)>& poolMatches,
+                                  const std::function<bool(int32_t)>& soughtMatches) {
+    std::vector<int32_t> sorted;
+    sorted.reserve(static_cast<size_t>(poolCount));
+    for (int32_t i = 0; i < poolCount; ++i)
+        if (poolMatches(i)) sorted.push_back(i);
+    CEndWatch watch;
+    std::stable_sort(sorted.begin(), sorted.end(), [&](int32_t x, int32_t y) {
+        watch.Step();
+        return less(x, y, false);
+    });
+    // next[r]: the next index to hand out of the run that starts at position r.
+    std::vector<int32_t> next(sorted.size());
+    for (size_t r = 0; r < sorted.size(); ++r) next[r] = static_cast<int32_t>(r);
+    std::vector<int32_t> taken;
+    for (int32_t j = 0; j < soughtCount; ++j) {
+        watch.Step();
+        if (!soughtMatches(j)) continue;
+        const auto run =
+            std::partition_point(sorted.begin(), sorted.end(), [&](int32_t x) { return less(x, j, true); });
+        if (run == sorted.end() || !equal(*run, j)) continue;
+        const auto r = static_cast<size_t>(run - sorted.begin());
+        const auto at = static_cast<size_t>(next[r]);
+        if (at >= sorted.size() || !equal(sorted[at], j)) continue;  // the run is used up
+        taken.push_back(sorted[at]);
+        ++next[r];
     }
-    if (to < a.GetCount()) a.Resize(to);
+    return taken;
 }
 
-// The first element of each value stays, in order: one pass over a set of the values seen.
-template <class Value, class Read>
-std::vector<int32_t> FirstOfEachValue(int32_t count, Read read) {
-    std::unordered_set<Value> seen;
+// RemoveEachOf of an array with itself: the j-th element sought is the j-th of the array as the
+// erasures have left it, and the count it is sought up to shrinks with each erasure. `id` numbers
+// the values (-1: a value that equals nothing). The first element of a value still there is always
+// the first of its value not yet erased, and a Fenwick tree over the elements still there finds
+// the j-th of them: O(n log n).
+std::vector<int32_t> FirstMatchesOfItself(const std::vector<int32_t>& id, int32_t values) {
+    const auto n = static_cast<int32_t>(id.size());
+    std::vector<int32_t> start(static_cast<size_t>(values) + 1), byValue(id.size());
+    for (const int32_t v : id)
+        if (v >= 0) ++start[static_cast<size_t>(v) + 1];
+    for (size_t v = 0; v < static_cast<size_t>(values); ++v) start[v + 1] += start[v];
+    std::vector<int32_t> next(start.begin(), start.end() - 1);  // each value's first not erased
+    for (int32_t i = 0; i < n; ++i)
+        if (id[static_cast<size_t>(i)] >= 0)
+            byValue[static_cast<size_t>(next[static_cast<size_t>(id[static_cast<size_t>(i)])]++)] = i;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    std::vector<int32_t> tree(static_cast<size_t>(n) + 1);  // counts of elements still there
+    for (int32_t i = 1; i <= n; ++i) {
+        tree[static_cast<size_t>(i)] += 1;
+        if (const int32_t up = i + (i & -i); up <= n) tree[static_cast<size_t>(up)] += tree[static_cast<size_t>(i)];
+    }
+    int32_t top = 1;
+    while (top * 2 <= n) top *= 2;
+    std::vector<int32_t> taken;
+    CEndWatch watch;
+    for (int32_t j = 0, left = n; j < left; ++j) {
+        watch.Step();
+        // The element with j elements still there before it.
+        int32_t at = 0, rest = j;
+        for (int32_t step = top; step > 0; step /= 2) {
+            if (at + step <= n && tree[static_cast<size_t>(at + step)] <= rest) {
+                at += step;
+                rest -= tree[static_cast<size_t>(at)];
+            }
+        }
+        const int32_t v = id[static_cast<size_t>(at)];
+        if (v < 0) continue;
+        const int32_t erased = byValue[static_cast<size_t>(next[static_cast<size_t>(v)]++)];
+        taken.push_back(erased);
+        --left;
+        for (int32_t k = erased + 1; k <= n; k += k & -k) tree[static_cast<size_t>(k)] -= 1;
+    }
+    return taken;
+}
+
+// Numbers the values of `count` elements (-1 for one that equals nothing), equal values alike.
+template <class Less, class Equal, class Valid>
+std::vector<int32_t> ValueIds(int32_t count, Less less, Equal equal, Valid valid, int32_t& values) {
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < count; ++i)
+        if (valid(i)) order.push_back(i);
+    CEndWatch watch;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+        watch.Step();
+        return less(x, y);
+    });
+    std::vector<int32_t> id(static_cast<size_t>(count), -1);
+    values = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && !equal(order[k - 1], order[k])) ++values;
+        id[static_cast<size_t>(order[k])] = values;
+    }
+    if (!order.empty()) ++values;
+    return id;
+}
+
+bool RemoveEachOfItself(IVMArray& a, const SKeys& k) {
+    const int32_t count = a.GetCount();
+    int32_t values = 0;
+    std::vector<int32_t> id;
+    if (k.code == 11) {
+        const auto key = [&](int32_t i) {
+            const float f = k.floats[static_cast<size_t>(i)];
+            return f == 0.0f ? 0.0f : f;
+        };
+        id = ValueIds(
+            count, [&](int32_t x, int32_t y) { return key(x) < key(y); },
+            [&](int32_t x, int32_t y) { return key(x) == key(y); },
+            [&](int32_t i) { return !std::isnan(k.floats[static_cast<size_t>(i)]); }, values);
+    } else if (k.code == 12) {
+        const auto& t = k.texts;
+        id = ValueIds(
+            count,
+            [&](int32_t x, int32_t y) { return std::strcmp(t[static_cast<size_t>(x)], t[static_cast<size_t>(y)]) < 0; },
+            [&](int32_t x, int32_t y) {
+                return std::strcmp(t[static_cast<size_t>(x)], t[static_cast<size_t>(y)]) == 0;
+            },
+            [](int32_t) { return true; }, values);
+    } else {
+        const auto& v = k.ints;
+        id = ValueIds(
+            count, [&](int32_t x, int32_t y) { return v[static_cast<size_t>(x)] < v[static_cast<size_t>(y)]; },
+            [&](int32_t x, int32_t y) { return v[static_cast<size_t>(x)] == v[static_cast<size_t>(y)]; },
+            [](int32_t) { return true; }, values);
+    }
+    const std::vector<int32_t> taken = FirstMatchesOfItself(id, values);
+    if (taken.empty()) return false;
+    std::vector<bool> gone(static_cast<size_t>(count));
+    for (const int32_t i : taken) gone[static_cast<size_t>(i)] = true;
     std::vector<int32_t> kept;
     for (int32_t i = 0; i < count; ++i)
-        if (std::optional<Value> v = read(i); !v || seen.insert(*v).second) kept.push_back(i);
-    return kept;
+        if (!gone[static_cast<size_t>(i)]) kept.push_back(i);
+    KeepReleasingInOrder(a, kept, taken);
+    return true;
+}
+
+bool RemoveEachOf(IVMArray& a, IVMArray& b) {
+    const int32_t code = a.GetElementCode();
+    if (!CPair::Supports(code)) {
+        ShowError(kCannotSearch, code);
+        return false;
+    }
+    // Nothing is compared against an empty array, and nothing is sought in an empty list.
+    if (a.GetCount() == 0 || b.GetCount() == 0) return false;
+    const SKeys ka = ReadKeys(a, code);
+    if (&a == &b) return RemoveEachOfItself(a, ka);
+    const SKeys kb = ReadKeys(b, code);
+    std::vector<int32_t> taken;
+    const auto all = [](int32_t) { return true; };
+    if (ka.code == 11) {
+        // Floats compare with =: a NaN equals nothing, and -0 equals 0.
+        const auto key = [](float f) { return f == 0.0f ? 0.0f : f; };
+        taken = FirstMatches(
+            a.GetCount(), b.GetCount(),
+            [&](int32_t x, int32_t y, bool yInB) {
+                return key(ka.floats[static_cast<size_t>(x)]) <
+                       key((yInB ? kb.floats : ka.floats)[static_cast<size_t>(y)]);
+            },
+            [&](int32_t x, int32_t j) {
+                return ka.floats[static_cast<size_t>(x)] == kb.floats[static_cast<size_t>(j)];
+            },
+            [&](int32_t i) { return !std::isnan(ka.floats[static_cast<size_t>(i)]); },
+            [&](int32_t j) { return !std::isnan(kb.floats[static_cast<size_t>(j)]); });
+    } else if (ka.code == 12) {
+        taken = FirstMatches(
+            a.GetCount(), b.GetCount(),
+            [&](int32_t x, int32_t y, bool yInB) {
+                return std::strcmp(ka.texts[static_cast<size_t>(x)],
+                                   (yInB ? kb.texts : ka.texts)[static_cast<size_t>(y)]) < 0;
+            },
+            [&](int32_t x, int32_t j) {
+                return std::strcmp(ka.texts[static_cast<size_t>(x)], kb.texts[static_cast<size_t>(j)]) == 0;
+            },
+            all, all);
+    } else {
+        taken = FirstMatches(
+            a.GetCount(), b.GetCount(),
+            [&](int32_t x, int32_t y, bool yInB) {
+                return ka.ints[static_cast<size_t>(x)] < (yInB ? kb.ints : ka.ints)[static_cast<size_t>(y)];
+            },
+            [&](int32_t x, int32_t j) { return ka.ints[static_cast<size_t>(x)] == kb.ints[static_cast<size_t>(j)]; },
+            all, all);
+    }
+    if (taken.empty()) return false;
+    std::vector<bool> gone(static_cast<size_t>(a.GetCount()));
+    for (const int32_t i : taken) gone[static_cast<size_t>(i)] = true;
+    std::vector<int32_t> kept;
+    for (int32_t i = 0; i < a.GetCount(); ++i)
+        if (!gone[static_cast<size_t>(i)]) kept.push_back(i);
+    KeepReleasingInOrder(a, kept, taken);
+    return true;
+}
+
+// Each element's group: the index of the first element of its value (its own for a value that
+// equals nothing). One pass over a map of the values seen.
+template <class Value, class Read>
+std::vector<int32_t> FirstOfEachValue(int32_t count, Read read) {
+    std::unordered_map<Value, int32_t> first;
+    std::vector<int32_t> group(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const std::optional<Value> v = read(i);
+        group[static_cast<size_t>(i)] = v ? first.emplace(*v, i).first->second : i;
+    }
+    return group;
 }
 
 void RemoveDuplicates(IVMArray& a) {
@@ -368,44 +680,48 @@ void RemoveDuplicates(IVMArray& a) {
         return;
     }
     const int32_t count = a.GetCount();
-    std::vector<int32_t> kept;
+    std::vector<int32_t> group;
     if (IsIntCode(code) || code == 47) {
-        kept = FirstOfEachValue<int32_t>(count, [&](int32_t i) -> std::optional<int32_t> {
+        group = FirstOfEachValue<int32_t>(count, [&](int32_t i) -> std::optional<int32_t> {
             return code == 47 ? (ReadBool(a, i) ? 1 : 0) : ReadInt(a, i);
         });
     } else if (code == 11) {
         // Floats compare with =: a NaN equals nothing (each stays), and 0 equals -0.
-        kept = FirstOfEachValue<float>(count, [&](int32_t i) -> std::optional<float> {
+        group = FirstOfEachValue<float>(count, [&](int32_t i) -> std::optional<float> {
             const float f = ReadFloat(a, i);
             if (std::isnan(f)) return std::nullopt;
             return f == 0.0f ? 0.0f : f;
         });
     } else {
         // The texts stay put while nothing runs: the views into them hold for the pass.
-        kept = FirstOfEachValue<std::string_view>(
+        group = FirstOfEachValue<std::string_view>(
             count, [&](int32_t i) -> std::optional<std::string_view> { return std::string_view(ReadText(a, i)); });
     }
-    KeepOnly(a, kept);
+    KeepFirstOfEachGroup(a, group);
 }
 
 // For each element in order: a later element for which e(element, later) holds is a duplicate.
 // The decisions are all made first (the same function calls as erasing each duplicate when found:
 // every element that stays is compared with each later one not yet found a duplicate), then the
-// duplicates go at once. Calls are bounded by the kept elements times the count, as an equality
-// function allows nothing better; the removal itself is linear. A function that changes the array
-// leaves it as the script made it.
+// duplicates go at once, each with the first kept element that found it. Calls are bounded by the
+// kept elements times the count, as an equality function allows nothing better; the removal itself
+// is linear. A function that changes the array leaves it as the script made it.
 void RemoveDuplicatesBy(IVMArray& a, const CHLLArg& equal) {
     CPair pair(a, a, &equal);
     std::vector<int32_t> kept;
+    std::vector<int32_t> group(static_cast<size_t>(pair.Count()));
     for (int32_t i = 0; i < pair.Count(); ++i) {
-        bool duplicate = false;
-        for (size_t k = 0; k < kept.size() && !duplicate; ++k) {
-            duplicate = pair(kept[k], i);
+        group[static_cast<size_t>(i)] = i;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            const bool duplicate = pair(kept[k], i);
             if (pair.Stopped()) return;
+            if (!duplicate) continue;
+            group[static_cast<size_t>(i)] = kept[k];
+            break;
         }
-        if (!duplicate) kept.push_back(i);
+        if (group[static_cast<size_t>(i)] == i) kept.push_back(i);
     }
-    KeepOnly(a, kept);
+    KeepFirstOfEachGroup(a, group);
 }
 
 // ---- sorts
@@ -420,6 +736,130 @@ void InsertionSort(IVMArray& a, COrder& less, bool descending) {
             a.Swap(k - 1, k);
         }
     }
+}
+
+// The by-type sorts give exactly the order of the insertion sort above, in O(n log n).
+// Ascending, an element moves left past the elements strictly greater than it; a NaN is neither
+// less nor greater than anything, so NaNs stay where they are and the runs between them are each
+// sorted, stably. Descending, an element moves left past every element it is not less than: equals
+// end reversed, a NaN walks to the front when its turn comes, and a later element walks past it
+// when it is at least the largest value (not NaN) that came before that NaN. So every element has
+// a key, its value or for a NaN that largest value (-inf when none), and the order is by key,
+// descending, the later element first among equal keys. Each element is read once; a failed read
+// is reported once for the element and the element counts as 0, 0.0 or the empty text, as it
+// would in every comparison. An unsupported type is reported once: ascending leaves the order as
+// it was, descending reverses it (every element walks to the front).
+void SortByType(IVMArray& a, bool descending) {
+    const int32_t count = a.GetCount();
+    if (count < 2) return;
+    const int32_t code = a.GetElementCode();
+    const auto n = static_cast<size_t>(count);
+    if (code == 10 || code == 47 || code == 92) {
+        int32_t* words = a.GetIntAddress(0);
+        if (words && a.GetIntAddress(count - 1) == words + (count - 1)) {
+            // Equal ints are the same word: any sort gives the stable sort's words.
+            CEndWatch watch;
+            if (descending)
+                std::sort(words, words + n, [&](int32_t x, int32_t y) {
+                    watch.Step();
+                    return x > y;
+                });
+            else
+                std::sort(words, words + n, [&](int32_t x, int32_t y) {
+                    watch.Step();
+                    return x < y;
+                });
+            return;
+        }
+    } else if (code == 11) {
+        float* words = a.GetFloatAddress(0);
+        if (words && a.GetFloatAddress(count - 1) == words + (count - 1)) {
+            CEndWatch watch;
+            if (!descending) {
+                for (size_t start = 0; start < n;) {
+                    size_t end = start;
+                    while (end < n && !std::isnan(words[end])) ++end;
+                    std::stable_sort(words + start, words + end, [&](float x, float y) {
+                        watch.Step();
+                        return x < y;
+                    });
+                    start = end + 1;
+                }
+                return;
+            }
+            struct SKeyed {
+                float key;
+                int32_t index;
+            };
+            std::vector<SKeyed> keyed(n);
+            float largest = -std::numeric_limits<float>::infinity();
+            for (size_t i = 0; i < n; ++i) {
+                const float f = words[i];
+                if (!std::isnan(f) && f > largest) largest = f;
+                keyed[i] = {std::isnan(f) ? largest : f, static_cast<int32_t>(i)};
+            }
+            std::sort(keyed.begin(), keyed.end(), [&](const SKeyed& x, const SKeyed& y) {
+                watch.Step();
+                return x.key > y.key || (!(y.key > x.key) && x.index > y.index);
+            });
+            std::vector<float> sorted(n);
+            for (size_t p = 0; p < n; ++p) sorted[p] = words[static_cast<size_t>(keyed[p].index)];
+            std::copy(sorted.begin(), sorted.end(), words);
+            return;
+        }
+    } else if (code != 12) {
+        ShowError(kCannotSort, code);
+        if (descending)
+            for (int32_t i = 0, j = count - 1; i < j; ++i, --j) a.Swap(i, j);
+        return;
+    }
+    // Elements not in one block of words (strings, and elements read one by one): the order is
+    // worked out on the values and the elements are then moved into it.
+    const SKeys keys = ReadKeys(a, code == 47 ? 10 : code);  // the order reads bools as ints
+    CEndWatch watch;
+    std::vector<int32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(descending ? n - 1 - i : i);
+    if (keys.code == 12) {
+        const auto& t = keys.texts;
+        std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+            watch.Step();
+            const int c = std::strcmp(t[static_cast<size_t>(x)], t[static_cast<size_t>(y)]);
+            return descending ? c > 0 : c < 0;
+        });
+    } else if (keys.code == 11) {
+        // Read one by one (not in a block): the keys as above, on the values read.
+        std::vector<float> key(keys.floats);
+        float largest = -std::numeric_limits<float>::infinity();
+        std::vector<bool> nan(n);
+        for (size_t i = 0; i < n; ++i) {
+            const float f = keys.floats[i];
+            nan[i] = std::isnan(f);
+            if (!nan[i] && f > largest) largest = f;
+            if (nan[i]) key[i] = largest;
+        }
+        if (descending) {
+            std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+                return key[static_cast<size_t>(x)] > key[static_cast<size_t>(y)];
+            });
+        } else {
+            for (size_t start = 0; start < n;) {
+                size_t end = start;
+                while (end < n && !nan[end]) ++end;
+                std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                                 order.begin() + static_cast<std::ptrdiff_t>(end), [&](int32_t x, int32_t y) {
+                                     return keys.floats[static_cast<size_t>(x)] < keys.floats[static_cast<size_t>(y)];
+                                 });
+                start = end + 1;
+            }
+        }
+    } else {
+        const auto& v = keys.ints;
+        std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+            return descending ? v[static_cast<size_t>(x)] > v[static_cast<size_t>(y)]
+                              : v[static_cast<size_t>(x)] < v[static_cast<size_t>(y)];
+        });
+    }
+    Arrange(a, order);
 }
 
 // Hoare partitioning around the middle element, the pivot followed through the swaps. The scans
@@ -562,15 +1002,18 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
         result.InitBool(FindForward(match, 0, count) >= 0);
         return true;
     }
-    case kSortByFunction:
-    case kSortAscendingB:
-    case kSortAscending:
-    case kSortDescending: {
-        COrder less(a, function == kSortByFunction ? &c.Arg(1) : nullptr);
-        InsertionSort(a, less, function == kSortDescending);
+    case kSortByFunction: {
+        COrder less(a, &c.Arg(1));
+        InsertionSort(a, less, false);
         c.ResultSelf();
         return true;
     }
+    case kSortAscendingB:
+    case kSortAscending:
+    case kSortDescending:
+        SortByType(a, function == kSortDescending);
+        c.ResultSelf();
+        return true;
     case kQuickSortAscending:
     case kQuickSortByFunction: {
         COrder less(a, function == kQuickSortByFunction ? &c.Arg(1) : nullptr);

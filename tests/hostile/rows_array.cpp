@@ -33,6 +33,14 @@ Bytes Script(const std::string& call) {
             decls += "    .hllfunc void RemoveDuplicates(ref array<int> a)\n";
         else if (f == arraylib::kRemoveDuplicatesBy)
             decls += "    .hllfunc void RemoveDuplicatesBy(ref array<int> a, type(95) f)\n";
+        else if (f == arraylib::kSortAscending)
+            decls += "    .hllfunc void SortAscending(ref array<int> a)\n";
+        else if (f == arraylib::kSortDescending)
+            decls += "    .hllfunc void SortDescending(ref array<int> a)\n";
+        else if (f == arraylib::kEraseRange)
+            decls += "    .hllfunc bool EraseRange(ref array<int> a, int index, int count)\n";
+        else if (f == arraylib::kRemoveEachOf)
+            decls += "    .hllfunc void RemoveEachOf(ref array<int> a, ref array<int> b)\n";
         else
             decls += "    .hllfunc void Unused" + std::to_string(f) + "(ref array<int> a)\n";
     }
@@ -73,6 +81,28 @@ Bytes RemoveDuplicatesScript() { return Script("    CallHll Array, RemoveDuplica
 Bytes RemoveDuplicatesByScript() {
     return Script("    Push -1\n    Push 0\n    CallHll Array, RemoveDuplicatesBy, 0\n");
 }
+
+// A million distinct ints in a shuffled order (7919 is prime to a million).
+int32_t Shuffled(int32_t i) { return static_cast<int32_t>(int64_t{i} * 7919 % kMillion); }
+
+HOSTILE_ROWS(
+    Row{"array/sort-ascending-of-a-million-shuffled-ints",
+        [] { return Script("    CallHll Array, SortAscending, 0\n"); },
+        [](const Bytes& file, const std::string&) { return RunOnAMillion(file, Shuffled, kMillion); },
+        Row::Expect::kLoaded},
+    Row{"array/sort-descending-of-a-million-shuffled-ints",
+        [] { return Script("    CallHll Array, SortDescending, 0\n"); },
+        [](const Bytes& file, const std::string&) { return RunOnAMillion(file, Shuffled, kMillion); },
+        Row::Expect::kLoaded},
+    // All but the first element, one run.
+    Row{"array/erase-range-of-a-million-ints",
+        [] { return Script("    Push 1\n    Push 1000000\n    CallHll Array, EraseRange, 0\n    Pop\n"); },
+        [](const Bytes& file, const std::string&) { return RunOnAMillion(file, Shuffled, 1); }, Row::Expect::kLoaded},
+    // Each element sought in the array itself: half of them go.
+    Row{"array/remove-each-of-a-million-ints-from-itself",
+        [] { return Script("    PushGlobalPage\n    Push 0\n    Ref 1\n    CallHll Array, RemoveEachOf, 0\n"); },
+        [](const Bytes& file, const std::string&) { return RunOnAMillion(file, Shuffled, kMillion / 2); },
+        Row::Expect::kLoaded});
 
 HOSTILE_ROWS(Row{"array/remove-duplicates-of-a-million-equal-ints", RemoveDuplicatesScript,
                  [](const Bytes& file, const std::string&) {

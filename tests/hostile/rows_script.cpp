@@ -126,6 +126,28 @@ HOSTILE_ROWS(
         },
         RunRefused, Row::Expect::kRefused},
     Row{"string/number-widths-of-int-max", [] { return Script(Widths()); }, RunRefused, Row::Expect::kRefused},
+    // Sixteen million fresh strings, inside the bound: each costs its number and word until the
+    // script looks at it, where a page of its own made it two gigabytes.
+    Row{"script/array-alloc-of-16-million-strings",
+        [] { return Script(kXs + "    Push 16000000\n    ArrayAlloc 1\n    Pop\n"); }, RunToItsEnd,
+        Row::Expect::kLoaded, 560},
+    Row{"array/allocate-16-million-strings",
+        [] { return Script(kXs + "    Ref 1\n    Push 16000000\n    CallHll Array, Allocate, 0\n"); }, RunToItsEnd,
+        Row::Expect::kLoaded, 560},
+    Row{"array/resize-filled-16-million-empty-strings",
+        [] {
+            return Script(kXs +
+                          "    Ref 1\n    Push 16000000\n    NewString \"\"\n    CallHll Array, ResizeFilled, 0\n");
+        },
+        RunToItsEnd, Row::Expect::kLoaded, 560},
+    // Eight million separators, each kept: as many one-byte pieces (sixteen million, past this
+    // table's bound under AddressSanitizer, peak near 700 MB in a Release build).
+    Row{"string/split-8-million-separators-into-their-pieces",
+        [] {
+            return Script(Commas(8000000) + kS + "    Ref 1\n    PageCopy\n    NewString \",\"\n    Push 1\n" +
+                          "    CallHll String, SplitBySet, 0\n    PageDec\n");
+        },
+        RunToItsEnd, Row::Expect::kLoaded, 640},
     // A text doubled to the longest string takes about twice its size at its peak (the copy being
     // joined and the result), not eight and a half times; one doubling more is refused.
     Row{"string/doubled-to-64-mib", [] { return Script(Doublings(26)); }, RunToItsEnd, Row::Expect::kLoaded, 320},

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numeric>
 #include <random>
@@ -451,6 +454,203 @@ TEST_F(ArrayLibTest, AnUnsortableTypeIsReportedOnceAndLeftAsItWas) {
     EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
     CallOn(structs, kIndexOfValue, m.Int(1));  // once per call, not once per element
     EXPECT_EQ(notices.Errors(), std::vector<std::string>{"配列検索出来ない型【 13 】です"});
+}
+
+// ---- the by-type sorts and removals against the algorithms they stand for
+
+// The insertion sort each by-type sort gives the result of, on a row of elements: an element moves
+// left while less(it, its left neighbour) holds, or, descending, while it does not.
+template <class Element, class Less>
+void InsertionSortOf(std::vector<Element>& v, Less less, bool descending) {
+    for (size_t i = 1; i < v.size(); ++i)
+        for (size_t k = i; k >= 1 && less(v[k], v[k - 1]) != descending; --k) std::swap(v[k - 1], v[k]);
+}
+
+// Random rows with many equal values: ints, floats with NaN, ±0 and infinities, and texts with
+// the empty text, case and cp932 characters (a lead byte above every ASCII byte).
+struct SRows {
+    std::mt19937 random{20261217};
+    std::vector<int32_t> Ints(size_t n) {
+        std::vector<int32_t> v(n);
+        const bool few = random() % 2 == 0;
+        for (int32_t& x : v) x = few ? static_cast<int32_t>(random() % 7) - 3 : static_cast<int32_t>(random());
+        return v;
+    }
+    std::vector<float> Floats(size_t n) {
+        static const float kValues[] = {std::nanf(""), -std::nanf(""), 0.0f,     -0.0f,     1.5f,
+                                        -2.0f,         1.5f,           INFINITY, -INFINITY, 7.0f};
+        std::vector<float> v(n);
+        for (float& x : v) x = kValues[random() % std::size(kValues)];
+        return v;
+    }
+    std::vector<std::string> Texts(size_t n) {
+        static const char* const kTexts[] = {"", "a", "B", "ab", "\x82\xA0", "\x82\xA0\x82\xA2", "\x81\x40", "z", "a"};
+        std::vector<std::string> v(n);
+        for (std::string& x : v) x = kTexts[random() % std::size(kTexts)];
+        return v;
+    }
+    size_t Size() { return random() % 3 == 0 ? random() % 4 : random() % 120; }
+};
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+TEST_F(ArrayLibTest, SortsByTypeGiveTheInsertionSortsOrder) {
+    SRows rows;
+    for (int round = 0; round < 150; ++round) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << (descending ? " descending" : " ascending"));
+            const uint32_t sort = descending ? kSortDescending : (round % 2 ? kSortAscendingB : kSortAscending);
+
+            std::vector<int32_t> ints = rows.Ints(rows.Size());
+            const int32_t a = arrays.Ints(ints, round % 3 == 0 ? vormelvm::kTypeBool : vormelvm::kTypeInt);
+            CallOn(a, sort);
+            InsertionSortOf(ints, std::less<int32_t>(), descending);
+            EXPECT_EQ(arrays.IntsOf(a), ints);
+
+            // Floats compared by their bits: where each NaN, -0 and 0 ends up.
+            const std::vector<float> floats = rows.Floats(rows.Size());
+            const int32_t f = arrays.Floats(floats);
+            CallOn(f, sort);
+            std::vector<uint32_t> want;
+            for (float x : floats) want.push_back(Bits(x));
+            InsertionSortOf(
+                want, [](uint32_t x, uint32_t y) { return std::bit_cast<float>(x) < std::bit_cast<float>(y); },
+                descending);
+            std::vector<uint32_t> got;
+            for (float x : arrays.FloatsOf(f)) got.push_back(Bits(x));
+            EXPECT_EQ(got, want);
+
+            // Texts: which page ends where, not only which text.
+            const int32_t s = arrays.Strings(rows.Texts(rows.Size()));
+            std::vector<std::pair<std::string, int32_t>> pages;
+            const std::vector<std::string> texts = arrays.StringsOf(s);
+            const std::vector<int32_t> words = arrays.PageWordsOf(s);
+            for (size_t i = 0; i < texts.size(); ++i) pages.emplace_back(texts[i], words[i]);
+            CallOn(s, sort);
+            InsertionSortOf(
+                pages, [](const auto& x, const auto& y) { return std::strcmp(x.first.c_str(), y.first.c_str()) < 0; },
+                descending);
+            std::vector<int32_t> wantPages;
+            for (const auto& p : pages) wantPages.push_back(p.second);
+            EXPECT_EQ(arrays.PageWordsOf(s), wantPages);
+        }
+    }
+    // An unsupported type: reported once; descending, every element walks to the front.
+    const int32_t structs = arrays.New(CObjType(vormelvm::kTypeStruct, 0), 4);
+    std::vector<int32_t> pages = arrays.PageWordsOf(structs);
+    CallOn(structs, kSortDescending);
+    std::reverse(pages.begin(), pages.end());
+    EXPECT_EQ(arrays.PageWordsOf(structs), pages);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{"配列ソート出来ない型【 13 】です"});
+}
+
+// RemoveEachOf and RemoveDuplicates on string rows, against erasing one element at a time as their
+// description does: the texts left, and the order the erased elements' pages were released in
+// (the page released last is the next one handed out).
+TEST_F(ArrayLibTest, RemovalsByTypeEraseAndReleaseAsOneByOne) {
+    SRows rows;
+    vormelvm::CPageHeap& heap = arrays.Heap();
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        const int32_t a = arrays.Strings(rows.Texts(rows.Size()));
+        const std::vector<std::string> sought = rows.Texts(rows.Size());
+        const int32_t b = arrays.Strings(sought);
+        const std::vector<std::string> texts = arrays.StringsOf(a);
+        const std::vector<int32_t> words = arrays.PageWordsOf(a);
+        std::vector<std::pair<std::string, int32_t>> rest;
+        for (size_t i = 0; i < texts.size(); ++i) rest.emplace_back(texts[i], words[i]);
+        std::vector<int32_t> released;
+        const bool duplicates = round % 3 == 1;
+        const bool itself = round % 3 == 2;  // the sought elements shift as the array's own erasures go
+        bool any = false;
+        if (itself) {
+            for (size_t j = 0; j < rest.size(); ++j) {
+                const std::string t = rest[j].first;
+                const auto hit = std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return e.first == t; });
+                released.push_back(hit->second);
+                rest.erase(hit);
+                any = true;
+            }
+        } else if (duplicates) {
+            for (size_t first = 0; first < rest.size(); ++first)
+                for (size_t i = first + 1; i < rest.size();) {
+                    if (rest[i].first != rest[first].first) {
+                        ++i;
+                        continue;
+                    }
+                    released.push_back(rest[i].second);
+                    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+        } else {
+            for (const std::string& t : sought) {
+                const auto hit = std::find_if(rest.begin(), rest.end(), [&](const auto& e) { return e.first == t; });
+                if (hit == rest.end()) continue;
+                released.push_back(hit->second);
+                rest.erase(hit);
+                any = true;
+            }
+        }
+        const std::vector<int32_t> freeBefore = heap.GetFreeNumbers();
+        CHLLValue result =
+            duplicates ? CallOn(a, kRemoveDuplicates) : CallOn(a, kRemoveEachOf, arrays.Ref(itself ? a : b));
+        if (!duplicates) EXPECT_EQ(result.value, any ? 1 : 0);
+        std::vector<int32_t> wantWords;
+        for (const auto& e : rest) wantWords.push_back(e.second);
+        EXPECT_EQ(arrays.PageWordsOf(a), wantWords);
+        std::vector<int32_t> wantFree = freeBefore;
+        wantFree.insert(wantFree.end(), released.begin(), released.end());
+        EXPECT_EQ(heap.GetFreeNumbers(), wantFree);
+    }
+
+    // EraseRange: a run goes, its pages released first to last; past the end it stops there.
+    for (const auto& [at, n] : std::vector<std::pair<int32_t, int32_t>>{{2, 5}, {0, 9}, {6, 100}, {8, 1}, {0, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "EraseRange(" << at << ", " << n << ")");
+        const int32_t a = arrays.Strings({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+        std::vector<int32_t> words = arrays.PageWordsOf(a);
+        std::vector<int32_t> wantFree = heap.GetFreeNumbers();
+        const auto end = words.begin() + std::min<int32_t>(at + n, 9);
+        wantFree.insert(wantFree.end(), words.begin() + at, end);
+        words.erase(words.begin() + at, end);
+        EXPECT_EQ(CallOn(a, kEraseRange, m.Int(at), m.Int(n)).value, 1);
+        EXPECT_EQ(arrays.PageWordsOf(a), words);
+        EXPECT_EQ(heap.GetFreeNumbers(), wantFree);
+    }
+
+    // Ints and floats: the values left (a NaN equals nothing, -0 equals 0).
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(::testing::Message() << "number round " << round);
+        std::vector<int32_t> ints = rows.Ints(rows.Size());
+        const std::vector<int32_t> intsSought = rows.Ints(rows.Size());
+        const int32_t a = arrays.Ints(ints);
+        CallOn(a, kRemoveEachOf, arrays.Ref(arrays.Ints(intsSought)));
+        for (int32_t x : intsSought)
+            if (auto hit = std::find(ints.begin(), ints.end(), x); hit != ints.end()) ints.erase(hit);
+        EXPECT_EQ(arrays.IntsOf(a), ints);
+        CallOn(a, kRemoveEachOf, arrays.Ref(a));
+        for (size_t j = 0; j < ints.size(); ++j) ints.erase(std::find(ints.begin(), ints.end(), ints[j]));
+        EXPECT_EQ(arrays.IntsOf(a), ints);
+
+        std::vector<float> floats = rows.Floats(rows.Size());
+        const std::vector<float> floatsSought = rows.Floats(rows.Size());
+        const int32_t f = arrays.Floats(floats);
+        CallOn(f, kRemoveEachOf, arrays.Ref(arrays.Floats(floatsSought)));
+        for (float x : floatsSought)
+            if (auto hit = std::find(floats.begin(), floats.end(), x); hit != floats.end()) floats.erase(hit);
+        CallOn(f, kRemoveEachOf, arrays.Ref(f));
+        for (size_t j = 0; j < floats.size(); ++j) {
+            const float x = floats[j];
+            if (auto hit = std::find(floats.begin(), floats.end(), x); hit != floats.end()) floats.erase(hit);
+        }
+        std::vector<uint32_t> want, got;
+        for (float x : floats) want.push_back(Bits(x));
+        for (float x : arrays.FloatsOf(f)) got.push_back(Bits(x));
+        EXPECT_EQ(got, want);
+    }
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
 }
 
 // ---- references

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/vm/support/pagefixture.h"
+#include "vm/pages/arraypage.h"
 
 namespace {
 
@@ -97,6 +98,58 @@ TEST_F(PageHeapTest, WholeHeapCountsAndFreeList) {
     EXPECT_EQ(heap.GetPoolSize(kPageString), 0);
     EXPECT_TRUE(heap.GetFreeNumbers().empty());
     EXPECT_EQ(heap.GetGlobalPageNumber(), 7);
+}
+
+// Fresh and short strings are made when first looked up: until then a script sees the same
+// numbers, counts, images and reuse of numbers as for pages made at once, and they cost no page.
+TEST_F(PageHeapTest, ShortStringsAreMadeOnlyWhenLookedUp) {
+    CPageHeap eager;
+    eager.SetCodeModel(&model);
+    const CObjType string(kTypeString);
+    const int32_t lazyArray = heap.NewArrayPage(string);
+    const int32_t eagerArray = eager.NewArrayPage(string);
+    ASSERT_TRUE(heap.GetArrayPage(lazyArray)->Alloc(6));
+    ASSERT_TRUE(eager.GetArrayPage(eagerArray)->Alloc(6));
+    for (int32_t i = 0; i < 6; ++i) ASSERT_NE(eager.GetArrayPage(eagerArray)->GetString(i), nullptr);
+    // Short texts too (at most seven bytes), and a longer one made at once.
+    for (const char* text : {"a", "\x82\xA0\x82\xA2", "seven b", "eight by"}) {
+        ASSERT_EQ(heap.NewStringPageOnLookup(text), eager.NewStringPageOnLookup(text));
+        ASSERT_NE(eager.GetStringPage(eager.GetTableSize() - 1), nullptr);
+    }
+    EXPECT_EQ(TextOf(heap.GetTableSize() - 2), "seven b");
+    EXPECT_EQ(heap.GetPoolSize(kPageString), 0);
+    EXPECT_EQ(heap.GetArrayPage(lazyArray)->GetString(2)->GetString(), std::string());  // made now
+    EXPECT_EQ(heap.GetArrayPage(lazyArray)->GetString(2), heap.GetArrayPage(lazyArray)->GetString(2));
+    EXPECT_EQ(SaveHeap(heap), SaveHeap(eager));
+    EXPECT_EQ(heap.CountPages(), eager.CountPages());
+    EXPECT_EQ(heap.TotalDataSize(), eager.TotalDataSize());
+
+    // A copy of the array, then elements erased and the whole array freed: the same numbers come
+    // back in the same order, and fresh strings leave no pages in the pool.
+    for (CPageHeap* h : {&heap, &eager}) {
+        const int32_t array = h == &heap ? lazyArray : eagerArray;
+        const int32_t copy = h->ClonePage(array);
+        ASSERT_TRUE(h->GetArrayPage(array)->Erase(4));
+        ASSERT_TRUE(h->GetArrayPage(array)->Erase(0));
+        ASSERT_TRUE(h->ReleasePage(copy));
+        ASSERT_TRUE(h->GetArrayPage(array)->Resize(8));
+    }
+    EXPECT_EQ(heap.GetFreeNumbers(), eager.GetFreeNumbers());
+    EXPECT_EQ(SaveHeap(heap), SaveHeap(eager));
+    EXPECT_EQ(heap.GetPoolSize(kPageString), 1);  // the one looked up
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(NewText(""), eager.NewStringPage(""));
+    // Texts set on elements not looked up: a longer text stays in the slot, a shorter one makes
+    // the page (its block keeps the longer size), each as a page made at once would be.
+    for (CPageHeap* h : {&heap, &eager}) {
+        CArrayPage* array = h->GetArrayPage(h == &heap ? lazyArray : eagerArray);
+        ASSERT_TRUE(array->SetString(5, "set"));
+        ASSERT_TRUE(array->SetString(6, "longer"));
+        ASSERT_TRUE(array->SetString(6, "sh"));
+        ASSERT_TRUE(array->SetString(7, "long enough to need a page"));
+    }
+    for (int32_t i = 5; i < 8; ++i) ASSERT_NE(eager.GetArrayPage(eagerArray)->GetString(i), nullptr);
+    EXPECT_EQ(SaveHeap(heap), SaveHeap(eager));
+    EXPECT_EQ(std::string(heap.GetArrayPage(lazyArray)->GetString(5)->GetString()), "set");
 }
 
 // A heap with every built kind, slots 2 and 4 empty.

@@ -182,6 +182,7 @@ bool CArrayPage::SetFloat(int32_t index, float value) {
 bool CArrayPage::SetString(int32_t index, const char* text) {
     int32_t* w = CheckedElement(index);
     if (!w || !IsStringElementType(m_elementType)) return false;
+    if (m_heap.SetUnmadeText(w[0], text ? text : "")) return true;
     CStringPage* page = m_heap.GetStringPage(w[0]);
     return page && page->SetText(text ? text : "");
 }
@@ -268,7 +269,13 @@ bool CArrayPage::InitElement(int32_t index, bool runConstructor) {
         words = large.data();
     }
     FillEmpty(words, s, m_elementType);
-    if (!InitSlot(words, m_elementType, m_heap, runConstructor)) return false;
+    if (m_elementType.GetCode() == kTypeString) {
+        // Made when first looked up: an array of fresh strings costs its numbers.
+        words[0] = m_heap.NewStringPageOnLookup("");
+        if (words[0] < 0) return false;
+    } else if (!InitSlot(words, m_elementType, m_heap, runConstructor)) {
+        return false;
+    }
     int32_t* element = ElementWords(index);
     if (!element) {
         ReleaseSlot(words, m_elementType, m_heap);

@@ -237,6 +237,8 @@ bool CVarListPage::CopySlot(int32_t* destination, const int32_t* source, const C
     }
     switch (code) {
     case kTypeString: {
+        // Fresh strings copied stay unmade (CPageHeap::NewStringPage).
+        if (heap.CopyUnmadeString(destination[0], source[0])) return true;
         CStringPage* to = heap.GetStringPage(destination[0]);
         CStringPage* from = heap.GetStringPage(source[0]);
         if (!to || !from) return false;

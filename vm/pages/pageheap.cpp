@@ -1,6 +1,7 @@
 #include "vm/pages/pageheap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "foundation/shellapi/usernotice.h"
@@ -31,6 +32,25 @@ constexpr const char kNoScriptHost[] =
     "CPageHeap: no machine runs this heap, so a struct constructor or destructor cannot run";
 
 }  // namespace
+
+void SPageSlotDeleter::operator()(CPage* page) const {
+    if (!CPageHeap::IsSlotText(page)) delete page;
+}
+
+CPage* CPageHeap::MakeSlotTextPage(int32_t number) {
+    char text[kSlotTextBytes + 1];
+    const uint32_t length = SlotTextOf(m_table[static_cast<size_t>(number)].get(), text);
+    std::unique_ptr<CPage> page = TakePage(kPageString);
+    if (!page) return nullptr;
+    auto* s = static_cast<CStringPage*>(page.get());
+    if (!(length ? s->InitText(text) : s->MakeEmpty())) {
+        m_pools[kPageString].push_back(std::move(page));
+        return nullptr;
+    }
+    CPageSlot& slot = m_table[static_cast<size_t>(number)];
+    slot = std::move(page);
+    return slot.get();
+}
 
 CPageHeap::CPageHeap() = default;
 
@@ -87,6 +107,17 @@ bool CPageHeap::DropCallHold(int32_t number) {
 }
 
 bool CPageHeap::ReleasePage(int32_t number) {
+    // A string never looked up has one reference and holds nothing: its number goes back as the
+    // page's release would give it back. (Past the depth that queues releases, the page is made
+    // and queued as any.)
+    if (IsUnmadeString(number) && m_releaseDepth < kMaxReleaseDepth) {
+        ++m_releaseDepth;
+        m_table[static_cast<size_t>(number)].reset();
+        m_freeNumbers.PushBack(number);
+        if (m_releaseDepth == 1) FinishDeferredReleases();
+        --m_releaseDepth;
+        return true;
+    }
     CPage* page = GetPage(number);
     if (!page) return false;
     if (page->m_refCount > 1) {
@@ -106,20 +137,22 @@ bool CPageHeap::ReleasePage(int32_t number) {
     }
     ++m_releaseDepth;
     FinishRelease(number);
-    if (m_releaseDepth == 1) {
-        while (!m_deferredReleases.empty()) {
-            const int32_t next = m_deferredReleases.back();
-            m_deferredReleases.pop_back();
-            FinishRelease(next);
-        }
-    }
+    if (m_releaseDepth == 1) FinishDeferredReleases();
     --m_releaseDepth;
     return true;
 }
 
+void CPageHeap::FinishDeferredReleases() {
+    while (!m_deferredReleases.empty()) {
+        const int32_t next = m_deferredReleases.back();
+        m_deferredReleases.pop_back();
+        FinishRelease(next);
+    }
+}
+
 void CPageHeap::FinishRelease(int32_t number) {
     m_table[static_cast<size_t>(number)]->Clear();  // may release further pages; its result does not stop the recycling
-    std::unique_ptr<CPage> owned = std::move(m_table[static_cast<size_t>(number)]);
+    std::unique_ptr<CPage> owned(m_table[static_cast<size_t>(number)].release());
     owned->ResetForReuse();
     const int32_t kind = owned->GetKind();
     m_pools[static_cast<size_t>(kind)].push_back(std::move(owned));
@@ -169,6 +202,16 @@ void CPageHeap::PlacePage(int32_t number, std::unique_ptr<CPage> page) {
 }
 
 int32_t CPageHeap::NewStringPage() { return NewStringPage(""); }
+
+int32_t CPageHeap::NewStringPageOnLookup(const char* text) {
+    const char* shown = text ? text : "";
+    uint32_t length = 0;
+    while (length <= kSlotTextBytes && shown[length]) ++length;
+    if (length > kSlotTextBytes) return NewStringPage(text);
+    const int32_t number = AllocPageNumber();
+    m_table[static_cast<size_t>(number)] = CPageSlot(SlotText(shown, length));
+    return number;
+}
 
 int32_t CPageHeap::NewStringPage(const char* text) {
     std::unique_ptr<CPage> page = TakePage(kPageString);
@@ -498,7 +541,10 @@ int32_t CPageHeap::CountPages() const {
 int64_t CPageHeap::TotalDataSize() const {
     int64_t total = 0;
     for (const auto& page : m_table)
-        if (page) total += page->GetDataSize();
+        if (page) {
+            char text[kSlotTextBytes + 1];
+            total += IsSlotText(page.get()) ? SlotTextOf(page.get(), text) + 1 : page->GetDataSize();
+        }
     return total;
 }
 
@@ -520,6 +566,13 @@ bool CPageHeap::SaveImage(CImageStream& writer) const {
     for (const auto& page : m_table) {
         if (!page) {
             if (!writer.WriteInt32(-1)) return false;
+        } else if (IsSlotText(page.get())) {
+            // The image of the page it stands for (CStringPage::Save): one reference, the text.
+            char text[kSlotTextBytes + 1];
+            const auto size = static_cast<int32_t>(SlotTextOf(page.get(), text) + 1);
+            if (!writer.WriteInt32(kPageString) || !writer.WriteInt32(1) || !writer.WriteInt32(size) ||
+                !writer.WriteBytes(text, size))
+                return false;
         } else if (!page->Save(writer)) {
             return false;
         }

@@ -47,6 +47,15 @@ protected:
     ~IPageHeapHost() = default;
 };
 
+// A table slot: it owns its page, unless it holds a short text in place of a string page not made
+// yet (CPageHeap::NewStringPage).
+struct SPageSlotDeleter {
+    SPageSlotDeleter() = default;
+    SPageSlotDeleter(std::default_delete<CPage>) {}  // pages come from the pools as unique_ptr
+    void operator()(CPage* page) const;
+};
+using CPageSlot = std::unique_ptr<CPage, SPageSlotDeleter>;
+
 class CPageHeap {
 public:
     CPageHeap();
@@ -84,6 +93,13 @@ public:
     // ---- making pages: the new page's number (reference count 1), or -1
     int32_t NewStringPage();
     int32_t NewStringPage(const char* text);
+    // NewStringPage for the strings made by the million (array elements, a library's string
+    // array): a text of at most kSlotTextBytes bytes costs only its number and slot until the
+    // page is first looked up. The slot holds the text itself (tagged by its lowest bit, which no
+    // page's address has), and GetPage makes the page then, as NewStringPage would have made it.
+    // Released before that, it gives back only its number; in an image it is the page it stands
+    // for. Only the pools differ, which no script sees.
+    int32_t NewStringPageOnLookup(const char* text);
     int32_t NewDelegatePage();
     // The function linked and its variables initialised (InitVarList); -1 for a null function.
     int32_t NewFuncPage(const SFunctionInfo* function);
@@ -188,6 +204,10 @@ public:
     // After CanReleaseQuietly said true.
     void ReleaseQuietly(int32_t number) {
         CPage* page = m_table[static_cast<size_t>(number)].get();
+        if (IsSlotText(page)) [[unlikely]] {
+            ReleasePage(number);
+            return;
+        }
         if (page->m_refCount > 1) {
             --page->m_refCount;
             return;
@@ -201,7 +221,7 @@ public:
             page->m_data.size = 0;
             static_cast<CStringPage*>(page)->CStringPage::ResetForReuse();
         }
-        m_pools[static_cast<size_t>(kind)].push_back(std::move(m_table[static_cast<size_t>(number)]));
+        m_pools[static_cast<size_t>(kind)].emplace_back(m_table[static_cast<size_t>(number)].release());
         m_freeNumbers.PushBack(number);
     }
     // A string page whose last reference a released frame's variable held, kept by the loop
@@ -211,6 +231,7 @@ public:
     // block.
     [[gnu::always_inline]] bool RemakeWaitingString(int32_t number, const char* text, uint32_t length) {
         CPage* page = m_table[static_cast<size_t>(number)].get();
+        if (IsSlotText(page)) return false;
         if (length + 1 >= page->m_data.capacity || length > kMaxStringBytes) return false;
         // Its release's reset: a page whose last reference goes has the count 1 and no holds
         // already, and is not being released; the memory view goes.
@@ -241,7 +262,7 @@ public:
         // ResetForReuse's work: the rest is still as the pool gave it.
         page->SetFunction(nullptr);
         page->m_data.size = 0;
-        m_pools[kPageFunc].push_back(std::move(m_table[static_cast<size_t>(number)]));
+        m_pools[kPageFunc].emplace_back(m_table[static_cast<size_t>(number)].release());
         m_freeNumbers.PushBack(number);
     }
     // AllocPageNumber: the last freed number when its slot is empty; the general walk otherwise.
@@ -282,9 +303,41 @@ public:
     // ---- finding pages (numbers compared unsigned with the table size)
     CPage* GetPage(int32_t number) const {
         if (static_cast<uint64_t>(static_cast<uint32_t>(number)) >= m_table.size()) return nullptr;
-        return m_table[static_cast<size_t>(number)].get();
+        CPage* page = m_table[static_cast<size_t>(number)].get();
+        if (IsSlotText(page)) [[unlikely]]
+            return const_cast<CPageHeap*>(this)->MakeSlotTextPage(number);
+        return page;
     }
     bool PageExists(int32_t number) const { return GetPage(number) != nullptr; }
+    // The number names a string page not made yet (looking it up would make it).
+    bool IsUnmadeString(int32_t number) const {
+        return static_cast<uint64_t>(static_cast<uint32_t>(number)) < m_table.size() &&
+               IsSlotText(m_table[static_cast<size_t>(number)].get());
+    }
+    // CopySlot of a string onto a string page not made yet whose text is "": the page stays
+    // unmade, with the source's text when that one is unmade too (false: nothing done).
+    // SetText on a page not made yet, when the page it stands for would be a fresh one with the
+    // new text (a text no shorter than its own that fits the slot; false: nothing done).
+    bool SetUnmadeText(int32_t number, const char* text) {
+        if (!IsUnmadeString(number)) return false;
+        char own[kSlotTextBytes + 1];
+        const uint32_t ownLength = SlotTextOf(m_table[static_cast<size_t>(number)].get(), own);
+        uint32_t length = 0;
+        while (length <= kSlotTextBytes && text[length]) ++length;
+        if (length > kSlotTextBytes || length < ownLength) return false;
+        m_table[static_cast<size_t>(number)].release();
+        m_table[static_cast<size_t>(number)].reset(SlotText(text, length));
+        return true;
+    }
+    bool CopyUnmadeString(int32_t destination, int32_t source) {
+        if (!IsUnmadeString(destination) || !IsUnmadeString(source) ||
+            m_table[static_cast<size_t>(destination)].get() != SlotText("", 0))
+            return false;
+        CPage* text = m_table[static_cast<size_t>(source)].get();
+        m_table[static_cast<size_t>(destination)].release();
+        m_table[static_cast<size_t>(destination)].reset(text);
+        return true;
+    }
     // The page when it exists and is of that kind, else null.
     CPage* GetPageOfKind(int32_t number, EPageKind kind) const;
     CGlobalPage* GetGlobalPage(int32_t number) const;
@@ -344,7 +397,31 @@ public:
     std::vector<int32_t> GetFreeNumbers() const;
     int32_t GetPoolSize(EPageKind kind) const;
 
+    // A slot's text in place of a page: its length times 2 plus 1 in the lowest byte, then its
+    // bytes (the byte order of the machine's words).
+    static constexpr uint32_t kSlotTextBytes = 7;
+    static_assert(sizeof(uintptr_t) == 8, "a slot's text needs a 64-bit word");
+    static bool IsSlotText(const CPage* slot) { return (reinterpret_cast<uintptr_t>(slot) & 1) != 0; }
+    static CPage* SlotText(const char* text, uint32_t length) {
+        uint64_t bits = uint64_t{length} * 2 + 1;
+        for (uint32_t i = 0; i < length; ++i) bits |= uint64_t{static_cast<uint8_t>(text[i])} << (8 * (i + 1));
+        return reinterpret_cast<CPage*>(static_cast<uintptr_t>(bits));
+    }
+    // The text (and its NUL) into `out`; its length.
+    static uint32_t SlotTextOf(const CPage* slot, char (&out)[kSlotTextBytes + 1]) {
+        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(slot));
+        const auto length = static_cast<uint32_t>((bits & 0xFF) >> 1);
+        for (uint32_t i = 0; i < length; ++i) out[i] = static_cast<char>(bits >> (8 * (i + 1)));
+        out[length] = 0;
+        return length;
+    }
+
 private:
+    // Makes the page whose text the number's slot holds (null when its block cannot be had; the
+    // slot then keeps the text).
+    CPage* MakeSlotTextPage(int32_t number);
+    // The deferred releases, by the outermost release.
+    void FinishDeferredReleases();
     // Releases nested deeper than this are queued and finished by the outermost release.
     static constexpr int32_t kMaxReleaseDepth = 256;
     // Struct values made inside struct values, at most.
@@ -381,7 +458,7 @@ private:
     int32_t m_structNesting = 0;
     std::vector<int32_t> m_deferredReleases;
     const CCodeModel* m_codeModel = nullptr;
-    std::vector<std::unique_ptr<CPage>> m_table;
+    std::vector<CPageSlot> m_table;
     int32_t m_globalPage = -1;
     std::string m_imageRefusal;
     memory::CFastIntVector m_freeNumbers;
