@@ -267,6 +267,23 @@ TEST_F(HeapImageTest, EveryTruncationFailsCleanly) {
 
 // Images whose counts cannot fit the bytes that follow are refused before anything is sized by
 // them; a zero or negative reference count or an unknown kind is malformed.
+// More pages than a fixed 128 MiB of page objects holds: what SaveImage writes, LoadImage takes
+// into a fresh heap, which saves the same bytes again.
+TEST_F(PageHeapTest, EveryHeapASaveWritesLoadsAgain) {
+    constexpr int32_t kPages = 1500000;
+    // Each page's slot and object: 12 + 80 bytes.
+    static_assert(uint64_t{kPages} * (12 + 80) > CPageHeap::kMaxImageObjectBytes);
+    for (int32_t i = 0; i < kPages; ++i) ASSERT_EQ(NewText(i % 1000 == 0 ? "every thousandth" : ""), i);
+    const auto bytes = SaveHeap(heap);
+    CPageHeap fresh;
+    fresh.SetCodeModel(&model);
+    fresh.SetHost(&host);
+    ASSERT_TRUE(LoadHeap(fresh, bytes));
+    ASSERT_NE(fresh.GetStringPage(kPages - 1000), nullptr);
+    EXPECT_STREQ(fresh.GetStringPage(kPages - 1000)->GetText(), "every thousandth");
+    EXPECT_EQ(SaveHeap(fresh), bytes);
+}
+
 TEST_F(PageHeapTest, MalformedImagesAreRefused) {
     struct Case {
         const char* what;

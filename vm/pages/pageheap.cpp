@@ -590,9 +590,9 @@ bool CPageHeap::LoadImage(CImageStream& reader) {
     if (!reader.ReadInt32(count)) return false;
     // Refused before anything is allocated: every slot takes at least its kind word.
     if (count < 0 || count > reader.GetRemaining() / 4) return false;
-    // A page image of a dozen bytes makes a page object ten times that size: what the pages and
-    // their type records take in memory is bounded apart from the bytes.
-    reader.SetAllowance(kMaxImageObjectBytes);
+    // A page image of a dozen bytes makes a page object several times that size: what the pages
+    // and their type records take in memory is bounded in step with the bytes.
+    reader.SetAllowance(ImageObjectAllowance(static_cast<uint64_t>(reader.GetRemaining())));
     if (!reader.Spend(static_cast<uint64_t>(count), kSlotBytes)) return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = 0;
