@@ -1,0 +1,403 @@
+// Every form the runner writes has one row here and one in docs/formats.md's table of forms, with
+// its writer's source files: a writer found in the sources without a row fails the table test, so
+// a new form cannot slip in without its reader and bounds named. The round-trip cases save random
+// states of every size up to and past the shared bounds: a save that answers true loads into a
+// fresh reader with the same state and saves again to the same bytes; past a bound the save
+// answers false and writes nothing.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "debug/dpanalysis/breakpoints.h"
+#include "foundation/fileimage/fileimage.h"
+#include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/packedsave/packedsave.h"
+#include "libraries/savedata/savedata.h"
+#include "libraries/vsfile/vsfile.h"
+#include "partsengine/gui/partsimage.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "tests/support/buildpaths.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct SForm {
+    const char* name;                  // the first column of the docs table
+    std::vector<const char*> writers;  // source files holding its writer
+};
+
+const std::vector<SForm>& Forms() {
+    static const std::vector<SForm> forms = {
+        {"parts image", {"partsengine/gui/partsimage.cpp"}},
+        {"resume image", {"vm/resume/resumestore.cpp", "vm/resume/savefilecontainer.cpp"}},
+        {"script-global save", {"vm/resume/globalsave.cpp"}},
+        {"common data", {"libraries/commonsystemdata/commonsystemdata.cpp"}},
+        {"PassRegister", {"libraries/passregister/passregister.cpp"}},
+        {"read marks", {"adv/msgskip/msgskip.cpp"}},
+        {"VSFile", {"libraries/vsfile/vsfile.cpp"}},
+        {"EX text", {"exfile/exwriter.cpp"}},
+        {"EX state image", {"exfile/mainexfile.cpp"}},
+        {"window setting", {"shell/mainwindow/windowsetting.cpp"}},
+        {"cursor setting", {"shell/input/mousecursor.cpp"}},
+        {"volume setting", {"sound/volume/volume.cpp"}},
+        {"screenshot settings", {"shell/mainwindow/screenshot.cpp"}},
+        {"screenshot picture", {"shell/mainwindow/screenshot.cpp", "graphengine/quabbit/spriteengine.cpp"}},
+        {"debug settings", {"shell/mainwindow/debugpluginlist.cpp"}},
+        {"debug breakpoints", {"debug/dpanalysis/breakpoints.cpp"}},
+        {"debug log text", {"debug/plugins/dplogviewer.cpp"}},
+        {"ADV log image", {"adv/grenlow/advloglist.cpp"}},
+        {"log window", {"adv/tessick/loglist.cpp"}},
+        {"HashMap image", {"libraries/hashmap/hashmap.cpp"}},
+        {"TextFile", {"libraries/textfile/textfile.cpp"}},
+        {"activity text", {"partsengine/gui/activitytable.cpp"}},
+        {"3-D bone file", {"plovengine/model/bonesimulation.cpp"}},
+        {"3-D light file", {"plovengine/script/lifecyclefunctions.cpp"}},
+    };
+    return forms;
+}
+
+fs::path Source() { return fs::u8path(testsupport::BuildPath("TAMSEL_SOURCE_DIR")); }
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A call of a file writer, a save through the save-data service, or a Save function that fills a
+// script array.
+const std::regex& WriterPattern() {
+    static const std::regex pattern(
+        R"(\b(WriteWholeFileSafely|WriteWholeFile|WriteSaveFile)\s*\(|[Ss]aveData->Save\s*\(|)"
+        R"(\bbool\s+[A-Za-z:]*Save[A-Za-z]*\s*\([^)]*IVMArray\s*\*)");
+    return pattern;
+}
+
+// Source files of the runner that write a form: every folder but the tests, fuzz targets,
+// benchmarks, authoring tools and the writers' own implementations.
+std::set<std::string> WriterFiles() {
+    const std::set<std::string> skipped = {"tests", "fuzz", "bench", "tools", "platform", "cmake", "docs", "scripts"};
+    const std::set<std::string> implementations = {"foundation/filesystem/filesystem.cpp",
+                                                   "libraries/savedata/savedata.cpp"};
+    std::set<std::string> found;
+    const fs::path root = Source();
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string top = fs::relative(it->path(), root).begin()->string();
+        if (it->is_directory() && (skipped.count(top) || top.rfind("build", 0) == 0 || top.front() == '.')) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file() || it->path().extension() != ".cpp") continue;
+        const std::string rel = fs::relative(it->path(), root).generic_string();
+        if (implementations.count(rel)) continue;
+        if (std::regex_search(ReadText(it->path()), WriterPattern())) found.insert(rel);
+    }
+    return found;
+}
+
+TEST(FormsTable, EveryWriterHasARow) {
+    std::set<std::string> listed;
+    for (const SForm& form : Forms())
+        for (const char* file : form.writers) {
+            listed.insert(file);
+            EXPECT_TRUE(fs::is_regular_file(Source() / file)) << form.name << ": " << file << " is gone";
+        }
+    const std::set<std::string> found = WriterFiles();
+    ASSERT_FALSE(found.empty());
+    for (const std::string& file : found)
+        EXPECT_TRUE(listed.count(file)) << file << " writes a form that has no row in the forms table";
+}
+
+TEST(FormsTable, TheDocsTableHasEveryRow) {
+    const std::string doc = ReadText(Source() / "docs" / "formats.md");
+    const size_t start = doc.find("\n## Forms the runner writes\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = doc.find("\n## ", start + 1);
+    const std::string section = doc.substr(start, end - start);
+    std::set<std::string> rows;
+    const std::regex row(R"(\n\| ([^|]+?) \|)");
+    for (auto it = std::sregex_iterator(section.begin(), section.end(), row); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        if (name != "Form" && name != "---") rows.insert(name);
+    }
+    std::set<std::string> names;
+    for (const SForm& form : Forms()) names.insert(form.name);
+    EXPECT_EQ(rows, names);
+}
+
+// ---- Round trips
+
+Bytes RandomBytes(std::mt19937& random, size_t size) {
+    Bytes bytes(size);
+    // Runs of one byte among random ones, so that packing has something to find.
+    std::uniform_int_distribution<int> byte(0, 255), run(0, 3);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(run(random) == 0 ? 0 : byte(random));
+    return bytes;
+}
+
+// The container of the parts image: every size up to the bound, packed and raw, reads back the
+// same and packs again to the same words; one byte past it is not packed at all, so no script
+// array holds an image the load always refuses.
+TEST(FormsRoundTrip, PartsImageContainer) {
+    std::mt19937 random(133);
+    using partsengine::kMaxPartsImageBytes;
+    std::vector<size_t> sizes = {1, 2, 3, 4, 5, 7, 8, 100, 4093, 65536};
+    for (int i = 0; i < 20; ++i) sizes.push_back(std::uniform_int_distribution<size_t>(1, 1 << 20)(random));
+    sizes.push_back(static_cast<size_t>(kMaxPartsImageBytes));
+    for (const size_t size : sizes) {
+        const Bytes image = RandomBytes(random, size);
+        for (const bool packed : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (packed ? " packed" : " raw"));
+            std::vector<int32_t> words;
+            ASSERT_TRUE(partsengine::PackImageWords(image, packed, words));
+            Bytes back;
+            ASSERT_TRUE(partsengine::UnpackImageWords(words.data(), words.size(), back));
+            // A raw image reads back with the last word's padding.
+            ASSERT_GE(back.size(), image.size());
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), back.begin()));
+            EXPECT_TRUE(std::all_of(back.begin() + static_cast<std::ptrdiff_t>(image.size()), back.end(),
+                                    [](uint8_t b) { return b == 0; }));
+            std::vector<int32_t> again;
+            ASSERT_TRUE(partsengine::PackImageWords(
+                Bytes(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(image.size())), packed, again));
+            EXPECT_EQ(again, words);
+        }
+    }
+    const Bytes past = RandomBytes(random, static_cast<size_t>(kMaxPartsImageBytes) + 1);
+    for (const bool packed : {true, false}) {
+        SCOPED_TRACE(packed ? "past the bound, packed" : "past the bound, raw");
+        std::vector<int32_t> words = {7};
+        EXPECT_FALSE(partsengine::PackImageWords(past, packed, words));
+        EXPECT_TRUE(words.empty());
+    }
+}
+
+// Debug breakpoints, one line a field: every point the file takes reads back the same; a name that
+// holds a line end, or a point past the most a file holds, is not taken, so it cannot shift the
+// fields of the points after it or be dropped by the next load.
+class FormsBreakpoints : public testsupport::TempDirTest {
+protected:
+    FormsBreakpoints() : TempDirTest("forms") {}
+};
+
+TEST_F(FormsBreakpoints, EveryPointTakenReadsBack) {
+    std::mt19937 random(7);
+    const std::string path = E(N("BreakPointFile.txt"));
+    dpanalysis::CBreakPointFile file(path);
+    const std::string letters = "abc\\.\r x\xE3\x81";
+    std::uniform_int_distribution<size_t> letter(0, letters.size() - 1), length(0, 12);
+    std::uniform_int_distribution<int32_t> line(-3, 1 << 30);
+    for (int i = 0; i < 300; ++i) {
+        std::string name;
+        for (size_t n = length(random); n > 0; --n) name.push_back(letters[letter(random)]);
+        file.Add(name, line(random));
+    }
+    EXPECT_FALSE(file.Add("two\nlines", 1));
+    EXPECT_FALSE(file.Add("cr lf\r\n", 1));
+    dpanalysis::CBreakPointFile back(path);
+    back.Load();
+    ASSERT_EQ(back.Points().size(), file.Points().size());
+    for (size_t i = 0; i < back.Points().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.Points()[i].fileName, file.Points()[i].fileName);
+        EXPECT_EQ(back.Points()[i].line, file.Points()[i].line);
+        EXPECT_EQ(back.Points()[i].enabled, file.Points()[i].enabled);
+    }
+}
+
+TEST_F(FormsBreakpoints, AFullFileTakesNoMorePoints) {
+    const std::string path = E(N("BreakPointFile.txt"));
+    dpanalysis::CBreakPointFile file(path);
+    // Filled through the parser: one save at the end, not one per point.
+    std::string text;
+    for (size_t i = 0; i < dpanalysis::CBreakPointFile::kMaxPoints; ++i)
+        text += "f\r\n" + std::to_string(i + 1) + "\r\n1\r\n\r\n0\r\n";
+    file.Parse(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    ASSERT_EQ(file.Points().size(), dpanalysis::CBreakPointFile::kMaxPoints);
+    file.Save();
+    EXPECT_FALSE(file.Add("one more", 1));
+    dpanalysis::CBreakPointFile back(path);
+    back.Load();
+    EXPECT_EQ(back.Points().size(), dpanalysis::CBreakPointFile::kMaxPoints);
+}
+
+// ---- Refused store files
+
+// A common data file the load refuses changes nothing the store held, is told once (a second load
+// of it says nothing more), and the first save keeps it as its ".bak" before writing what the
+// store holds, which loads again.
+class FormsRefusedStore : public testsupport::TempDirTest {
+protected:
+    FormsRefusedStore() : TempDirTest("forms") {}
+    void SetUp() override {
+        std::string folder;
+        ASSERT_TRUE(platform::files::ToEnginePath(root_.string(), folder));
+        savedata::SetSaveFolder(folder + "\\");
+        platform::SetConsoleCapture(&notices);
+    }
+    void TearDown() override {
+        platform::SetConsoleCapture(nullptr);
+        commonsystemdata::ReleaseCommonSystemData();
+        savedata::SetSaveFolder("");
+    }
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    }
+    std::string notices;
+};
+
+// VSFile: random values of every kind, files from empty up to the 64 MiB bound; what a close wrote
+// reads back value for value and writes again to the same bytes, and a value past the bound is
+// refused and adds nothing.
+TEST_F(FormsRefusedStore, VSFileValuesReadBackUpToTheBound) {
+    using Value = std::variant<bool, int32_t, float, std::string>;
+    std::mt19937 random(1330);
+    const auto write = [](vsfile::CVSFile& file, const Value& v) {
+        if (const bool* b = std::get_if<bool>(&v)) return file.WriteBool(*b ? 1 : 0);
+        if (const int32_t* i = std::get_if<int32_t>(&v)) return file.WriteInt(*i);
+        if (const float* f = std::get_if<float>(&v)) return file.WriteFloat(*f);
+        return file.WriteString(std::get<std::string>(v));
+    };
+    const auto readBack = [](vsfile::CVSFile& file, const Value& v) {
+        if (const bool* b = std::get_if<bool>(&v)) {
+            int32_t got = -1;
+            return file.ReadBool(got) && got == (*b ? 1 : 0);
+        }
+        if (const int32_t* i = std::get_if<int32_t>(&v)) {
+            int32_t got = 0;
+            return file.ReadInt(got) && got == *i;
+        }
+        if (const float* f = std::get_if<float>(&v)) {
+            float got = 0;
+            return file.ReadFloat(got) && std::bit_cast<uint32_t>(got) == std::bit_cast<uint32_t>(*f);
+        }
+        std::string got;
+        return file.ReadString(got) && got == std::get<std::string>(v);
+    };
+    const auto randomValue = [&](size_t longest) -> Value {
+        switch (random() % 4) {
+        case 0: return random() % 2 == 0;
+        case 1: return static_cast<int32_t>(random());
+        case 2: return std::bit_cast<float>(static_cast<uint32_t>(random()));
+        default: {
+            std::string text(random() % (longest + 1), 'x');
+            for (char& c : text) c = static_cast<char>(1 + random() % 255);
+            return text;
+        }
+        }
+    };
+    std::vector<std::vector<Value>> files;
+    for (size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{17}, size_t{500}}) {
+        std::vector<Value> values;
+        for (size_t i = 0; i < count; ++i) values.push_back(randomValue(count < 100 ? 70000 : 300));
+        files.push_back(std::move(values));
+    }
+    // Up to the bound: texts of 4 MiB until one does not fit.
+    files.emplace_back();
+    for (int i = 0; i < 20; ++i) files.back().push_back(std::string(4u << 20, static_cast<char>('a' + i)));
+    for (size_t n = 0; n < files.size(); ++n) {
+        SCOPED_TRACE(n);
+        vsfile::CVSFile file;
+        ASSERT_TRUE(file.OpenForWrite("values.vs"));
+        std::vector<Value> written;
+        bool refused = false;
+        for (const Value& v : files[n]) {
+            if (write(file, v)) {
+                ASSERT_FALSE(refused) << "a value was taken after one was refused";
+                written.push_back(v);
+            } else {
+                refused = true;
+            }
+        }
+        EXPECT_EQ(refused, n + 1 == files.size()) << "only the last file passes the bound";
+        ASSERT_TRUE(file.Close());
+        const std::string bytes = ReadText(N("values.vs"));
+        EXPECT_LE(bytes.size(), vsfile::kMaxFileBytes);
+        ASSERT_TRUE(file.OpenForRead("values.vs"));
+        for (size_t i = 0; i < written.size(); ++i) ASSERT_TRUE(readBack(file, written[i])) << i;
+        int32_t more = 0;
+        EXPECT_FALSE(file.ReadInt(more));
+        ASSERT_TRUE(file.Close());
+        ASSERT_TRUE(file.OpenForWrite("again.vs"));
+        for (const Value& v : written) ASSERT_TRUE(write(file, v));
+        ASSERT_TRUE(file.Close());
+        EXPECT_TRUE(ReadText(N("again.vs")) == bytes);
+    }
+}
+
+TEST_F(FormsRefusedStore, CommonDataKeepsWhatItRefuses) {
+    using namespace commonsystemdata;
+    const auto packed = [](const fileimage::CFileImageMaker& data) {
+        Bytes image;
+        EXPECT_TRUE(packedsave::Pack("CSD", data.GetData(), image));
+        return image;
+    };
+    fileimage::CFileImageMaker good;
+    good.WriteInt32(2), good.WriteString("a"), good.WriteInt32(kTypeInt), good.WriteInt32(1);
+    good.WriteString("b"), good.WriteInt32(kTypeString), good.WriteString("text");
+    Bytes later = packed(good);
+    later[4] = 1;  // the version after the tag
+    fileimage::CFileImageMaker unknown;
+    unknown.WriteInt32(2), unknown.WriteString("a"), unknown.WriteInt32(kTypeInt), unknown.WriteInt32(1);
+    unknown.WriteString("new kind"), unknown.WriteInt32(5), unknown.WriteInt32(0);
+    fileimage::CFileImageMaker many;
+    many.WriteInt32(kMaxEntries + 1), many.WriteString("a"), many.WriteInt32(kTypeInt), many.WriteInt32(1);
+    const Bytes whole = packed(good);
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"a later build's version", later},
+        {"an entry of a type this build does not know", packed(unknown)},
+        {"more entries than a store holds", packed(many)},
+        {"a cut file", Bytes(whole.begin(), whole.end() - 5)},
+    };
+    // The capture holds the notice as shown, in UTF-8.
+    const std::string told =
+        "セーブファイル【 CommonSystemData.sav 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
+        "CommonSystemData.sav.bak 】として残します";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        savedata::SetSaveFolder(savedata::GetSaveFolder());  // forgets the last case's refusal
+        std::filesystem::remove(N(std::string(kFileName) + ".bak"));
+        {
+            std::ofstream out(N(kFileName), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
+        }
+        ASSERT_TRUE(CreateCommonSystemData());
+        CCommonSystemData& store = *GetCommonSystemData();
+        ASSERT_TRUE(store.SetInt("earlier", 5));
+        notices.clear();
+        EXPECT_FALSE(store.Load());
+        EXPECT_FALSE(store.Load());
+        EXPECT_EQ(Count(notices, told), 1u) << notices;
+        int32_t value = 0;
+        EXPECT_TRUE(store.GetInt("earlier", value) && value == 5);
+        EXPECT_EQ(store.GetTable().size(), 1u);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(ReadText(N(std::string(kFileName) + ".bak")), std::string(c.file.begin(), c.file.end()));
+        ASSERT_TRUE(CreateCommonSystemData());
+        ASSERT_TRUE(GetCommonSystemData()->Load());
+        EXPECT_TRUE(GetCommonSystemData()->GetInt("earlier", value) && value == 5);
+    }
+}
+
+}  // namespace
