@@ -6,7 +6,9 @@
 // answers false and writes nothing.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include "debug/dpanalysis/breakpoints.h"
+#include "exfile/exdata.h"
+#include "exfile/extext.h"
+#include "exfile/exwriter.h"
 #include "foundation/fileimage/fileimage.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "libraries/packedsave/packedsave.h"
@@ -30,6 +35,7 @@
 #include "partsengine/gui/partsimage.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "tests/exfile/exdump.h"
 #include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
 
@@ -186,6 +192,33 @@ TEST(FormsRoundTrip, PartsImageContainer) {
         EXPECT_FALSE(partsengine::PackImageWords(past, packed, words));
         EXPECT_TRUE(words.empty());
     }
+}
+
+// The EX text writer: floats of every magnitude (written in the source with every digit of their
+// value) read back as the same value, or the document is refused. The writer's own fix (floats
+// written as the shortest text that reads back the same) is on its branch; until it is in, this
+// case fails on the first float whose "%f" loses digits.
+TEST(FormsRoundTrip, PendingEXWriterFix_FloatsReadBackTheSame) {
+    const auto parse = [](const std::string& text, exfile::CDefineDataFactory& factory) {
+        std::string log;
+        exfile::CEXTextAnalyser parser(&log);
+        return parser.AnalyseMemory(text.data(), text.size(), factory, nullptr);
+    };
+    std::mt19937 random(74);
+    std::string source;
+    for (int i = 0; i < 300; ++i) {
+        const float mantissa = 1.0f + static_cast<float>(random() % 8388608) / 8388608.0f;
+        const float f = std::ldexp(mantissa, static_cast<int>(random() % 100) - 60) * (random() % 2 ? -1.0f : 1.0f);
+        char digits[160];
+        std::snprintf(digits, sizeof digits, "%.70f", static_cast<double>(f));
+        source += "V" + std::to_string(i) + " = " + digits + "\n";
+    }
+    exfile::CDefineDataFactory first, second;
+    ASSERT_TRUE(parse(source, first));
+    std::string written;
+    if (!exfile::WriteEXText(first, written)) return;
+    ASSERT_TRUE(parse(written, second));
+    EXPECT_EQ(exdump::Set(&first), exdump::Set(&second));
 }
 
 // Debug breakpoints, one line a field: every point the file takes reads back the same; a name that
