@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adv/tessick/loglist.h"
 #include "debug/dpanalysis/breakpoints.h"
 #include "exfile/exdata.h"
 #include "exfile/extext.h"
@@ -373,6 +374,48 @@ TEST_F(FormsRefusedStore, VSFileValuesReadBackUpToTheBound) {
         for (const Value& v : written) ASSERT_TRUE(write(file, v));
         ASSERT_TRUE(file.Close());
         EXPECT_TRUE(ReadText(N("again.vs")) == bytes);
+    }
+}
+
+// The log window's placement: every rectangle the file is written with reads back the same; one
+// whose right or bottom edge lies past the int32 range, which every load refused, is not written.
+TEST_F(FormsRefusedStore, LogWindowPlacementsReadBackOrAreNotWritten) {
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    const std::string folder = savedata::GetSaveFolder();
+    const std::string file = tessick::kLogWindowPlacementFile;
+    std::mt19937 random(24);
+    std::vector<std::pair<tessick::SLogWindowPlacement, bool>> cases = {
+        {{kMax - 100, 0, 100, 10}, true},  {{0, kMax - 10, 5, 10}, true}, {{kMin, kMin, -5, kMax}, true},
+        {{kMax - 100, 0, 101, 10}, false}, {{0, kMax, 1, 1}, false},      {{kMax, kMax, kMax, kMax}, false},
+        {{1, 1, kMax, 0}, false},
+    };
+    for (int i = 0; i < 40; ++i) {
+        const tessick::SLogWindowPlacement p{static_cast<int32_t>(random()), static_cast<int32_t>(random()),
+                                             static_cast<int32_t>(random()), static_cast<int32_t>(random())};
+        cases.push_back({p, int64_t{p.x} + p.width <= kMax && int64_t{p.y} + p.height <= kMax});
+    }
+    for (const auto& [placement, fits] : cases) {
+        SCOPED_TRACE(std::to_string(placement.x) + " " + std::to_string(placement.y) + " " +
+                     std::to_string(placement.width) + " " + std::to_string(placement.height));
+        std::filesystem::remove(N(file));
+        std::string trace;
+        platform::SetDebuggerCapture(&trace);
+        EXPECT_EQ(tessick::SaveLogWindowPlacement(folder, placement), fits);
+        platform::SetDebuggerCapture(nullptr);
+        if (!fits) {
+            EXPECT_FALSE(std::filesystem::exists(N(file)));
+            EXPECT_NE(trace.find("past the int32 range"), std::string::npos) << trace;
+            continue;
+        }
+        const std::string bytes = ReadText(N(file));
+        tessick::SLogWindowPlacement back{1, 2, 3, 4};
+        ASSERT_TRUE(tessick::LoadLogWindowPlacement(folder, back));
+        EXPECT_EQ(back.x, placement.x);
+        EXPECT_EQ(back.y, placement.y);
+        EXPECT_EQ(back.width, placement.width);
+        EXPECT_EQ(back.height, placement.height);
+        ASSERT_TRUE(tessick::SaveLogWindowPlacement(folder, back));
+        EXPECT_TRUE(ReadText(N(file)) == bytes);
     }
 }
 
