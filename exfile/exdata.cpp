@@ -19,6 +19,9 @@ namespace {
 EX_CP932(LineFormat, "\u3000%4d行目: %s")
 EX_CP932(DuplicateKeyFormat, "テーブルのキー値が重複しています【値：%s】")
 EX_CP932(DuplicateKeyVarFormat, "テーブルのキー値が重複しています【値：%s】【Emvo変数名：%s】")
+EX_CP932(FloatKeyFormat, "２次元配列のkey【%s】に【float】は使えません。keyの型は【int】か【string】です")
+EX_CP932(UntypedKeyFormat, "２次元配列のkey【%s】に型を割り当ててください")
+EX_CP932(KeyTypeFormat, "２次元配列のkey【%s】の型【%d】は使えません。keyの型は【int】か【string】です")
 EX_CP932(NodeNameMismatch, "ノード名が一致していません\n")
 EX_CP932(SameNameInTreeFormat, "ツリー内に同名の定義名【%s】が存在します\n")
 #undef EX_CP932
@@ -209,7 +212,14 @@ bool CDefineDataTable::BuildKeyIndex(std::string& log) {
     m_intKeys.clear();
     m_stringKeys.clear();
     const int32_t type = m_columns.GetAt(keyColumn)->type;
-    if (type != kTypeInt && type != kTypeString) return false;
+    if (type != kTypeInt && type != kTypeString) {
+        const std::string name = m_columns.GetAt(keyColumn)->GetName();
+        log += type == kTypeFloat  ? common::FormatString(FloatKeyFormat(), name)
+               : type == kTypeNone ? common::FormatString(UntypedKeyFormat(), name)
+                                   : common::FormatString(KeyTypeFormat(), name, type);
+        log += '\n';
+        return false;
+    }
 
     // Groups of rows by key text, in order of first appearance so reports are stable.
     std::vector<std::pair<std::string, std::vector<int32_t>>> groups;

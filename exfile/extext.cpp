@@ -505,6 +505,16 @@ bool CEXTextAnalyser::ParseFormat(CTokenList& list, CFormatDataList& columns) {
             Log("２次元配列のフォーマットに２つ目のキーが出現しました", t);
             return false;
         }
+        // Only int and string keys are indexed; the table would fail after its rows with no
+        // word of which column or why.
+        if (key && declared == kTypeFloat) {
+            Log("２次元配列のkeyに【float】は使えません。keyの型は【int】か【string】です", t);
+            return false;
+        }
+        if (key && declared == kTypeNone) {
+            Log("２次元配列のkeyに型を割り当ててください", t);
+            return false;
+        }
         if (!Make(t)) return false;
         CFormatData* column = columns.Add(t->text);
         column->key = key;

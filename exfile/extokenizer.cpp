@@ -155,16 +155,11 @@ int CTokenizer::SkipComment() {
     const bool lineComment = (c == '#' && next == '#') || (c == '/' && next == '/') ||
                              (c == '.' && (m_pos == 0 || m_data[m_pos - 1] == '\n' || m_data[m_pos - 1] == 0));
     if (lineComment) {
-        while (m_pos < m_size) {
-            const uint8_t b = m_data[m_pos];
-            if (common::IsSJISLeadByte(b)) {
-                m_pos += 2;
-                continue;
-            }
-            ++m_pos;
-            if (b == '\n') break;
-        }
-        if (m_pos > m_size) m_pos = m_size;
+        // Up to the line feed, which stays: inside braces it still ends the row, so a comment
+        // after a row's trailing comma does not join the next line to it. No cp932 trail byte is
+        // a line feed, so one after a lead byte (UTF-8 text, a cut character) ends the comment too.
+        const void* feed = std::memchr(m_data + m_pos, '\n', m_size - m_pos);
+        m_pos = feed ? static_cast<size_t>(static_cast<const uint8_t*>(feed) - m_data) : m_size;
         return 1;
     }
     if (c == '/' && next == '*') {

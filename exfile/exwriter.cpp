@@ -1,11 +1,11 @@
 #include "exfile/exwriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "exfile/exdata.h"
 #include "exfile/extext.h"
-#include "foundation/common/format.h"
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
 
@@ -64,6 +64,20 @@ bool Escape(const std::string& text, std::string& out) {
     return true;
 }
 
+// The shortest decimal text that reads back as the same float. The lexer takes digits with at most
+// one dot and no exponent, so the form is fixed-point (up to 39 integer digits, or 45 zeros after
+// the point for the smallest denormal), always with a dot: without one the text is an int. A
+// minus sign is read as negation, which keeps -0.0.
+bool FloatText(float value, std::string& out) {
+    if (!std::isfinite(value)) return false;
+    char buffer[64];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (r.ec != std::errc()) return false;
+    out.assign(buffer, r.ptr);
+    if (out.find('.') == std::string::npos) out += ".0";
+    return true;
+}
+
 bool IsDecibelName(const std::string& name) {
     return name.size() == 2 && (name[0] == 'd' || name[0] == 'D') && (name[1] == 'b' || name[1] == 'B');
 }
@@ -114,9 +128,9 @@ private:
         switch (def.GetType()) {
         case kTypeInt: return Number(std::to_string(def.GetIntValue()), guardNumbers);
         case kTypeFloat: {
-            const float f = def.GetFloatValue();
-            if (!std::isfinite(f)) return Refuse("a float is not a number or infinite");
-            return Number(common::FormatString("%f", f), guardNumbers);
+            std::string digits;
+            if (!FloatText(def.GetFloatValue(), digits)) return Refuse("a float is not a number or infinite");
+            return Number(digits, guardNumbers);
         }
         case kTypeString: {
             if (!Escape(def.GetString(std::string()), text)) return Refuse("a string cannot be written");
@@ -139,6 +153,19 @@ private:
         for (int32_t i = 0; i < values.GetCount(); ++i) {
             if (i > 0) text += ", ";
             if (!Value(*values.GetElement(i), false, false)) return false;
+        }
+        return true;
+    }
+
+    // The reader turns a number into its column's number type: an int in a float column would
+    // read back as a float, a float in an int column as a truncated int.
+    bool NumbersFitColumns(CDefineDataArray& row, const CFormatDataList& columns) {
+        for (int32_t c = 0; c < row.GetCount() && c < columns.GetCount(); ++c) {
+            const int32_t cell = row.GetType(c);
+            const int32_t column = columns.GetAt(c)->type;
+            const bool numbers =
+                (cell == kTypeInt || cell == kTypeFloat) && (column == kTypeInt || column == kTypeFloat);
+            if (numbers && cell != column) return Refuse("a number in a column of the other number type");
         }
         return true;
     }
@@ -171,6 +198,7 @@ private:
             text += kLineEnd;
             for (int32_t r = 0; r < table->GetRowCount(); ++r) {
                 text += '\t';
+                if (!NumbersFitColumns(*table->GetRow(r), columns)) return false;
                 if (!Values(*table->GetRow(r))) return false;
                 text += ';';
                 text += kLineEnd;

@@ -1,6 +1,8 @@
 // The EX text writer: a definition factory as canonical EX text (cp932, CR LF). Definitions are
 // grouped values, arrays, tables, trees; within a group they come in the factory's order.
-// Constants, expressions, decibel marks, comments and column defaults are not written.
+// Constants, expressions, decibel marks, comments and column defaults are not written. A float is
+// the shortest fixed-point text that reads back as the same bits, always with a point ("0.5",
+// "1.0", "0.0000001", "-0.0"): the reader takes no exponent.
 #pragma once
 
 #include <string>
@@ -14,8 +16,9 @@ class CDefineDataFactory;
 // The whole text. False, with out untouched and a reason in why, when the document holds what
 // the text form cannot carry (so the file would not load, or would load other data): a string
 // or name holding a carriage return or ending in half a two-byte character, a NaN or infinite
-// float, an empty array, a table without columns or with an untyped column, a tree without nodes, a node holding both a
-// value and children, or anything else that does not read back.
+// float, an empty array, a table without columns or with an untyped column, an int cell in a float
+// column or a float cell in an int column (the reader would convert it), a tree without nodes, a
+// node holding both a value and children, or anything else that does not read back.
 bool WriteEXText(CDefineDataFactory& factory, std::string& out, std::string* why = nullptr);
 // The text into out (nothing when out is null). False when refused, or when the text holds a NUL
 // byte a script string cannot carry.

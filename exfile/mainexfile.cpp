@@ -14,6 +14,7 @@
 #include "exfile/exloader.h"
 #include "foundation/common/idmanager.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/guids.h"
@@ -29,7 +30,7 @@ namespace mainexfile {
 namespace {
 
 struct SState {
-    common::CIDManager ids{2, 0x7FFFFFFE};
+    common::CIDManager ids{kFirstFileHandle, 0x7FFFFFFE};
     // Handles restored from a state image; never handed out by LoadEXFile.
     std::set<int32_t> reserved;
     std::unordered_map<int32_t, common::CInterfacePtr<IEXReader>> readers;
@@ -238,51 +239,130 @@ bool LoadState(IVMArray* array) {
         if (!words) return false;
         std::memcpy(image.data(), words, image.size());
     }
-    return LoadStateBytes(image.data(), image.size());
+    std::string why;
+    if (LoadStateBytes(image.data(), image.size(), &why)) return true;
+    // The library shows nothing; the trace says why a resumed game lost its EX files.
+    if (!why.empty()) common::TraceOutputLine("MainEXFile: state not restored: " + why);
+    return false;
 }
 
-bool LoadStateBytes(const uint8_t* data, size_t size) {
-    if (!g_state) return false;
-    fileimage::CFileImageAnalyser in(data, data ? size : 0);
-    for (int pass = 0; pass < 2; ++pass) {
-        auto& fronts = pass == 0 ? g_state->frontBinary : g_state->frontText;
-        // A name the image repeats is moved to the front again, not read again: a small image
-        // naming one large file many times costs one read.
-        std::set<std::string> loaded;
-        int32_t count = 0;
-        if (!in.ReadInt32(count)) return false;
-        for (int32_t i = 0; i < count; ++i) {
-            std::string name;
-            if (!in.ReadString(name)) return false;
-            if (loaded.count(name) != 0) {
-                const auto it = fronts.find(name);
-                if (it != fronts.end() && !AddFront(fronts, name, common::CInterfacePtr<IEXReader>(it->second)))
-                    return false;
-                continue;
-            }
-            // A binary front file is read from the name's ".ex" sibling, so that is the file
-            // whose absence skips the entry (the name itself may be a text source not shipped).
-            const std::string file = pass == 0 ? common::RemoveExtension(name) + ".ex" : name;
-            if (!IsPlainMainFile(file)) continue;
-            if (!(pass == 0 ? AddBinaryFileFront(name) : AddTextFileFront(name))) return false;
-            loaded.insert(name);
-        }
-    }
+namespace {
+
+struct SStateImage {
+    std::vector<std::string> frontBinary;
+    std::vector<std::string> frontText;
+    std::vector<std::pair<int32_t, std::string>> files;
+};
+
+bool ReadNames(fileimage::CFileImageAnalyser& in, std::vector<std::string>& names) {
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
-    // One reader per file, however many handles the image gives it.
-    std::map<std::string, common::CInterfacePtr<IEXReader>> read;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!in.ReadString(name)) return false;
+        names.push_back(std::move(name));
+    }
+    return true;
+}
+
+bool ReadStateImage(const uint8_t* data, size_t size, SStateImage& image) {
+    // Each entry takes at least a byte of the image: the vectors grow with the bytes read.
+    fileimage::CFileImageAnalyser in(data, data ? size : 0);
+    if (!ReadNames(in, image.frontBinary) || !ReadNames(in, image.frontText)) return false;
+    int32_t count = 0;
+    if (!in.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t handle = 0;
         std::string file;
         if (!in.ReadInt32(handle) || !in.ReadString(file)) return false;
-        auto it = read.find(file);
-        if (it == read.end()) it = read.emplace(file, ReaderFromFile(file)).first;
-        common::CInterfacePtr<IEXReader> reader = it->second;
-        if (reader.IsNull()) return false;
+        image.files.emplace_back(handle, std::move(file));
+    }
+    return true;
+}
+
+// The front files of one kind as they will be added, in the image's order: a name the image
+// repeats is moved to the front again, not read again, so a small image naming one large file
+// many times costs one read. Null readers stand for names whose file is missing (skipped).
+bool MakeFrontReaders(const std::vector<std::string>& names, bool binary,
+                      std::map<std::string, common::CInterfacePtr<IEXReader>>& readers, std::string& why) {
+    for (const std::string& name : names) {
+        if (readers.count(name)) continue;
+        // A binary front file is read from the name's ".ex" sibling, so that is the file whose
+        // absence skips the entry (the name itself may be a text source not shipped).
+        const std::string file = binary ? common::RemoveExtension(name) + ".ex" : name;
+        if (!IsPlainMainFile(file)) {
+            readers.emplace(name, common::CInterfacePtr<IEXReader>());
+            continue;
+        }
+        common::CInterfacePtr<IEXReader> reader = binary ? exfile::CreateEXReaderFromBinaryFile(file.c_str())
+                                                         : exfile::CreateEXReaderFromTextFile(file.c_str());
+        if (reader.IsNull()) {
+            why = "the front file " + file + " does not load";
+            return false;
+        }
+        readers.emplace(name, reader);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadStateBytes(const uint8_t* data, size_t size, std::string* why) {
+    std::string local;
+    std::string& reason = why ? *why : local;
+    if (!g_state) return false;
+    // Everything is read and checked before anything changes: a refused image leaves the main
+    // list and the handles as they were.
+    SStateImage image;
+    if (!ReadStateImage(data, size, image)) {
+        reason = "the state image ends early";
+        return false;
+    }
+    for (const auto& [handle, file] : image.files) {
+        // Only LoadEXFile hands out handles (from 2 on); 0 is the main list and 1 the 3-D
+        // archive, which a restore must never replace.
+        if (handle < kFirstFileHandle) {
+            reason = "handle " + std::to_string(handle) + " (" + file + ") was never given to a script" +
+                     (handle == kMainListHandle  ? ": it is the main list"
+                      : handle == kArchiveHandle ? ": it is the 3-D archive"
+                                                 : "");
+            return false;
+        }
+    }
+    common::CInterfacePtr<IEXReaderList> list = GetEXReaderList();
+    if ((!image.frontBinary.empty() || !image.frontText.empty()) && list.IsNull()) {
+        reason = "there is no main list";
+        return false;
+    }
+    std::map<std::string, common::CInterfacePtr<IEXReader>> binary, text;
+    if (!MakeFrontReaders(image.frontBinary, true, binary, reason) ||
+        !MakeFrontReaders(image.frontText, false, text, reason))
+        return false;
+    // One reader per file, however many handles the image gives it.
+    std::map<std::string, common::CInterfacePtr<IEXReader>> read;
+    for (const auto& [handle, file] : image.files) {
+        if (read.count(file)) continue;
+        common::CInterfacePtr<IEXReader> reader = ReaderFromFile(file);
+        if (reader.IsNull()) {
+            reason = "the file " + file + " of handle " + std::to_string(handle) + " does not load";
+            return false;
+        }
+        read.emplace(file, reader);
+    }
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<std::string>& names = pass == 0 ? image.frontBinary : image.frontText;
+        const auto& readers = pass == 0 ? binary : text;
+        auto& fronts = pass == 0 ? g_state->frontBinary : g_state->frontText;
+        for (const std::string& name : names) {
+            const common::CInterfacePtr<IEXReader>& reader = readers.at(name);
+            if (reader.IsValid()) AddFront(fronts, name, reader);
+        }
+    }
+    for (const auto& [handle, file] : image.files) {
         // Reserved, so that a later LoadEXFile cannot silently replace the restored reader.
-        if (handle >= 2) g_state->reserved.insert(handle);
-        SetReader(handle, reader);
+        g_state->reserved.insert(handle);
+        SetReader(handle, read.at(file));
         g_state->files.emplace(handle, file);
     }
     return true;

@@ -13,8 +13,9 @@ class IMainSystem;
 
 namespace mainexfile {
 
-constexpr int32_t kMainListHandle = 0;  // the main list itself
-constexpr int32_t kArchiveHandle = 1;   // set by the 3-D engine
+constexpr int32_t kMainListHandle = 0;   // the main list itself
+constexpr int32_t kArchiveHandle = 1;    // set by the 3-D engine
+constexpr int32_t kFirstFileHandle = 2;  // LoadEXFile hands out handles from here on
 
 // Always true: drops any earlier state and makes an empty main list and empty tables.
 bool CreateMainEXFile();
@@ -44,13 +45,17 @@ bool AddBinaryFileFront(const std::string& name);
 bool AddTextFileFront(const std::string& name);
 
 // The state image: front binary names, front text names, (handle, file) pairs. Restored handles
-// are reserved: LoadEXFile never hands one out afterwards.
+// are reserved: LoadEXFile never hands one out afterwards. A restore reads every file first and
+// changes nothing when it refuses, with the reason in why: an image that ends early, a handle
+// no script was given (below 2: the main list, the 3-D archive, negative ones), or a front or
+// handle file that exists but does not load. A front file that is missing is skipped.
 bool SaveStateBytes(std::vector<uint8_t>& image);
-bool LoadStateBytes(const uint8_t* data, size_t size);
+bool LoadStateBytes(const uint8_t* data, size_t size, std::string* why = nullptr);
 // The state image in a script int array: (bytes / 4) + 1 elements, the bytes from element 0 on.
 // False without an int array (or when it cannot be sized).
 bool SaveState(IVMArray* array);
-// Restores from such an array (nothing loaded before is removed); false as LoadStateBytes.
+// Restores from such an array (nothing loaded before is removed); false as LoadStateBytes, the
+// reason traced.
 bool LoadState(IVMArray* array);
 
 }  // namespace mainexfile

@@ -3,10 +3,13 @@
 //   1: a binary image whose unpacked body is the rest (entry count from its first 4 bytes);
 //   2: builder operations coded in the rest (what the EXWriter library can make); after each, the
 //      positional answers of the set and of every tree node must agree with walks over them.
-// When the writer accepts a document, its text must load, and writing that again must give a
-// text that loads to the same data: anything else is a writer fault and aborts.
+// When the writer accepts a document, its text must load to the same values (every value, element
+// and cell of the same type and bits), and writing that again must give a text that loads to the
+// same data: anything else is a writer fault and aborts. (Key rows are compared only between
+// loaded texts: the builder's tables keep no key index.)
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,6 +42,23 @@ std::string Path(const uint8_t*& p, const uint8_t* end) {
         path += names[p < end ? *p++ % 8 : 0];
     }
     return path;
+}
+
+// The values a set holds as its text can carry them: a definition that holds nothing (type 0) is
+// not written, and a node's value that holds nothing is written as a plain node.
+void DropEmptyValues(exfile::CDefineDataTree& node) {
+    if (node.GetValue() && node.GetValue()->GetType() == exfile::kTypeNone) node.DropValue();
+    for (int32_t i = 0; i < node.GetChildCount(); ++i) DropEmptyValues(*node.GetChild(i));
+}
+
+std::string Values(exfile::CDefineDataFactory& f) {
+    std::vector<std::string> empty;
+    for (const auto& [masked, def] : f.Definitions()) {
+        if (def->GetType() == exfile::kTypeNone) empty.push_back(def->GetName());
+        if (def->GetTree()) DropEmptyValues(*def->GetTree());
+    }
+    for (const std::string& name : empty) f.Remove(name);
+    return exdump::Set(&f, false);
 }
 
 void CheckNode(exfile::CDefineDataTree& node) {
@@ -124,6 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!exfile::WriteEXText(first, text)) return 0;
     exfile::CDefineDataFactory second;
     if (!ParseText(text, second)) std::abort();
+    const std::string written = Values(first);
+    const std::string read = Values(second);
+    if (written != read) {
+        std::fprintf(stderr, "written:\n%s\nread back:\n%s\n", written.c_str(), read.c_str());
+        std::abort();
+    }
     std::string again;
     if (!exfile::WriteEXText(second, again)) std::abort();
     exfile::CDefineDataFactory third;

@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
         "T (key string id, int n, float f) {\r\n\"a\", 1, 1.5\r\n}\r\nU (key int id);\r\n@P (int a) {\r\n1\r\n}\r\n",
         "R * x = 1 * b ** c = \"v\" ** arr = [1, 2] ** tab (int a) {\r\n3\r\n}\r\n* \"sp ace\" * \"int\" = 2\r\n",
         "A = 5\r\ndb * x = 6\r\n\"\" = 1\r\n",
+        // Floats %f would change: a small one, one with more digits than six decimals, a large one.
+        "F = 0.0000001\r\nG = 0.00000474404533\r\nH = 526000000000.0\r\nZ = -0.0\r\nT (float f) {\r\n0.1\r\n}\r\n",
     };
     int n = 0;
     for (const std::string& t : texts) seedwriter::Write(dir, "seed" + std::to_string(n++), std::string(1, '\0') + t);

@@ -176,11 +176,25 @@ std::vector<SCase> Cases() {
                          EXPECT_EQ(t->GetRowCount(), 1);
                          EXPECT_EQ(t->GetInt(0, 0, 0), 4);
                      }});
+    // A key column that cannot be indexed names itself and why.
     cases.push_back({"FloatKeyColumn",
                      [] {
                          return exbin::BuildImage({{"t", Table({Column(2, "k", true)}, {{exbin::Float(1)}})}});
                      },
-                     false, Named("t"), nullptr});
+                     false,
+                     "２次元配列のkey【k】に【float】は使えません。keyの型は【int】か【string】です\n" + Named("t"),
+                     nullptr});
+    cases.push_back({"UntypedKeyColumn",
+                     [] {
+                         return exbin::BuildImage({{"t", Table({Column(0, "k", true)}, {{exbin::Int(1)}})}});
+                     },
+                     false, "２次元配列のkey【k】に型を割り当ててください\n" + Named("t"), nullptr});
+    cases.push_back(
+        {"KeyColumnOfAnotherType",
+         [] {
+             return exbin::BuildImage({{"t", Table({Column(9, "k", true)}, {})}});
+         },
+         false, "２次元配列のkey【k】の型【9】は使えません。keyの型は【int】か【string】です\n" + Named("t"), nullptr});
     cases.push_back(
         {"DuplicateKeys",
          [] {

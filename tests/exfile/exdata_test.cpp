@@ -250,12 +250,14 @@ TEST(EXTable, KeyIndexCases) {
         int32_t keyType;  // 0: no key column
         bool dropKeyCell;
         bool ok;
+        const char* log;  // UTF-8
     };
     const Case cases[] = {
-        {"no key column", 0, false, true},
-        {"unique string keys", kTypeString, false, true},
-        {"float key column", kTypeFloat, false, false},
-        {"row without key cell", kTypeString, true, false},
+        {"no key column", 0, false, true, ""},
+        {"unique string keys", kTypeString, false, true, ""},
+        {"float key column", kTypeFloat, false, false,
+         "２次元配列のkey【k】に【float】は使えません。keyの型は【int】か【string】です\n"},
+        {"row without key cell", kTypeString, true, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,7 +269,7 @@ TEST(EXTable, KeyIndexCases) {
         if (c.dropKeyCell) t.AddRow();
         std::string log;
         EXPECT_EQ(t.BuildKeyIndex(log), c.ok);
-        EXPECT_EQ(log, "");
+        EXPECT_EQ(log, common::Cp932(c.log));
         const bool indexed = c.keyType == kTypeString;
         EXPECT_EQ(t.FindStringKeyRow("y"), indexed ? 1 : -1);
         EXPECT_EQ(t.FindStringKeyRow(nullptr), -1);

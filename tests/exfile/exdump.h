@@ -39,15 +39,19 @@ inline std::string Array(IEXArrayReader* a) {
     return out + "]";
 }
 
-inline std::string Table(IEXTableReader* t) {
+// keyRows: each cell also shows the rows its value finds as an int and as a string key (a table
+// made by the builder has no key index, so a comparison with one read from text leaves them out).
+inline std::string Table(IEXTableReader* t, bool keyRows = true) {
     std::string out = "(" + std::to_string(t->GetColumnCount()) + "){";
     common::CStringWrapper s;
     for (int32_t r = 0; r < t->GetRowCount(); ++r) {
         for (int32_t c = 0; c < t->GetColumnCount(); ++c) {
             t->GetString(&s, r, c, "");
             out += Cell(t->GetType(r, c), t->GetInt(r, c, 0), t->GetFloat(r, c, 0), s.Text());
-            out += "#" + std::to_string(t->FindIntKeyRow(t->GetInt(r, c, 0))) + "/" +
-                   std::to_string(t->FindStringKeyRow(s.Text().c_str())) + ",";
+            if (keyRows)
+                out += "#" + std::to_string(t->FindIntKeyRow(t->GetInt(r, c, 0))) + "/" +
+                       std::to_string(t->FindStringKeyRow(s.Text().c_str()));
+            out += ",";
         }
         out += ";";
     }
@@ -55,28 +59,28 @@ inline std::string Table(IEXTableReader* t) {
 }
 
 // Reads one named entry of a tree face (a set or a node).
-inline std::string Tree(IEXTreeReader* tree, bool sorted);
+inline std::string Tree(IEXTreeReader* tree, bool sorted, bool keyRows);
 
-inline std::string Entry(IEXTreeReader* tree, const std::string& name, bool quoteDots) {
+inline std::string Entry(IEXTreeReader* tree, const std::string& name, bool quoteDots, bool keyRows) {
     const std::string key = quoteDots ? "\"" + name + "\"" : name;
     const int32_t type = tree->GetType(key.c_str());
     common::CStringWrapper s;
     tree->GetString(&s, key.c_str(), "");
     std::string out = name + "=";
-    if (type == 4 && tree->GetTable(name.c_str())) return out + Table(tree->GetTable(name.c_str()));
+    if (type == 4 && tree->GetTable(name.c_str())) return out + Table(tree->GetTable(name.c_str()), keyRows);
     if (type == 5 && tree->GetArray(name.c_str())) return out + Array(tree->GetArray(name.c_str()));
     return out + Cell(type, tree->GetInt(key.c_str(), 0), tree->GetFloat(key.c_str(), 0), s.Text());
 }
 
-inline std::string Tree(IEXTreeReader* tree, bool sorted) {
+inline std::string Tree(IEXTreeReader* tree, bool sorted, bool keyRows) {
     std::vector<std::string> parts;
     common::CStringWrapper s;
     for (int32_t i = 0; i < tree->CountValues(); ++i)
-        if (tree->GetValueName(&s, i)) parts.push_back(Entry(tree, s.Text(), !sorted));
+        if (tree->GetValueName(&s, i)) parts.push_back(Entry(tree, s.Text(), !sorted, keyRows));
     for (int32_t i = 0; i < tree->CountTrees(); ++i)
         if (tree->GetTreeName(&s, i)) {
             IEXTreeReader* child = tree->GetTree(s.Text().c_str());
-            parts.push_back(s.Text() + "{" + (child ? Tree(child, false) : "?") + "}");
+            parts.push_back(s.Text() + "{" + (child ? Tree(child, false, keyRows) : "?") + "}");
         }
     if (sorted) std::sort(parts.begin(), parts.end());
     std::string out;
@@ -85,6 +89,6 @@ inline std::string Tree(IEXTreeReader* tree, bool sorted) {
 }
 
 // A whole definition set; top-level names sorted (their order is the hash map's).
-inline std::string Set(IEXTreeReader* set) { return set ? Tree(set, true) : "<null>"; }
+inline std::string Set(IEXTreeReader* set, bool keyRows = true) { return set ? Tree(set, true, keyRows) : "<null>"; }
 
 }  // namespace exdump

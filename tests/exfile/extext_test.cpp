@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SLexCase{"CrLfOutsideBraces", "a = 1\r\n", "19:a 12:= 17:1", ""},
         SLexCase{"LineBreaksInsideBraces", "{\r\na\r\n}", "8:{ 32:; 19:a 32:; 9:}", ""},
-        SLexCase{"LineCommentJoinsLines", "{x = 1 // note\ny = 2\n}", "8:{ 19:x 12:= 17:1 19:y 12:= 17:2 32:; 9:}", ""},
+        SLexCase{"LineCommentKeepsItsLineFeed", "{x = 1 // note\ny = 2 ## more\n}",
+                 "8:{ 19:x 12:= 17:1 32:; 19:y 12:= 17:2 32:; 9:}", ""},
+        SLexCase{"BlockCommentSwallowsItsLineFeeds", "{x = 1 /* a\nb */ y\n}", "8:{ 19:x 12:= 17:1 19:y 32:; 9:}", ""},
         SLexCase{"HashCommentAndDotLine", "## note\n.dot line\nA", "19:A", ""},
         SLexCase{"NestedBlockComment", "/* a /* b */ c */ d", "19:d", ""},
         SLexCase{"BlockCommentEndsAtFirstPair", "/* a */ b */", "19:b 13:* 14:/", ""},
@@ -237,6 +239,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParserFailure,
     ::testing::Values(
         SFailCase{"DuplicateName", "A = 5\nA = 6", L(2) "【A】定義名が重複しています\n"},
+        // A key column that cannot be indexed is named with the reason, at its line.
+        SFailCase{"FloatKey", "T (int n,\nkey float a) {\n1, 1.5\n}",
+                  L(2) "【a】２次元配列のkeyに【float】は使えません。keyの型は【int】か【string】です\n" L(
+                      1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "KeyKey", "T (key key a) {\n1\n}",
+            L(1) "【a】２次元配列のkeyに型を割り当ててください\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{"FloatKeyInATree", "R * t (key float a) {\n1.5\n}",
+                  L(1) "【a】２次元配列のkeyに【float】は使えません。keyの型は【int】か【string】です\n" L(
+                      1) "【(】２次元配列定義の解析に失敗しました\n" L(1) "【R】ツリー定義の解析に失敗しました\n"},
         SFailCase{"ExtendOnValue", "@A = 1", L(1) "【A】@属性を付加できるのはツリー定義と２次元配列定義のみです\n"},
         SFailCase{"ExtendKindDiffers", "@T * a = 1\n@T (int x) {\n1\n}",
                   L(2) "【T】@属性の同名定義がありますが定義タイプが異なっています\n"},
@@ -388,7 +400,7 @@ TEST(Parser, TablesWithDefaultsKeysAndPartialRows) {
         "V (string s, float f, int i) {\n5, 1, 2.7\n}\n"
         "@W (int a) {\n1\n}\n@W (int a) {\n2\n}\n"
         "X (int a); Y = 4\n"
-        "Z (key string k, int v) {\n\"one\", 1 // joins the next line\n\n\"two\", 2\n}\n");
+        "Z (key string k, int v) {\n\"one\", 1 // a note\n\n\"two\", 2\n}\n");
     ASSERT_TRUE(s.ok) << s.Log();
     IEXTableReader* t = s.Table("T");
     ASSERT_NE(t, nullptr);
@@ -417,6 +429,42 @@ TEST(Parser, TablesWithDefaultsKeysAndPartialRows) {
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(z->GetRowCount(), 2);
     EXPECT_EQ(z->FindStringKeyRow("two"), 1);
+}
+
+// A row is one line: a line comment ends at the line feed, which still ends the row, whatever the
+// comment holds. A block comment spanning lines swallows their line feeds.
+TEST(Parser, ALineCommentEndsItsRowsLine) {
+    struct SCase {
+        const char* name;
+        std::string source;  // cp932 bytes
+        std::string rows;
+    };
+    const std::string head = "T (int a, int b = 0) {\n";
+    const std::vector<SCase> cases = {
+        {"no comment", head + "1,\n2\n}", "1,0;2,0;"},
+        {"after a trailing comma", head + "1, // first row\n2\n}", "1,0;2,0;"},
+        {"hash comment after a trailing comma", head + "1, ## first row\n2\n}", "1,0;2,0;"},
+        {"after a value", head + "1 // first row\n2\n}", "1,0;2,0;"},
+        {"after a full row", head + "1, 5 // first row\n2, 6 // second\n}", "1,5;2,6;"},
+        {"CR LF", "T (int a, int b = 0) {\r\n1, // first row\r\n2\r\n}", "1,0;2,0;"},
+        {"ending in a lead byte", head + "1, // \x82\n2\n}", "1,0;2,0;"},
+        {"UTF-8 text", head + "1, // \xE8\xA1\x8C\xE7\x9B\xAE\xE3\x81\xAE\xE8\xAA\x9E\n2\n}", "1,0;2,0;"},
+        {"a line of its own", head + "// rows\n1\n// more\n2\n}", "1,0;2,0;"},
+        {"block comment over lines", head + "1, /* first\nrow */ 2\n}", "1,2;"},
+    };
+    for (const SCase& c : cases) {
+        exfile::CDefineDataFactory factory;
+        std::string log;
+        exfile::CEXTextAnalyser parser(&log);
+        ASSERT_TRUE(parser.AnalyseMemory(c.source.data(), c.source.size(), factory, nullptr)) << c.name << Utf8(log);
+        EXPECT_EQ(log, "") << c.name;
+        IEXTableReader* t = factory.GetTable("T");
+        ASSERT_NE(t, nullptr) << c.name;
+        std::string rows;
+        for (int32_t r = 0; r < t->GetRowCount(); ++r)
+            rows += std::to_string(t->GetInt(r, 0, -1)) + "," + std::to_string(t->GetInt(r, 1, -1)) + ";";
+        EXPECT_EQ(rows, c.rows) << c.name;
+    }
 }
 
 TEST(Parser, ConstantsAndDefines) {

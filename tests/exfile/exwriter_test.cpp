@@ -1,11 +1,14 @@
 // The EX text writer, the builder operations and the EXWriter library.
 #include "exfile/exwriter.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,10 +75,10 @@ TEST_P(WriterGolden, Writes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WriterGolden,
     ::testing::Values(
-        SGolden{"Int", "A = 5", "A = 5\r\n\r\n"}, SGolden{"Float", "A = 1.5", "A = 1.500000\r\n\r\n"},
+        SGolden{"Int", "A = 5", "A = 5\r\n\r\n"}, SGolden{"Float", "A = 1.5", "A = 1.5\r\n\r\n"},
         SGolden{"NegativeAndSmallest", "A = -2147483648", "A = -2147483648\r\n\r\n"},
         SGolden{"StringEscapes", "A = \"a\\nb\\\"c\\\\d\"", "A = \"a\\nb\\\"c\\\\d\"\r\n\r\n"},
-        SGolden{"Array", "A = [1, -2.5, \"x\"]", "A = [1, -2.500000, \"x\"]\r\n\r\n"},
+        SGolden{"Array", "A = [1, -2.5, \"x\"]", "A = [1, -2.5, \"x\"]\r\n\r\n"},
         SGolden{"TableDropsDefaults", "T (key int id, string name, int n = 5) {\n1, \"a\"\n}",
                 "T(key int id, string name, int n)\r\n{\r\n\t1, \"a\", 5;\r\n}\r\n\r\n"},
         SGolden{"RowlessTable", "T (int a, float b);", "T(int a, float b)\r\n;\r\n\r\n"},
@@ -125,6 +128,13 @@ TEST(Writer, RefusesWhatDoesNotReadBack) {
     untyped.type = 4;
     untyped.columns = {{0, "a", 0, 0, {}}};
     untyped.rows = {{exbin::Int(1)}};
+    exbin::SValue intInFloatColumn;
+    intInFloatColumn.type = 4;
+    intInFloatColumn.columns = {{2, "a", 0, 0, {}}};
+    intInFloatColumn.rows = {{exbin::Int(1)}};
+    exbin::SValue floatInIntColumn = intInFloatColumn;
+    floatInIntColumn.columns = {{1, "a", 0, 0, {}}};
+    floatInIntColumn.rows = {{exbin::Float(1.5f)}};
     const std::vector<SCase> cases = {
         {"carriage return in a string", {{"S", exbin::String("a\rb"), {}}}},
         {"carriage return in a name", {{"a\rb", exbin::Int(1), {}}}},
@@ -139,6 +149,8 @@ TEST(Writer, RefusesWhatDoesNotReadBack) {
         {"array in an array", {{"A", nested, {}}}},
         {"dotted definition name", {{"a.b", exbin::Int(1), {}}}},
         {"untyped column", {{"T", untyped, {}}}},
+        {"int in a float column", {{"T", intInFloatColumn, {}}}},
+        {"float in an int column", {{"T", floatInIntColumn, {}}}},
     };
     for (const SCase& c : cases) {
         exfile::CDefineDataFactory factory;
@@ -150,6 +162,145 @@ TEST(Writer, RefusesWhatDoesNotReadBack) {
         common::CStringWrapper out("before");
         EXPECT_FALSE(exfile::GetEXText(factory, &out)) << c.what;
         EXPECT_EQ(out.Text(), "before");
+    }
+}
+
+uint32_t Bits(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+// A float in each place it can stand: a value (and one bracketed before a "db" definition), an
+// array element, a table cell, a tree node's value.
+void PutFloatEverywhere(exfile::CDefineDataFactory& f, float value) {
+    f.GetOrCreatePath("V")->SetFloatValueTyped(value);
+    f.AppendArrayFloat("L", value);
+    f.AddFloatColumn("T", "c");
+    f.AppendTableFloat("T", value);
+    f.GetOrCreatePath("R.x")->SetFloatValueTyped(value);
+}
+
+// Each float is written as the shortest text the reader takes back to the same bits: the reader
+// has no exponent, so a small or large value is written out in full, and an integral value keeps
+// its point (else it would read back as an int).
+TEST(Writer, FloatsReadBackBitForBit) {
+    struct SCase {
+        float value;
+        const char* text;
+    };
+    const std::vector<SCase> cases = {
+        {1e-7f, "0.0000001"},
+        {4.74404533e-06f, "0.0000047440453"},
+        {5.26e11f, "525999996928.0"},
+        {0.1f, "0.1"},
+        {-2.5f, "-2.5"},
+        {1.0f, "1.0"},
+        {-3.0f, "-3.0"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {2147483648.0f, "2147483648.0"},
+        {16777216.0f, "16777216.0"},
+        {FLT_MIN, "0.000000000000000000000000000000000000011754944"},
+        {std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001"},
+        {-std::numeric_limits<float>::denorm_min(), "-0.000000000000000000000000000000000000000000001"},
+        {FLT_MIN / 3, "0.000000000000000000000000000000000000003918315"},
+        {FLT_MAX, "340282346638528859811704183484516925440.0"},
+        {-FLT_MAX, "-340282346638528859811704183484516925440.0"},
+    };
+    for (const SCase& c : cases) {
+        exfile::CDefineDataFactory first;
+        PutFloatEverywhere(first, c.value);
+        const std::string text = Write(first);
+        EXPECT_NE(text.find(std::string("V = ") + c.text + "\r\n"), std::string::npos) << c.text << "\n" << text;
+        exfile::CDefineDataFactory back;
+        std::string log;
+        ASSERT_TRUE(Parse(text, back, &log)) << log << text;
+        EXPECT_EQ(back.GetType("V"), exfile::kTypeFloat) << c.text;
+        EXPECT_EQ(Bits(back.GetFloat("V", 1.0f)), Bits(c.value)) << c.text;
+        ASSERT_NE(back.GetArray("L"), nullptr);
+        EXPECT_EQ(Bits(back.GetArray("L")->GetFloat(0, 1.0f)), Bits(c.value)) << c.text;
+        ASSERT_NE(back.GetTable("T"), nullptr);
+        EXPECT_EQ(Bits(back.GetTable("T")->GetFloat(0, 0, 1.0f)), Bits(c.value)) << c.text;
+        EXPECT_EQ(Bits(back.GetFloat("R.x", 1.0f)), Bits(c.value)) << c.text;
+
+        // Bracketed before a "db" definition, the number is read by the expression evaluator.
+        exfile::CDefineDataFactory guarded;
+        guarded.GetOrCreatePath("V")->SetFloatValueTyped(c.value);
+        guarded.AppendArrayInt("db", 1);
+        const std::string bracketed = Write(guarded);
+        EXPECT_NE(bracketed.find(std::string("V = (") + c.text + ")"), std::string::npos) << bracketed;
+        exfile::CDefineDataFactory guardedBack;
+        ASSERT_TRUE(Parse(bracketed, guardedBack, &log)) << log << bracketed;
+        EXPECT_EQ(Bits(guardedBack.GetFloat("V", 1.0f)), Bits(c.value)) << c.text;
+    }
+    // What no text reads back as is refused wherever it stands.
+    for (const float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()}) {
+        exfile::CDefineDataFactory values;
+        values.GetOrCreatePath("V")->SetFloatValueTyped(value);
+        EXPECT_FALSE(Refused(values).empty());
+        exfile::CDefineDataFactory arrays;
+        arrays.AppendArrayFloat("L", value);
+        EXPECT_FALSE(Refused(arrays).empty());
+        exfile::CDefineDataFactory tables;
+        tables.AddFloatColumn("T", "c");
+        tables.AppendTableFloat("T", value);
+        EXPECT_FALSE(Refused(tables).empty());
+        exfile::CDefineDataFactory trees;
+        trees.GetOrCreatePath("R.x")->SetFloatValueTyped(value);
+        EXPECT_FALSE(Refused(trees).empty());
+    }
+}
+
+// Random documents of floats (any finite bit pattern, denormals included), ints and strings:
+// written, read back, the same values.
+TEST(Writer, RandomDocumentsReadBackTheSameValues) {
+    std::mt19937 random(20261217);
+    auto anyFloat = [&]() {
+        for (;;) {
+            const uint32_t bits = random();
+            float f = 0.0f;
+            std::memcpy(&f, &bits, 4);
+            if (std::isfinite(f)) return f;
+        }
+    };
+    auto decimal = [&]() {
+        // A value an author might type: a few digits at any scale the reader reaches.
+        const int exponent = static_cast<int>(random() % 79) - 45;
+        return static_cast<float>(static_cast<double>(random() % 100000) * std::pow(10.0, exponent)) *
+               (random() % 2 ? 1.0f : -1.0f);
+    };
+    auto value = [&]() { return random() % 2 ? anyFloat() : decimal(); };
+    for (int document = 0; document < 300; ++document) {
+        exfile::CDefineDataFactory first;
+        const int count = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            switch (random() % 5) {
+            case 0: first.GetOrCreatePath("V" + n)->SetFloatValueTyped(value()); break;
+            case 1: exfile::SetDefineInt(first.GetOrCreatePath("I" + n), static_cast<int32_t>(random())); break;
+            case 2:
+                for (uint32_t e = random() % 6; e-- > 0;) first.AppendArrayFloat("L" + n, value());
+                first.AppendArrayString("L" + n, "s" + n);
+                break;
+            case 3: {
+                first.AddIntColumn("T" + n, "id", false);  // builder tables keep no key index
+                first.AddFloatColumn("T" + n, "f");
+                for (int32_t r = static_cast<int32_t>(random() % 5); r-- > 0;) {
+                    first.AppendTableInt("T" + n, r);
+                    first.AppendTableFloat("T" + n, value());
+                }
+                break;
+            }
+            default: first.GetOrCreatePath("R.n" + n)->SetFloatValueTyped(value()); break;
+            }
+        }
+        const std::string text = Write(first);
+        exfile::CDefineDataFactory second;
+        std::string log;
+        ASSERT_TRUE(Parse(text, second, &log)) << log << text;
+        ASSERT_EQ(exdump::Set(&first), exdump::Set(&second)) << text;
     }
 }
 
@@ -403,8 +554,8 @@ TEST_F(EXWriterLib, BuildsAndWritesText) {
     const std::string text = Text(h, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(text,
-              "A = 5\r\n\r\nL = [1, 0.500000, \"x\"]\r\n\r\nT(key int id, float rate, string name)\r\n{\r\n\t1, "
-              "0.250000, \"one\";\r\n}\r\n\r\n@Tr\r\n*\tf = 1.500000\r\n*\ts = \"text\"\r\n\r\n");
+              "A = 5\r\n\r\nL = [1, 0.5, \"x\"]\r\n\r\nT(key int id, float rate, string name)\r\n{\r\n\t1, "
+              "0.25, \"one\";\r\n}\r\n\r\n@Tr\r\n*\tf = 1.5\r\n*\ts = \"text\"\r\n\r\n");
 
     // Saved, loaded back through function 2, moved, removed.
     EXPECT_TRUE(Bool(3, Args(I(h), S(Path("doc.txtex")))));
@@ -417,7 +568,7 @@ TEST_F(EXWriterLib, BuildsAndWritesText) {
     const std::string moved = Text(g);
     EXPECT_NE(moved.find("Moved = \"text\"\r\n"), std::string::npos) << moved;
     EXPECT_EQ(moved.find("L = "), std::string::npos) << moved;
-    EXPECT_NE(moved.find("@Tr\r\n*\tf = 1.500000\r\n\r\n"), std::string::npos) << moved;
+    EXPECT_NE(moved.find("@Tr\r\n*\tf = 1.5\r\n\r\n"), std::string::npos) << moved;
 }
 
 TEST_F(EXWriterLib, LoadsOnlyTextAndKeepsWhatParsedBeforeAnError) {

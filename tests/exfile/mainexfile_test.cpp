@@ -1,6 +1,7 @@
 // The main EX file's start-up load, the handle table and the MainEXFile library.
 #include "exfile/mainexfile.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "libraries/enginelibs/enginelibs.h"
+#include "platform/console.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tools/exbin/exbin.h"
+#include "vm/pages/arraypage.h"
+#include "vm/pages/pageheap.h"
 
 namespace {
 
@@ -224,6 +228,96 @@ TEST_F(MainEXFileTest, AStateNamingAFileOftenReadsItOnce) {
     EXPECT_EQ(mainexfile::GetReader(5).Get(), mainexfile::GetReader(7).Get());
     EXPECT_EQ(GetEXTreeFace(mainexfile::GetReader(6).Get())->GetInt("V", 0), 1);
     EXPECT_EQ(GetEXTreeFace(mainexfile::GetEXReaderList().Get())->GetInt("F", 0), 1);
+}
+
+// A restored pair names a handle LoadEXFile gave a script (2 and up). 0 would replace the main
+// list every engine reads, 1 the 3-D archive: refused with the reason, and a refused image
+// changes nothing, not even the entries before the bad one.
+TEST_F(MainEXFileTest, AStateRestoresOnlyHandlesGivenToScripts) {
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    Write("one.ex", {Entry("V", exbin::Int(1))});
+    Write("front.ex", {Entry("F", exbin::Int(5))});
+    Write("archive.ex", {Entry("A", exbin::Int(3))});
+    const std::string text = "V = 7\r\n";
+    struct SCase {
+        int32_t handle;
+        bool restored;
+        const char* reason;  // part of the reason when refused
+    };
+    const std::vector<SCase> cases = {
+        {0, false, "handle 0 (one.ex) was never given to a script: it is the main list"},
+        {1, false, "handle 1 (one.ex) was never given to a script: it is the 3-D archive"},
+        {-1, false, "handle -1 (one.ex) was never given to a script"},
+        {INT32_MIN, false, "handle -2147483648 (one.ex) was never given to a script"},
+        {2, true, ""},
+        {77, true, ""},
+        {INT32_MAX, true, ""},
+    };
+    for (const SCase& c : cases) {
+        ASSERT_TRUE(mainexfile::CreateMainEXFile());
+        ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+        mainexfile::SetReader(mainexfile::kArchiveHandle, exfile::CreateEXReaderFromText(text.data(), 7));
+        const IEXReader* mainList = mainexfile::GetReader(mainexfile::kMainListHandle).Get();
+        const IEXReader* archive = mainexfile::GetReader(mainexfile::kArchiveHandle).Get();
+        ASSERT_NE(mainList, nullptr);
+        // A good front file and a good pair come first: a refusal must not keep them.
+        fileimage::CFileImageMaker image;
+        image.WriteInt32(1);
+        image.WriteString((m_dir / "front.txt").string());
+        image.WriteInt32(0);
+        image.WriteInt32(2);
+        image.WriteInt32(5);
+        image.WriteString("archive.ex");
+        image.WriteInt32(c.handle);
+        image.WriteString("one.ex");
+        const std::vector<uint8_t> bytes = image.TakeData();
+        std::string why;
+        EXPECT_EQ(mainexfile::LoadStateBytes(bytes.data(), bytes.size(), &why), c.restored) << c.handle;
+        IEXTreeReader* list = GetEXTreeFace(mainexfile::GetEXReaderList().Get());
+        EXPECT_EQ(mainexfile::GetReader(mainexfile::kMainListHandle).Get(), mainList) << c.handle;
+        if (c.handle != mainexfile::kArchiveHandle)
+            EXPECT_EQ(mainexfile::GetReader(mainexfile::kArchiveHandle).Get(), archive) << c.handle;
+        if (c.restored) {
+            EXPECT_EQ(why, "") << c.handle;
+            EXPECT_EQ(GetEXTreeFace(mainexfile::GetReader(c.handle).Get())->GetInt("V", 0), 1) << c.handle;
+            EXPECT_EQ(GetEXTreeFace(mainexfile::GetReader(5).Get())->GetInt("A", 0), 3) << c.handle;
+            EXPECT_EQ(list->GetInt("F", 0), 5) << c.handle;
+        } else {
+            EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+            EXPECT_EQ(mainexfile::GetReader(mainexfile::kArchiveHandle).Get(), archive) << c.handle;
+            EXPECT_TRUE(mainexfile::GetReader(5).IsNull()) << c.handle;
+            EXPECT_EQ(list->GetInt("F", 0), 0) << c.handle;
+            EXPECT_FALSE(list->Exists("V")) << c.handle;
+        }
+    }
+}
+
+// A refused restore of the library's array answers false and traces why; nothing is shown.
+TEST_F(MainEXFileTest, ARefusedStateIsTracedWithItsReason) {
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    Write("one.ex", {Entry("V", exbin::Int(1))});
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(0);
+    image.WriteInt32(0);
+    image.WriteInt32(1);
+    image.WriteInt32(0);
+    image.WriteString("one.ex");
+    const std::vector<uint8_t> bytes = image.TakeData();
+    vormelvm::CPageHeap& heap = m_vm.Vm().GetPageHeap();
+    vormelvm::IVMArray* array = heap.GetArrayPage(heap.NewArrayPage(vormelvm::CObjType(vormelvm::kTypeInt)));
+    ASSERT_NE(array, nullptr);
+    ASSERT_TRUE(array->Allocate(static_cast<int32_t>(bytes.size() / 4 + 1)));
+    std::memcpy(array->GetElementAddress(0), bytes.data(), bytes.size());
+    std::string out;
+    mainsystem::SetConsoleMode(true);
+    platform::SetConsoleCapture(&out);
+    EXPECT_FALSE(mainexfile::LoadState(array));
+    platform::SetConsoleCapture(nullptr);
+    mainsystem::SetConsoleMode(false);
+    EXPECT_NE(out.find("MainEXFile: state not restored: handle 0 (one.ex) was never given to a script"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(GetEXTreeFace(mainexfile::GetEXReaderList().Get())->GetInt("V", -1), -1);
 }
 
 TEST_F(MainEXFileTest, RegisteredReadersGetNewHandlesNeverGivenAgain) {

@@ -18,7 +18,7 @@ add_test(NAME demo_game_window COMMAND ${CMAKE_COMMAND} -DOKBRUN=xvfb-run
   -DSTATUS=0 -DREMOVE=${_dwork}/window/message.png "-DSAME_FILE=${_dwork}/window/message.png|${_dwork}/reference/message.png" -DFORMS=rewritten
   -P ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/run-okbrun.cmake)
 set_tests_properties(demo_game_window PROPERTIES FIXTURES_REQUIRED demo_window_reference ENVIRONMENT
-  "TAMSEL_HEADLESS=0;SDL_AUDIODRIVER=dummy;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-window;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/realwindow.lsan.supp")
+  "TAMSEL_HEADLESS=0;SDL_AUDIODRIVER=dummy;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-window;${TAMSEL_REAL_WINDOW_SANITIZERS}")
 # One entry per damaged copy, side by side, each with a home (and boot lock) of its own.
 foreach(_case cut missing missing-without-console)
   add_test(NAME demo_game_damaged_files/${_case} COMMAND ${CMAKE_COMMAND} -DTAMSEL=$<TARGET_FILE:tamsel>
