@@ -337,6 +337,65 @@ TEST_F(GlobalSaveTest, OnlyTheInnermostArraysMayBeRagged) {
     EXPECT_EQ(count, 0);
 }
 
+// An image that fails in a later global is refused whole: no global before it is restored, and
+// no page is left behind.
+TEST_F(GlobalSaveTest, ARefusedGroupRestoresNothing) {
+    vmtest::SMachine writer;
+    ASSERT_TRUE(writer.Load(Script(), EDispatch::kSwitch));
+    Fill(writer);
+    int32_t count = 0;
+    ASSERT_TRUE(Save(writer, "grp", count));
+    const std::vector<uint8_t> good = Unpacked(writer);
+    const size_t h = HeaderAt(good);
+    const auto put = [](std::vector<uint8_t>& d, size_t at, int32_t v) { std::memcpy(d.data() + at, &v, 4); };
+    // B's record of a global: its value, the number of a list for a struct.
+    const auto recordValue = [&](const std::vector<uint8_t>& d, int32_t global) {
+        size_t at = static_cast<size_t>(IntAt(d, h + 24));
+        for (int32_t i = 0; i < global; ++i)
+            at += 8 + std::strlen(reinterpret_cast<const char*>(d.data() + at + 8)) + 1;
+        return IntAt(d, at + 4);
+    };
+    // The struct's list: its first member's value index out of range.
+    std::vector<uint8_t> badMember = good;
+    {
+        size_t at = static_cast<size_t>(IntAt(good, h + 16));
+        for (int32_t list = recordValue(good, kSt); list > 0; --list)
+            at += 8 + 4 * static_cast<size_t>(IntAt(good, at + 4));
+        ASSERT_GT(IntAt(good, at + 4), 0);
+        put(badMember, at + 8, 0x7FFFFFF0);
+    }
+    // The grid's inner level says four rows where three blocks follow.
+    std::vector<uint8_t> badGrid = good;
+    put(badGrid, static_cast<size_t>(IntAt(good, h + 40)) + 8, 4);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+    } cases[] = {{"the struct's member", badMember}, {"the grid's rows", badGrid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(Script(), EDispatch::kSwitch));
+        SetG(m, kA, 1);
+        SetG(m, kF, Bits(-1.0f));
+        SetG(m, kS, Heap(m).NewStringPage("before"));
+        SetG(m, kGrid, Heap(m).NewArrayPage(CObjType(kTypeArray, -1, {CObjType(kTypeInt)})));
+        FillRows(m, G(m, kGrid), {{9}});
+        const int32_t pages = Heap(m).CountPages();
+        CGlobalLoader loader(m.vm->GetSaveFileContainer());
+        EXPECT_FALSE(loader.LoadData(c.image, "grp", "key", "g.sav", count, m.vm->GetCodeModelRef(), Heap(m)));
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(G(m, kA), 1);
+        EXPECT_EQ(G(m, kF), Bits(-1.0f));
+        EXPECT_EQ(Text(m, G(m, kS)), "before");
+        EXPECT_EQ(Rows(m, G(m, kGrid)), (std::vector<std::vector<int32_t>>{{9}}));
+        EXPECT_EQ(G(m, kSt), -1);
+        EXPECT_EQ(Heap(m).CountPages(), pages);
+        // The whole image still loads.
+        EXPECT_TRUE(loader.LoadData(good, "grp", "key", "g.sav", count, m.vm->GetCodeModelRef(), Heap(m)));
+        EXPECT_EQ(G(m, kA), 42);
+    }
+}
+
 TEST_F(GlobalSaveTest, TheLogIsWrittenAndReplaced) {
     vmtest::SMachine m;
     ASSERT_TRUE(m.Load(Script(), EDispatch::kSwitch));
