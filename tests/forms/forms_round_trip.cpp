@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adv/msgskip/msgskip.h"
 #include "adv/tessick/loglist.h"
 #include "debug/dpanalysis/breakpoints.h"
 #include "exfile/exdata.h"
@@ -30,12 +31,16 @@
 #include "exfile/exwriter.h"
 #include "foundation/fileimage/fileimage.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/hashmap/hashmap.h"
 #include "libraries/packedsave/packedsave.h"
+#include "libraries/passregister/passregister.h"
 #include "libraries/savedata/savedata.h"
 #include "libraries/vsfile/vsfile.h"
 #include "partsengine/gui/partsimage.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "shell/input/mousecursor.h"
+#include "shell/mainwindow/windowsetting.h"
 #include "tests/exfile/exdump.h"
 #include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
@@ -196,10 +201,8 @@ TEST(FormsRoundTrip, PartsImageContainer) {
 }
 
 // The EX text writer: floats of every magnitude (written in the source with every digit of their
-// value) read back as the same value, or the document is refused. The writer's own fix (floats
-// written as the shortest text that reads back the same) is on its branch; until it is in, this
-// case fails on the first float whose "%f" loses digits.
-TEST(FormsRoundTrip, PendingEXWriterFix_FloatsReadBackTheSame) {
+// value) read back as the same value, or the document is refused.
+TEST(FormsRoundTrip, EXWriterFloatsReadBackTheSame) {
     const auto parse = [](const std::string& text, exfile::CDefineDataFactory& factory) {
         std::string log;
         exfile::CEXTextAnalyser parser(&log);
@@ -220,6 +223,125 @@ TEST(FormsRoundTrip, PendingEXWriterFix_FloatsReadBackTheSame) {
     if (!exfile::WriteEXText(first, written)) return;
     ASSERT_TRUE(parse(written, second));
     EXPECT_EQ(exdump::Set(&first), exdump::Set(&second));
+}
+
+std::string RandomText(std::mt19937& random, size_t longest) {
+    std::string text(random() % (longest + 1), 'x');
+    for (char& c : text) c = static_cast<char>(1 + random() % 255);  // any byte but the NUL that ends it
+    return text;
+}
+
+// Sizes from empty up to `most`, with its ends.
+std::vector<size_t> Sizes(std::mt19937& random, size_t most, int count) {
+    std::vector<size_t> sizes = {0, 1, 2, most};
+    for (int i = 0; i < count; ++i) sizes.push_back(std::uniform_int_distribution<size_t>(0, most)(random));
+    return sizes;
+}
+
+// PassRegister: random marks of every count up to the bound read back the same and build again to
+// the same bytes; one past it is refused before anything is read.
+TEST(FormsRoundTrip, PassRegisterMarks) {
+    std::mt19937 random(1331);
+    using passregister::kMaxMarks;
+    std::vector<size_t> counts = Sizes(random, 3000, 30);
+    counts.push_back(static_cast<size_t>(kMaxMarks));
+    counts.push_back(static_cast<size_t>(kMaxMarks) + 1);
+    for (const size_t count : counts) {
+        SCOPED_TRACE(count);
+        std::set<int32_t> ints;
+        std::set<std::string> strings;
+        const size_t wanted = random() % (count + 1);
+        while (ints.size() < wanted) ints.insert(static_cast<int32_t>(random()));
+        while (ints.size() + strings.size() < count)
+            strings.insert(count > 10000 ? std::to_string(strings.size()) : RandomText(random, 40));
+        const Bytes image = passregister::BuildSets(ints, strings);
+        std::set<int32_t> backInts = {1};
+        std::set<std::string> backStrings = {"old"};
+        if (count > static_cast<size_t>(kMaxMarks)) {
+            EXPECT_FALSE(passregister::ParseSets(image, backInts, backStrings));
+            continue;
+        }
+        ASSERT_TRUE(passregister::ParseSets(image, backInts, backStrings));
+        EXPECT_TRUE(backInts == ints);
+        EXPECT_TRUE(backStrings == strings);
+        EXPECT_TRUE(passregister::BuildSets(backInts, backStrings) == image);
+    }
+}
+
+// The HashMap image: random tables (empty slots among maps, keys of any byte) read back map for map
+// and save again to the same elements; a table past the objects a load takes is not saved.
+TEST(FormsRoundTrip, HashMapTables) {
+    std::mt19937 random(1332);
+    for (const size_t maps : Sizes(random, 40, 26)) {
+        SCOPED_TRACE(maps);
+        hashmap::CHashMapTable table;
+        std::vector<int32_t> handles;
+        for (size_t m = 0; m < maps; ++m) {
+            handles.push_back(table.Create());
+            hashmap::CMap* map = table.Find(handles.back());
+            ASSERT_NE(map, nullptr);
+            for (size_t n = random() % (m % 7 == 0 ? 2000 : 30); n > 0; --n)
+                map->Insert(RandomText(random, 24), static_cast<int32_t>(random()));
+        }
+        for (const int32_t handle : handles)
+            if (random() % 5 == 0) table.Release(handle);
+        std::vector<int32_t> elements;
+        ASSERT_TRUE(table.SaveToElements(elements));
+        hashmap::CHashMapTable back;
+        back.Create();
+        ASSERT_TRUE(back.LoadFromElements(elements.data(), elements.size()));
+        ASSERT_EQ(back.GetSlotCount(), table.GetSlotCount());
+        for (int32_t slot = 0; slot < table.GetSlotCount(); ++slot) {
+            const hashmap::CMap* a = table.Find(slot);
+            const hashmap::CMap* b = back.Find(slot);
+            ASSERT_EQ(a == nullptr, b == nullptr) << slot;
+            if (a) EXPECT_TRUE(*a == *b) << slot;
+        }
+        std::vector<int32_t> again;
+        ASSERT_TRUE(back.SaveToElements(again));
+        EXPECT_EQ(again, elements);
+    }
+    hashmap::CHashMapTable full;
+    hashmap::CMap* map = full.Find(full.Create());
+    ASSERT_NE(map, nullptr);
+    for (int64_t i = 0; full.CountObjects() <= hashmap::kMaxTableObjects; ++i) map->Insert(std::to_string(i), 0);
+    std::vector<int32_t> elements = {7};
+    EXPECT_FALSE(full.SaveToElements(elements));
+}
+
+// The small settings files: every state the program holds reads back the same from what it wrote,
+// and writes again to the same bytes.
+TEST(FormsRoundTrip, WindowAndCursorSettings) {
+    std::mt19937 random(1333);
+    const auto flag = [&] { return random() % 2 == 0; };
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        mainwindow::CWindowSetting window;
+        window.keepDisplayMode = flag(), window.minimizeOnDeactivate = flag(), window.confirmReturnToTitle = flag();
+        window.confirmQuit = flag(), window.savedFullScreen = flag(), window.resizable = flag();
+        window.filterMode = static_cast<int32_t>(random() % 3);
+        window.x = static_cast<int32_t>(random()), window.y = static_cast<int32_t>(random());
+        window.width = static_cast<int32_t>(random() % 10000), window.height = static_cast<int32_t>(random() % 10000);
+        window.scale =
+            mainwindow::CWindowSetting::ClampScale(std::uniform_real_distribution<float>(0.0f, 1.2f)(random));
+        const Bytes bytes = window.Serialize();
+        mainwindow::CWindowSetting back;
+        ASSERT_TRUE(back.Parse(bytes));
+        EXPECT_EQ(back.Serialize(), bytes);
+        EXPECT_EQ(back.x, window.x);
+        EXPECT_EQ(back.width, window.width);
+        EXPECT_EQ(std::bit_cast<uint32_t>(back.scale), std::bit_cast<uint32_t>(window.scale));
+        EXPECT_EQ(back.confirmQuit, window.confirmQuit);
+
+        const suvo::SMouseCursorOptions cursor{flag(), flag(), flag()};
+        const Bytes cursorBytes = suvo::SerializeMouseCursorSetting(cursor);
+        suvo::SMouseCursorOptions cursorBack{!cursor.hideWhenIdle, !cursor.hideOnInput, !cursor.hideOnScriptInput};
+        ASSERT_TRUE(suvo::ParseMouseCursorSetting(cursorBytes, cursorBack));
+        EXPECT_EQ(cursorBack.hideWhenIdle, cursor.hideWhenIdle);
+        EXPECT_EQ(cursorBack.hideOnInput, cursor.hideOnInput);
+        EXPECT_EQ(cursorBack.hideOnScriptInput, cursor.hideOnScriptInput);
+        EXPECT_EQ(suvo::SerializeMouseCursorSetting(cursorBack), cursorBytes);
+    }
 }
 
 // Debug breakpoints, one line a field: every point the file takes reads back the same; a name that
