@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adv/grenlow/advloglist.h"
 #include "adv/msgskip/msgskip.h"
 #include "adv/tessick/loglist.h"
 #include "debug/dpanalysis/breakpoints.h"
@@ -41,6 +42,7 @@
 #include "platform/files.h"
 #include "shell/input/mousecursor.h"
 #include "shell/mainwindow/windowsetting.h"
+#include "sound/volume/volume.h"
 #include "tests/exfile/exdump.h"
 #include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
@@ -344,6 +346,60 @@ TEST(FormsRoundTrip, WindowAndCursorSettings) {
     }
 }
 
+// The volume file: random volumes and mutes of every group count up to the most groups read back
+// the same and write again to the same bytes.
+TEST(FormsRoundTrip, VolumeSettings) {
+    std::mt19937 random(1334);
+    for (const size_t groups : Sizes(random, fenno::kMaxGroups, 20)) {
+        SCOPED_TRACE(groups);
+        fenno::CSoundVolumeManager volumes, back;
+        volumes.SetGroupCount(static_cast<int32_t>(groups));
+        back.SetGroupCount(static_cast<int32_t>(groups));
+        for (int32_t g = 0; g < static_cast<int32_t>(groups); ++g) {
+            volumes.SetVolume(g, static_cast<int32_t>(random() % 101));
+            volumes.SetMute(g, random() % 2 == 0);
+        }
+        const Bytes image = volumes.MakeImage();
+        ASSERT_TRUE(back.ParseImage(image.data(), image.size()));
+        for (int32_t g = 0; g < static_cast<int32_t>(groups); ++g) {
+            EXPECT_EQ(back.GetVolume(g), volumes.GetVolume(g)) << g;
+            EXPECT_EQ(back.GetMute(g), volumes.GetMute(g)) << g;
+        }
+        EXPECT_EQ(back.MakeImage(), image);
+    }
+}
+
+// The ADV log image: random runs of the script's operations, up to and past the entries a list
+// keeps, give an image a fresh list loads whole and makes again byte for byte.
+TEST(FormsRoundTrip, ADVLogImages) {
+    std::mt19937 random(1335);
+    for (const size_t steps : Sizes(random, 6000, 30)) {
+        SCOPED_TRACE(steps);
+        grenlow::CADVLogList log;
+        for (size_t i = 0; i < steps; ++i) {
+            switch (random() % 6) {
+            case 0: log.AddText(RandomText(random, 30), RandomText(random, 4)); break;
+            case 1: log.NewLine(); break;
+            case 2:
+            case 3: log.NextEntry(); break;
+            case 4: log.AddPair(RandomText(random, 10), RandomText(random, 10)); break;
+            default: log.AddText(RandomText(random, 3), ""); break;
+            }
+        }
+        const Bytes image = log.MakeImage();
+        grenlow::CADVLogList back;
+        back.AddText("before", "k");
+        ASSERT_TRUE(back.LoadFromImage(image.data(), image.size()));
+        EXPECT_EQ(back.MakeImage(), image);
+        ASSERT_EQ(back.GetEntryCount(), log.GetEntryCount());
+        for (int32_t e = 1; e <= log.GetEntryCount(); ++e) {
+            ASSERT_EQ(back.GetLineCount(e), log.GetLineCount(e)) << e;
+            for (int32_t l = 0; l < log.GetLineCount(e); ++l) EXPECT_EQ(back.GetLine(e, l), log.GetLine(e, l));
+            ASSERT_EQ(back.GetPairCount(e), log.GetPairCount(e)) << e;
+        }
+    }
+}
+
 // Debug breakpoints, one line a field: every point the file takes reads back the same; a name that
 // holds a line end, or a point past the most a file holds, is not taken, so it cannot shift the
 // fields of the points after it or be dropped by the next load.
@@ -595,6 +651,36 @@ TEST_F(FormsRefusedStore, CommonDataKeepsWhatItRefuses) {
         ASSERT_TRUE(CreateCommonSystemData());
         ASSERT_TRUE(GetCommonSystemData()->Load());
         EXPECT_TRUE(GetCommonSystemData()->GetInt("earlier", value) && value == 5);
+    }
+}
+
+// Read marks: random flags, marks and carried text of every size read back the same into a fresh
+// store of the same messages and make the same image; a name past the text bound is not taken,
+// so the store still saves an image that loads.
+TEST_F(FormsRefusedStore, ReadMarksReadBack) {
+    std::mt19937 random(1336);
+    for (const size_t marks : Sizes(random, 5000, 20)) {
+        SCOPED_TRACE(marks);
+        const int32_t messages = static_cast<int32_t>(random() % 3000);
+        msgskip::CMsgSkip store;
+        ASSERT_TRUE(store.Init(messages, "a_"));
+        for (int32_t n = 0; n < messages; ++n)
+            if (random() % 3 == 0) store.SetRead(n);
+        for (size_t m = 0; m < marks; ++m)
+            store.RecordMark(RandomText(random, 30), static_cast<int32_t>(random()), static_cast<int32_t>(random()));
+        if (marks == 2) {
+            store.RecordMark(std::string(msgskip::kMaxTextBytes, 'x'), 1, 1);
+            EXPECT_FALSE(store.HasMark(std::string(msgskip::kMaxTextBytes, 'x'), 1, 1));
+        }
+        const Bytes image = store.MakeImage();
+        msgskip::CMsgSkip back;
+        ASSERT_TRUE(back.Init(messages, "b_"));
+        ASSERT_TRUE(back.ReadImage(image.data(), image.size()));
+        EXPECT_TRUE(back.GetReadFlags() == store.GetReadFlags());
+        EXPECT_TRUE(back.GetMarks().size() == store.GetMarks().size());
+        for (const auto& [name, mark] : store.GetMarks()) EXPECT_TRUE(back.HasMark(name, mark.stamp, mark.mark));
+        EXPECT_EQ(back.GetCarriedText(), store.GetCarriedText());
+        EXPECT_TRUE(back.MakeImage() == image);
     }
 }
 
