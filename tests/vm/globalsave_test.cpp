@@ -4,6 +4,7 @@
 #include "vm/resume/globalsave.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,52 @@ TEST_F(GlobalSaveTest, OnlyTheInnermostArraysMayBeRagged) {
     FillRows(m, cube->ElementWords(1)[0], {{7}});
     EXPECT_FALSE(Save(m, "deep", count));
     EXPECT_EQ(count, 0);
+}
+
+// Random values of every global of the group: a fresh machine loads them back the same, and its
+// save is the same bytes.
+TEST_F(GlobalSaveTest, RandomGroupsRoundTrip) {
+    std::mt19937 random(133);
+    const auto text = [&](size_t longest) {
+        std::string t(random() % (longest + 1), 'x');
+        for (char& c : t) c = static_cast<char>(1 + random() % 255);
+        return t;
+    };
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        vmtest::SMachine writer;
+        ASSERT_TRUE(writer.Load(Script(), EDispatch::kSwitch));
+        Fill(writer);
+        SetG(writer, kA, static_cast<int32_t>(random()));
+        SetG(writer, kF, static_cast<int32_t>(random()));
+        SetG(writer, kS, Heap(writer).NewStringPage(text(i % 10 == 0 ? 20000 : 40).c_str()));
+        std::vector<std::vector<int32_t>> rows(random() % 6);
+        for (auto& row : rows)
+            for (size_t n = random() % 50; n > 0; --n) row.push_back(static_cast<int32_t>(random()));
+        FillRows(writer, G(writer, kGrid), rows);
+        CStructPage* st = Heap(writer).GetStructPage(G(writer, kSt));
+        ASSERT_NE(st, nullptr);
+        st->SetWord(kX, static_cast<int32_t>(random()));
+        st->SetString(kT, text(30).c_str());
+        st->SetWord(kOState, static_cast<int32_t>(random() % 2));
+        SetG(writer, kOi, static_cast<int32_t>(random()));
+        SetG(writer, kOiState, static_cast<int32_t>(random() % 2));
+        SetG(writer, kFlag, static_cast<int32_t>(random() % 2));
+        int32_t count = 0;
+        ASSERT_TRUE(Save(writer, "grp", count));
+        const std::vector<uint8_t> bytes = Unpacked(writer);
+
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(Script(), EDispatch::kSwitch));
+        ASSERT_TRUE(Load(m, "grp", count));
+        EXPECT_EQ(count, 10);
+        EXPECT_EQ(G(m, kA), G(writer, kA));
+        EXPECT_EQ(G(m, kF), G(writer, kF));
+        EXPECT_EQ(Text(m, G(m, kS)), Text(writer, G(writer, kS)));
+        EXPECT_EQ(Rows(m, G(m, kGrid)), rows);
+        ASSERT_TRUE(Save(m, "grp", count));
+        EXPECT_TRUE(Unpacked(m) == bytes);
+    }
 }
 
 // An image that fails in a later global is refused whole: no global before it is restored, and
