@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -41,6 +42,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/input/mousecursor.h"
+#include "shell/mainwindow/debugpluginlist.h"
+#include "shell/mainwindow/screenshot.h"
 #include "shell/mainwindow/windowsetting.h"
 #include "sound/volume/volume.h"
 #include "tests/exfile/exdump.h"
@@ -681,6 +684,73 @@ TEST_F(FormsRefusedStore, ReadMarksReadBack) {
         for (const auto& [name, mark] : store.GetMarks()) EXPECT_TRUE(back.HasMark(name, mark.stamp, mark.mark));
         EXPECT_EQ(back.GetCarriedText(), store.GetCarriedText());
         EXPECT_TRUE(back.MakeImage() == image);
+    }
+}
+
+// The screenshot and debug settings: random folders, types and shown tools of every size read
+// back the same from the save folder; past what a load reads (a settings file's bytes, a type
+// that is neither BMP nor JPEG) the save answers false, writes nothing and says why.
+TEST_F(FormsRefusedStore, ScreenshotAndDebugSettings) {
+    std::mt19937 random(1337);
+    const auto traced = [](const std::function<bool()>& save, std::string& trace) {
+        platform::SetDebuggerCapture(&trace);
+        const bool saved = save();
+        platform::SetDebuggerCapture(nullptr);
+        return saved;
+    };
+    const size_t most = savedata::kMaxSettingFileBytes;
+    std::vector<size_t> lengths = Sizes(random, most - 9, 12);  // the tag, version and NUL take 9
+    lengths.push_back(most - 8);
+    for (const size_t length : lengths) {
+        SCOPED_TRACE(length);
+        std::filesystem::remove(N(mainwindow::CScreenshotFolderPath::kFileName));
+        mainwindow::CScreenshotFolderPath path;
+        path.folder = RandomText(random, 0) + std::string(length, 'f');
+        for (char& c : path.folder) c = static_cast<char>(1 + random() % 255);
+        std::string trace;
+        const bool fits = length + 9 <= most;
+        EXPECT_EQ(traced([&] { return path.Save(); }, trace), fits);
+        if (!fits) {
+            EXPECT_FALSE(std::filesystem::exists(N(mainwindow::CScreenshotFolderPath::kFileName)));
+            EXPECT_NE(trace.find("more than a settings file holds"), std::string::npos) << trace;
+            continue;
+        }
+        mainwindow::CScreenshotFolderPath back;
+        ASSERT_TRUE(back.Load());
+        EXPECT_EQ(back.folder, path.folder);
+    }
+    for (const int32_t type : {0, 1, 2, -1, static_cast<int32_t>(random())}) {
+        SCOPED_TRACE(type);
+        std::filesystem::remove(N(mainwindow::screenshot::kSaveTypeFileName));
+        std::string trace;
+        const bool known = type == 0 || type == 1;
+        EXPECT_EQ(traced([&] { return mainwindow::screenshot::SaveSaveType(type); }, trace), known);
+        EXPECT_EQ(std::filesystem::exists(N(mainwindow::screenshot::kSaveTypeFileName)), known);
+        if (known)
+            EXPECT_EQ(mainwindow::screenshot::LoadSaveType(), type);
+        else
+            EXPECT_NE(trace.find("neither BMP nor JPEG"), std::string::npos) << trace;
+    }
+    std::vector<size_t> counts = Sizes(random, (most - 12) / 4, 12);
+    counts.push_back((most - 12) / 4 + 1);
+    for (const size_t count : counts) {
+        SCOPED_TRACE(count);
+        std::filesystem::remove(N(mainwindow::CShowDPSetting::kFileName));
+        std::vector<int32_t> shown(count);
+        for (int32_t& index : shown) index = static_cast<int32_t>(random() % 64);
+        mainwindow::CShowDPSetting setting;
+        setting.SetShownPlugins(shown);
+        std::string trace;
+        const bool fits = 12 + 4 * count <= most;
+        EXPECT_EQ(traced([&] { return setting.Save(); }, trace), fits);
+        if (!fits) {
+            EXPECT_FALSE(std::filesystem::exists(N(mainwindow::CShowDPSetting::kFileName)));
+            EXPECT_NE(trace.find("more than a settings file holds"), std::string::npos) << trace;
+            continue;
+        }
+        mainwindow::CShowDPSetting back;
+        ASSERT_TRUE(back.Load());
+        EXPECT_EQ(back.GetShownPlugins(), shown);
     }
 }
 
