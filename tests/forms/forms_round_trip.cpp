@@ -754,4 +754,44 @@ TEST_F(FormsRefusedStore, ScreenshotAndDebugSettings) {
     }
 }
 
+// The common data: random tables of every kind and size read back into a fresh store entry for
+// entry and build again to the same bytes; a table past what the file packs is not written over
+// the last file, and the player is told.
+TEST_F(FormsRefusedStore, CommonDataTablesReadBack) {
+    using namespace commonsystemdata;
+    std::mt19937 random(1338);
+    for (const size_t entries : Sizes(random, 4000, 20)) {
+        SCOPED_TRACE(entries);
+        ASSERT_TRUE(CreateCommonSystemData());
+        CCommonSystemData& store = *GetCommonSystemData();
+        for (size_t e = 0; e < entries; ++e) {
+            const std::string name = RandomText(random, 12);
+            switch (random() % 4) {
+            case 0: store.SetInt(name, static_cast<int32_t>(random())); break;
+            case 1: store.SetFloat(name, std::bit_cast<float>(static_cast<uint32_t>(random()))); break;
+            case 2: store.SetString(name, RandomText(random, e % 500 == 0 ? 70000 : 20)); break;
+            default: store.SetBool(name, random() % 2 == 0); break;
+            }
+        }
+        ASSERT_TRUE(store.Save());
+        const std::string bytes = ReadText(N(kFileName));
+        const Bytes saved = BuildEntries(store.GetTable());
+        const size_t size = store.GetTable().size();
+        ASSERT_TRUE(CreateCommonSystemData());  // a fresh store in place of the one written
+        ASSERT_TRUE(GetCommonSystemData()->Load());
+        const auto& back = GetCommonSystemData()->GetTable();
+        ASSERT_EQ(back.size(), size);
+        EXPECT_TRUE(BuildEntries(back) == saved);
+        ASSERT_TRUE(GetCommonSystemData()->Save());
+        EXPECT_TRUE(ReadText(N(kFileName)) == bytes);
+    }
+    const std::string before = ReadText(N(kFileName));
+    ASSERT_TRUE(CreateCommonSystemData());
+    ASSERT_TRUE(GetCommonSystemData()->SetString("long", std::string(packedsave::kMaxUnpackedBytes, 't')));
+    notices.clear();
+    EXPECT_FALSE(GetCommonSystemData()->Save());
+    EXPECT_FALSE(notices.empty());
+    EXPECT_TRUE(ReadText(N(kFileName)) == before);
+}
+
 }  // namespace
