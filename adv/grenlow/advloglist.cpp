@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "foundation/fileimage/fileimage.h"
 #include "vm/api/vmarray.h"
@@ -143,6 +144,16 @@ std::vector<uint8_t> CADVLogList::MakeImage() const {
 }
 
 bool CADVLogList::LoadFromImage(const uint8_t* data, size_t size) {
+    // Read into a list of its own: a refused image leaves this one as it was.
+    CADVLogList loaded;
+    loaded.m_maximum = m_maximum;
+    loaded.m_currentKey = m_currentKey;
+    if (!loaded.ReadImage(data, size)) return false;
+    *this = std::move(loaded);
+    return true;
+}
+
+bool CADVLogList::ReadImage(const uint8_t* data, size_t size) {
     fileimage::CFileImageAnalyser reader(data, data ? size : 0);
     std::string tag;
     int32_t version = 0, entryCount = 0;

@@ -74,17 +74,18 @@ public:
     bool LoadFromArray(vormelvm::IVMArray* array);
 
     std::vector<uint8_t> MakeImage() const;
-    // Refuses a wrong tag or version, or more entries than the list keeps, with the list
-    // unchanged. Otherwise resets and reads entry after entry: a count or string that cannot be
-    // read (or a negative line or pair count, or one taking the image past kMaxImageStrings) ends
-    // the load with false, keeping the entries read so far, the last one possibly partial. A
-    // negative entry count reads as none.
+    // The image in place of the list, or false with the list unchanged: a wrong tag or version,
+    // more entries than the list keeps, a count or string that cannot be read, a negative line or
+    // pair count, or one taking the image past kMaxImageStrings. A negative entry count reads as
+    // none.
     bool LoadFromImage(const uint8_t* data, size_t size);
 
     const std::deque<CADVLogEntry>& GetEntries() const { return m_entries; }
     const std::string& GetCurrentKey() const { return m_currentKey; }
 
 private:
+    // LoadFromImage's reading into this list, which it may leave half read.
+    bool ReadImage(const uint8_t* data, size_t size);
     const CADVLogEntry* FindEntry(int32_t entry) const;
     CADVLogEntry& Current() { return m_entries.back(); }
 

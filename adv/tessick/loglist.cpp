@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "libraries/savedata/savedata.h"
@@ -52,6 +53,10 @@ std::string LogWindowPlacementPath(const std::string& folder) {
     return folder + (slash ? "" : "\\") + kLogWindowPlacementFile;
 }
 
+bool LogWindowPlacementFits(const SLogWindowPlacement& p) {
+    return int64_t{p.x} + p.width <= INT32_MAX && int64_t{p.y} + p.height <= INT32_MAX;
+}
+
 bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacement& out) {
     fileimage::CFileImageAnalyser in(bytes);
     std::string tag;
@@ -60,7 +65,7 @@ bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacem
     if (!in.ReadString(tag) || tag != "CFL" || !in.ReadInt32(version) || version != 0 || !in.ReadInt32(p.x) ||
         !in.ReadInt32(p.y) || !in.ReadInt32(p.width) || !in.ReadInt32(p.height))
         return false;
-    if (int64_t{p.x} + p.width > INT32_MAX || int64_t{p.y} + p.height > INT32_MAX) return false;
+    if (!LogWindowPlacementFits(p)) return false;
     out = p;
     return true;
 }
@@ -96,8 +101,16 @@ std::vector<uint8_t> MakeLogWindowPlacementImage(const SLogWindowPlacement& plac
 
 bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement) {
     const std::string path = LogWindowPlacementPath(folder);
-    if (path.empty() || !savedata::KeepRefusedAside(path)) return false;
-    return filesystem::WriteWholeFile(path, MakeLogWindowPlacementImage(placement));
+    if (path.empty()) return false;
+    // Written, it would be refused by every load.
+    if (!LogWindowPlacementFits(placement)) {
+        common::TraceOutputLine(std::string(kLogWindowPlacementFile) +
+                                " not written: the window's right or bottom edge lies past the int32 range");
+        return false;
+    }
+    if (!savedata::KeepRefusedAside(path)) return false;
+    const std::vector<uint8_t> image = MakeLogWindowPlacementImage(placement);
+    return filesystem::WriteWholeFileSafely(path, image.data(), static_cast<uint32_t>(image.size()));
 }
 
 }  // namespace tessick

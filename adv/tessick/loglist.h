@@ -44,6 +44,9 @@ inline constexpr const char* kLogWindowPlacementFile = "LogViewerWindowPos.sav";
 
 // folder + a backslash (unless it ends in one) + the file name; empty for an empty folder.
 std::string LogWindowPlacementPath(const std::string& folder);
+// The rectangle's right and bottom edges (x + width, y + height) lie within the int32 range: the
+// only placements the file is written with and read back as.
+bool LogWindowPlacementFits(const SLogWindowPlacement& placement);
 // The file's bytes: false for a short or foreign image, another version, or a rectangle whose
 // right or bottom edge lies past the int32 range (no window can stand there); `out` is then left
 // alone.
@@ -53,7 +56,9 @@ bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacem
 bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out);
 // The file's 24 bytes.
 std::vector<uint8_t> MakeLogWindowPlacementImage(const SLogWindowPlacement& placement);
-// A refused file is kept aside first; false when it cannot be (nothing is written then).
+// A refused file is kept aside first; false when it cannot be, or for a placement that does not
+// fit (traced), nothing being written then. Written through a temporary, so a failure keeps the
+// old file.
 bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement);
 
 }  // namespace tessick

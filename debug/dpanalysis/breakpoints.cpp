@@ -90,9 +90,11 @@ CBreakPointFile::SPoint* CBreakPointFile::Find(const std::string& fileName, int3
     return nullptr;
 }
 
-void CBreakPointFile::Add(const std::string& fileName, int32_t line) {
+bool CBreakPointFile::Add(const std::string& fileName, int32_t line) {
+    if (fileName.find('\n') != std::string::npos || m_points.size() >= kMaxPoints) return false;
     m_points.push_back(SPoint{fileName, line, true, "", 0});
     Save();
+    return true;
 }
 
 void CBreakPointFile::Remove(const std::string& fileName, int32_t line) {

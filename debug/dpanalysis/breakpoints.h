@@ -43,7 +43,9 @@ public:
     void Parse(std::span<const uint8_t> bytes);
     // Writes every record; a failure (no "DP" folder) is not reported.
     void Save();
-    void Add(const std::string& fileName, int32_t line);
+    // False, taking nothing, for a name holding a line end (it would shift every field after it)
+    // or when the file holds kMaxPoints already (the next load would drop the point).
+    bool Add(const std::string& fileName, int32_t line);
     // The first record with that name and line; nothing (no save) when none matches.
     void Remove(const std::string& fileName, int32_t line);
     void SetEnabled(const std::string& fileName, int32_t line, bool enabled);

@@ -1,5 +1,7 @@
 #include "partsengine/gui/guiengine.h"
 
+#include <utility>
+
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
@@ -88,10 +90,31 @@ CGUIEngine::CGUIEngine()
     m_services.flatContext = &m_flatContext;
     m_services.flatEngine = &m_flatEngine;
     m_services.constructionWorker = m_worker.get();
-    m_main = std::make_unique<CGUIScene>(&m_services);
-    m_second = std::make_unique<CGUIScene>(&m_services);
-    for (CGUIScene* scene : {m_main.get(), m_second.get()}) scene->GetActivities().SetFileStore(&m_activityEngine);
+    m_main = MakeScene();
+    m_second = MakeScene();
 }
+
+std::unique_ptr<CGUIScene> CGUIEngine::MakeScene() {
+    auto scene = std::make_unique<CGUIScene>(&m_services);
+    scene->GetActivities().SetFileStore(&m_activityEngine);
+    return scene;
+}
+
+namespace {
+
+void Retire(std::unique_ptr<CGUIScene>& place, std::unique_ptr<CGUIScene> scene) {
+    std::unique_ptr<CGUIScene> old = std::exchange(place, std::move(scene));
+    if (!old) return;
+    old->GetControllerStack().Reset();
+    old->GetMessages().Clear();
+    ReleaseAfterCall(std::move(old));
+}
+
+}  // namespace
+
+void CGUIEngine::ReplaceMainScene(std::unique_ptr<CGUIScene> scene) { Retire(m_main, std::move(scene)); }
+
+void CGUIEngine::ReplaceSecondScene(std::unique_ptr<CGUIScene> scene) { Retire(m_second, std::move(scene)); }
 
 CGUIEngine::~CGUIEngine() {
     // The main system may still hold the finalizer: it must not reach this engine any more.
@@ -163,9 +186,7 @@ void CGUIEngine::ResetSecondScene() {
     }
     // Everything in it goes now; the scene itself, which a frame may still be walking, when the
     // call ends.
-    if (m_second) m_second->GetControllerStack().Reset();
-    ReleaseAfterCall(std::move(m_second));
-    m_second = std::make_unique<CGUIScene>(&m_services);
+    ReplaceSecondScene(MakeScene());
 }
 
 void CGUIEngine::Update(int32_t elapsed, int32_t speedUpElapsed, bool messageWindowShown, float colourFactor,

@@ -101,6 +101,13 @@ public:
     CGUIScene& GetSecondScene() { return *m_second; }
     // A new empty second scene.
     void ResetSecondScene();
+    // A new empty scene of this engine, not yet shown: a load reads into it and takes it over only
+    // when the whole image read.
+    std::unique_ptr<CGUIScene> MakeScene();
+    // The scene takes the main (second) scene's place; the old one is emptied and goes when the
+    // call ends, as a frame may still be walking it.
+    void ReplaceMainScene(std::unique_ptr<CGUIScene> scene);
+    void ReplaceSecondScene(std::unique_ptr<CGUIScene> scene);
 
     // The smallest number no script part was given by this allocator; -1 when all are.
     int32_t AllocateScriptPartNumber() { return m_scriptNumbers.Allocate(); }

@@ -137,7 +137,8 @@ void PurgeGraphics() {
 bool PackImageWords(const std::vector<uint8_t>& image, bool packed, std::vector<int32_t>& words) {
     words.clear();
     if (image.empty()) return true;
-    if (image.size() > INT32_MAX) return false;
+    // The load takes no larger image: one written past it would answer true and never load.
+    if (image.size() > static_cast<size_t>(kMaxPartsImageBytes)) return false;
     if (!packed) {
         words.push_back(0);
         ToWords(image.data(), image.size(), words, 1);
@@ -243,26 +244,61 @@ bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnal
     return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
 }
 
-bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) try {
+namespace {
+
+// A scene read from an image before it takes the place of the one shown, so that a refused image
+// leaves the parts on screen as they were. `read` fills the new scene; `take` puts it in place.
+bool LoadIntoNewScene(CGUIEngine& engine, CGUIScene& shown, const std::function<bool(CGUIScene&)>& read,
+                      const std::function<void(std::unique_ptr<CGUIScene>)>& take) {
+    bool loaded = false;
+    {
+        const CEngineCallScope scope;
+        // Script code run by the load may not start another into the scene shown either.
+        const CGUIControllerStack::CLoad guard(shown.GetControllerStack());
+        if (guard.Refused()) return false;
+        std::unique_ptr<CGUIScene> scene = engine.MakeScene();
+        try {
+            loaded = read(*scene);
+        } catch (const std::bad_alloc&) {
+            loaded = false;
+        }
+        if (loaded) {
+            take(std::move(scene));
+        } else {
+            scene->GetControllerStack().Reset();
+            ReleaseAfterCall(std::move(scene));
+        }
+    }
+    // What only the old scene showed (or only the refused one) goes now that its parts are gone.
+    PurgeGraphics();
+    return loaded;
+}
+
+}  // namespace
+
+bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) {
     const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
-    if (!LoadSceneImage(engine.GetMainScene(), version, in)) return false;
-    return engine.GetScriptNumbers().Load(version, in);
-} catch (const std::bad_alloc&) {
-    return false;  // memory the image cannot have: refused as damaged data is
+    // The allocator too is read aside and taken with the scene.
+    common::CIDManager numbers = engine.GetScriptNumbers();
+    const auto read = [&](CGUIScene& scene) { return LoadSceneImage(scene, version, in) && numbers.Load(version, in); };
+    return LoadIntoNewScene(engine, engine.GetMainScene(), read, [&](std::unique_ptr<CGUIScene> scene) {
+        engine.ReplaceMainScene(std::move(scene));
+        engine.GetScriptNumbers() = numbers;
+    });
 }
 
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
-                                 const PartsImageReport& report) try {
+                                 const PartsImageReport& report) {
     const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
-    return LoadSceneImage(engine.GetSecondScene(), version, in);
-} catch (const std::bad_alloc&) {
-    return false;  // memory the image cannot have: refused as damaged data is
+    return LoadIntoNewScene(
+        engine, engine.GetSecondScene(), [&](CGUIScene& scene) { return LoadSceneImage(scene, version, in); },
+        [&](std::unique_ptr<CGUIScene> scene) { engine.ReplaceSecondScene(std::move(scene)); });
 }
 
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,
@@ -279,7 +315,19 @@ bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vect
     CGUIScene& scene = engine.GetMainScene();
     fileimage::CFileImageMaker held;
     scene.GetMessages().SaveImage(held);
+    // A refused record leaves the part as it was: read again from its own record, or gone when the
+    // load made it.
+    const bool existed = scene.Exists(number);
+    std::vector<uint8_t> before;
+    if (existed && !BuildPartsTreeImage(engine, number, before)) before.clear();
     const bool loaded = scene.LoadTree(number, version, in);
+    if (!loaded && !existed) {
+        scene.GetControllerStack().DeleteComponent(number);
+    } else if (!loaded && !before.empty()) {
+        fileimage::CFileImageAnalyser again(before);
+        int32_t ownVersion = 0;
+        if (again.ReadInt32(ownVersion)) scene.LoadTree(number, ownVersion, again);
+    }
     scene.GetMessages().Clear();
     fileimage::CFileImageAnalyser back(held.GetData());
     scene.GetMessages().LoadImage(kPartsDataVersion, back);

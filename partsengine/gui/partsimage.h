@@ -36,8 +36,8 @@ using PartsImageReport = std::function<void(const std::string& message)>;
 // ---- The container
 
 // The words of the array for the image: raw (element 0 = 0, the last word padded with zeros) or
-// packed at zlib's default level. False only when nothing could be packed. An empty image gives no
-// words.
+// packed at zlib's default level. False when nothing could be packed or the image is larger than
+// kMaxPartsImageBytes (no load takes it), with no words. An empty image gives no words.
 bool PackImageWords(const std::vector<uint8_t>& image, bool packed, std::vector<int32_t>& words);
 // No parts image unpacks to more: a larger stated size is refused before anything is inflated.
 inline constexpr int32_t kMaxPartsImageBytes = 1 << 26;
@@ -67,7 +67,10 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 // A scene's image read back into it (after the version): stack, messages, activities. The queues
 // end holding only the saved messages, not what the restored parts announced while being read.
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in);
-// Loads stop at the first record that fails; what came before stays.
+// A load that fails changes nothing: a whole or selected image is read into a scene of its own,
+// which takes the shown one's place only when all of it read (the allocator likewise); a part's
+// record that fails leaves the part as it was (read again from its own record) or, when the load
+// made it, gone.
 bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,

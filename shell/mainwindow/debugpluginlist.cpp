@@ -6,6 +6,7 @@
 #include "debug/plugins/builtins.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/outputlog.h"
@@ -172,6 +173,12 @@ bool CShowDPSetting::ParseImage(const std::vector<uint8_t>& bytes, std::vector<i
 }
 
 bool CShowDPSetting::Save() {
+    // Larger than the load reads: it could never come back.
+    if (MakeImage(m_shown).size() > savedata::kMaxSettingFileBytes) {
+        common::TraceOutputLine(common::FormatString("%s: %zu tools are more than a settings file holds: not written",
+                                                     kFileName, m_shown.size()));
+        return false;
+    }
     if (m_saveData.IsNull() || !m_saveData->Save(kFileName, MakeImage(m_shown)))
         return endstore::TellNotWritten(kFileName);
     return true;

@@ -42,6 +42,12 @@ bool ReadSettingFile(const char* name, std::vector<uint8_t>& bytes) {
 }
 
 bool WriteSettingFile(const char* name, const std::vector<uint8_t>& bytes) {
+    // Larger than the load reads: it could never come back.
+    if (bytes.size() > savedata::kMaxSettingFileBytes) {
+        common::TraceOutputLine(
+            common::FormatString("%s: %zu bytes are more than a settings file holds: not written", name, bytes.size()));
+        return false;
+    }
     if (savedata::WriteSaveFile(name, bytes)) return true;
     return usernotice::Error(common::Cp932("セーブファイル【 ") + name + common::Cp932(" 】\nの保存に失敗しました"));
 }
@@ -111,7 +117,14 @@ int32_t LoadSaveType() {
     return type;
 }
 
-bool SaveSaveType(int32_t type) { return WriteSettingFile(kSaveTypeFileName, SerializeSaveType(type)); }
+bool SaveSaveType(int32_t type) {
+    if (type != kTypeBMP && type != kTypeJPEG) {
+        common::TraceOutputLine(
+            common::FormatString("%s: type %d is neither BMP nor JPEG: not written", kSaveTypeFileName, type));
+        return false;
+    }
+    return WriteSettingFile(kSaveTypeFileName, SerializeSaveType(type));
+}
 
 // ---- writers ----------------------------------------------------------------------------------------
 

@@ -307,8 +307,8 @@ TEST_F(ADVLogListTest, CountsInsideAnImage) {
         {"no lines and no pairs", image(1, 0, 0), true, {{}}},
         {"a negative line count ends the load", image(1, -1, 0), false, {{""}}},
         {"a line count past the bytes ends it", image(1, 0x7FFFFFFF, 0), false, {{""}}},
-        {"a negative pair count ends it", image(1, 2, -1), false, {{"l", "l"}}},
-        {"a pair count past the bytes ends it", image(1, 2, 1000000), false, {{"l", "l"}}},
+        {"a negative pair count ends it", image(1, 2, -1), false, {{""}}},
+        {"a pair count past the bytes ends it", image(1, 2, 1000000), false, {{""}}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,8 +374,8 @@ TEST_F(ADVLogListTest, AnImageHoldsAtMostTheEntriesAListKeepsAndAMillionStrings)
     EXPECT_EQ(Int(grenlow::kSave, Args(arrays.Ref(array))), 0);
 }
 
-// Every prefix is read from a buffer of exactly its size (ASan sees any read past it); what was
-// read before the cut stays.
+// Every prefix is read from a buffer of exactly its size (ASan sees any read past it), and a cut
+// image changes nothing: the list keeps its entries, its pairs, its key and its switch.
 TEST_F(ADVLogListTest, EveryShorterPrefixIsReadWithoutReadingPastIt) {
     const Bytes fixture = Fixture();
     for (size_t n = 0; n < kUnpadded; ++n) {
@@ -383,19 +383,14 @@ TEST_F(ADVLogListTest, EveryShorterPrefixIsReadWithoutReadingPastIt) {
         const Bytes prefix(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(n));
         CADVLogList list;
         list.AddText("old", "old");
+        list.AddPair("a", "b");
+        list.NextEntry();
+        list.AddText("older", "key");
+        list.SetEnabled(false);
+        const std::vector<uint8_t> before = list.MakeImage();
         EXPECT_FALSE(list.LoadFromImage(prefix.data(), prefix.size()));
-        ASSERT_FALSE(list.GetEntries().empty());
-        if (n < 12) {
-            EXPECT_EQ(list.GetEntries().front().lines, std::vector<std::string>{"old"}) << "header cut";
-        }
+        EXPECT_EQ(list.MakeImage(), before);
     }
-    // Cut inside the second entry's lines: the first entry whole, the second as far as it came.
-    CADVLogList list;
-    EXPECT_FALSE(list.LoadFromImage(fixture.data(), 33));
-    Lines entries;
-    for (const grenlow::CADVLogEntry& e : list.GetEntries()) entries.push_back(e.lines);
-    EXPECT_EQ(entries, (Lines{{"AB"}, {"C"}}));
-    EXPECT_EQ(list.GetPairCount(0), 1);
     // Without the padding the image is still whole.
     CADVLogList unpadded;
     EXPECT_TRUE(unpadded.LoadFromImage(fixture.data(), kUnpadded));

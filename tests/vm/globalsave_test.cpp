@@ -4,6 +4,7 @@
 #include "vm/resume/globalsave.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,111 @@ TEST_F(GlobalSaveTest, OnlyTheInnermostArraysMayBeRagged) {
     FillRows(m, cube->ElementWords(1)[0], {{7}});
     EXPECT_FALSE(Save(m, "deep", count));
     EXPECT_EQ(count, 0);
+}
+
+// Random values of every global of the group: a fresh machine loads them back the same, and its
+// save is the same bytes.
+TEST_F(GlobalSaveTest, RandomGroupsRoundTrip) {
+    std::mt19937 random(133);
+    const auto text = [&](size_t longest) {
+        std::string t(random() % (longest + 1), 'x');
+        for (char& c : t) c = static_cast<char>(1 + random() % 255);
+        return t;
+    };
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        vmtest::SMachine writer;
+        ASSERT_TRUE(writer.Load(Script(), EDispatch::kSwitch));
+        Fill(writer);
+        SetG(writer, kA, static_cast<int32_t>(random()));
+        SetG(writer, kF, static_cast<int32_t>(random()));
+        SetG(writer, kS, Heap(writer).NewStringPage(text(i % 10 == 0 ? 20000 : 40).c_str()));
+        std::vector<std::vector<int32_t>> rows(random() % 6);
+        for (auto& row : rows)
+            for (size_t n = random() % 50; n > 0; --n) row.push_back(static_cast<int32_t>(random()));
+        FillRows(writer, G(writer, kGrid), rows);
+        CStructPage* st = Heap(writer).GetStructPage(G(writer, kSt));
+        ASSERT_NE(st, nullptr);
+        st->SetWord(kX, static_cast<int32_t>(random()));
+        st->SetString(kT, text(30).c_str());
+        st->SetWord(kOState, static_cast<int32_t>(random() % 2));
+        SetG(writer, kOi, static_cast<int32_t>(random()));
+        SetG(writer, kOiState, static_cast<int32_t>(random() % 2));
+        SetG(writer, kFlag, static_cast<int32_t>(random() % 2));
+        int32_t count = 0;
+        ASSERT_TRUE(Save(writer, "grp", count));
+        const std::vector<uint8_t> bytes = Unpacked(writer);
+
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(Script(), EDispatch::kSwitch));
+        ASSERT_TRUE(Load(m, "grp", count));
+        EXPECT_EQ(count, 10);
+        EXPECT_EQ(G(m, kA), G(writer, kA));
+        EXPECT_EQ(G(m, kF), G(writer, kF));
+        EXPECT_EQ(Text(m, G(m, kS)), Text(writer, G(writer, kS)));
+        EXPECT_EQ(Rows(m, G(m, kGrid)), rows);
+        ASSERT_TRUE(Save(m, "grp", count));
+        EXPECT_TRUE(Unpacked(m) == bytes);
+    }
+}
+
+// An image that fails in a later global is refused whole: no global before it is restored, and
+// no page is left behind.
+TEST_F(GlobalSaveTest, ARefusedGroupRestoresNothing) {
+    vmtest::SMachine writer;
+    ASSERT_TRUE(writer.Load(Script(), EDispatch::kSwitch));
+    Fill(writer);
+    int32_t count = 0;
+    ASSERT_TRUE(Save(writer, "grp", count));
+    const std::vector<uint8_t> good = Unpacked(writer);
+    const size_t h = HeaderAt(good);
+    const auto put = [](std::vector<uint8_t>& d, size_t at, int32_t v) { std::memcpy(d.data() + at, &v, 4); };
+    // B's record of a global: its value, the number of a list for a struct.
+    const auto recordValue = [&](const std::vector<uint8_t>& d, int32_t global) {
+        size_t at = static_cast<size_t>(IntAt(d, h + 24));
+        for (int32_t i = 0; i < global; ++i)
+            at += 8 + std::strlen(reinterpret_cast<const char*>(d.data() + at + 8)) + 1;
+        return IntAt(d, at + 4);
+    };
+    // The struct's list: its first member's value index out of range.
+    std::vector<uint8_t> badMember = good;
+    {
+        size_t at = static_cast<size_t>(IntAt(good, h + 16));
+        for (int32_t list = recordValue(good, kSt); list > 0; --list)
+            at += 8 + 4 * static_cast<size_t>(IntAt(good, at + 4));
+        ASSERT_GT(IntAt(good, at + 4), 0);
+        put(badMember, at + 8, 0x7FFFFFF0);
+    }
+    // The grid's inner level says four rows where three blocks follow.
+    std::vector<uint8_t> badGrid = good;
+    put(badGrid, static_cast<size_t>(IntAt(good, h + 40)) + 8, 4);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> image;
+    } cases[] = {{"the struct's member", badMember}, {"the grid's rows", badGrid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(Script(), EDispatch::kSwitch));
+        SetG(m, kA, 1);
+        SetG(m, kF, Bits(-1.0f));
+        SetG(m, kS, Heap(m).NewStringPage("before"));
+        SetG(m, kGrid, Heap(m).NewArrayPage(CObjType(kTypeArray, -1, {CObjType(kTypeInt)})));
+        FillRows(m, G(m, kGrid), {{9}});
+        const int32_t pages = Heap(m).CountPages();
+        CGlobalLoader loader(m.vm->GetSaveFileContainer());
+        EXPECT_FALSE(loader.LoadData(c.image, "grp", "key", "g.sav", count, m.vm->GetCodeModelRef(), Heap(m)));
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(G(m, kA), 1);
+        EXPECT_EQ(G(m, kF), Bits(-1.0f));
+        EXPECT_EQ(Text(m, G(m, kS)), "before");
+        EXPECT_EQ(Rows(m, G(m, kGrid)), (std::vector<std::vector<int32_t>>{{9}}));
+        EXPECT_EQ(G(m, kSt), -1);
+        EXPECT_EQ(Heap(m).CountPages(), pages);
+        // The whole image still loads.
+        EXPECT_TRUE(loader.LoadData(good, "grp", "key", "g.sav", count, m.vm->GetCodeModelRef(), Heap(m)));
+        EXPECT_EQ(G(m, kA), 42);
+    }
 }
 
 TEST_F(GlobalSaveTest, TheLogIsWrittenAndReplaced) {

@@ -864,6 +864,143 @@ bool CGlobalLoader::WriteArray(int32_t* slot, const CObjType& type, int32_t enco
     return FillArray(*array, record, static_cast<int32_t>(levels) - 1, block, depth);
 }
 
+bool CGlobalLoader::CheckSlot(const CObjType& declared, int32_t savedCode, int32_t encoded, int32_t state,
+                              int32_t depth) {
+    if (declared.GetCode() != kTypeOptional) return CheckValue(declared, encoded, depth);
+    if (declared.SlotCount() < 2) return false;
+    const CObjType& valueType = OptionalValueType(declared);
+    const bool empty = savedCode == kTypeOptional || state != 0 ||
+                       ((valueType.GetCode() == kTypeString || valueType.GetCode() == kTypeStruct ||
+                         valueType.GetCode() == kTypeArray) &&
+                        encoded < 0);
+    return empty || CheckValue(valueType, encoded, depth);
+}
+
+bool CGlobalLoader::CheckValue(const CObjType& type, int32_t encoded, int32_t depth) {
+    const int32_t code = type.GetCode();
+    if (IsPlain(code) || IsUnsavedZero(code) || IsUnsavedReference(code)) return true;
+    if (depth >= kMaxNesting) return false;
+    switch (code) {
+    case kTypeString: {
+        if (encoded < 0 || encoded == kEmptyString) return true;
+        if (static_cast<size_t>(encoded) >= m_strings.size()) return false;
+        const std::string& text = m_strings[static_cast<size_t>(encoded)];
+        // The page takes the text up to its first NUL, as SetText does.
+        return SpendRestore(text.size() + 1) && std::strlen(text.c_str()) <= kMaxStringBytes;
+    }
+    case kTypeStruct: return CheckStruct(type, encoded, depth + 1);
+    case kTypeArray: return CheckArray(type, encoded, depth + 1);
+    default: return false;
+    }
+}
+
+bool CGlobalLoader::CheckStruct(const CObjType& type, int32_t encoded, int32_t depth) {
+    if (encoded < 0) return true;
+    const SStructInfo* declaration = m_model ? m_model->GetStruct(type.GetNumber()) : nullptr;
+    if (!declaration) return false;
+    if (static_cast<size_t>(encoded) >= m_lists.size()) return false;
+    const SVarList& entry = m_lists[static_cast<size_t>(encoded)];
+    if (entry.structType < 0 || static_cast<size_t>(entry.structType) >= m_structTypes.size()) return false;
+    const SStructType& saved = m_structTypes[static_cast<size_t>(entry.structType)];
+    if (saved.members.size() != entry.values.size()) return false;
+    const size_t count = entry.values.size();
+    if (!SpendRestore(8 + 4 * static_cast<uint64_t>(count))) return false;
+    const auto& members = MemberIndex(*declaration);
+    for (size_t k = 0; k < count; ++k) {
+        const int32_t index = entry.values[k];
+        if (index < 0 || static_cast<size_t>(index) >= m_values.size()) return false;
+        const auto& [savedCode, name] = saved.members[k];
+        const auto it = name.empty() ? members.end() : members.find(name);
+        if (it == members.end()) continue;
+        const int32_t found = it->second;
+        const CObjType& memberType = declaration->members[static_cast<size_t>(found)].type;
+        if (!Matches(memberType, savedCode)) continue;
+        if (static_cast<size_t>(found) + static_cast<size_t>(std::max(memberType.SlotCount(), 1)) >
+            declaration->members.size())
+            return false;
+        int32_t state = 0;
+        if (memberType.GetCode() == kTypeOptional && k + 1 < count && saved.members[k + 1].first == kTypeVoid) {
+            const int32_t stateIndex = entry.values[k + 1];
+            if (stateIndex < 0 || static_cast<size_t>(stateIndex) >= m_values.size()) return false;
+            state = m_values[static_cast<size_t>(stateIndex)];
+        }
+        if (!CheckSlot(memberType, savedCode, m_values[static_cast<size_t>(index)], state, depth)) return false;
+    }
+    return true;
+}
+
+bool CGlobalLoader::CheckFill(const CObjType& elementType, const SArrayRecord& record, int32_t level, size_t& block,
+                              int32_t depth) {
+    if (depth >= kMaxNesting) return false;
+    const int32_t slots = std::max(elementType.SlotCount(), 0);
+    // What Alloc takes: the element type's bound and a block the int32 range holds.
+    const auto fits = [&](uint64_t count) {
+        return count <= static_cast<uint64_t>(std::max(CArrayPage::MaxCountOf(elementType, *m_heap), 0)) &&
+               count * static_cast<uint64_t>(slots) * 4 <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+    };
+    if (level == 0) {
+        if (block >= record.blocks.size()) return false;
+        const SBlock& saved = record.blocks[block++];
+        if (slots < 1 || saved.words.size() % static_cast<size_t>(slots) != 0) return false;
+        const size_t count = saved.words.size() / static_cast<size_t>(slots);
+        if (count && !fits(count)) return false;
+        for (size_t e = 0; e < count; ++e) {
+            const int32_t* from = saved.words.data() + e * static_cast<size_t>(slots);
+            if (elementType.GetCode() == kTypeOptional) {
+                if (!CheckSlot(elementType, saved.type, from[0], from[slots - 1], depth)) return false;
+                continue;
+            }
+            for (int32_t s = 0; s < slots; ++s)
+                if (!CheckValue(elementType, from[s], depth)) return false;
+        }
+        return true;
+    }
+    const int32_t size = record.levelSizes[static_cast<size_t>(level)];
+    if (size < 0 || (size && !fits(static_cast<uint64_t>(size)))) return false;
+    if (size && !elementType.HasFirstSubType()) return false;
+    for (int32_t i = 0; i < size; ++i)
+        if (!CheckFill(elementType.FirstSubType(), record, level - 1, block, depth + 1)) return false;
+    return true;
+}
+
+bool CGlobalLoader::CheckArray(const CObjType& type, int32_t encoded, int32_t depth) {
+    if (encoded < 0) return true;
+    if (static_cast<size_t>(encoded) >= m_arrays.size()) {
+        usernotice::Error("WriteArray error");
+        return false;
+    }
+    if (!type.HasFirstSubType()) return false;
+    const CObjType& elementType = type.FirstSubType();
+    const SArrayRecord& record = m_arrays[static_cast<size_t>(encoded)];
+    const size_t levels = record.levelSizes.size();
+    const int32_t nested = elementType.ArrayDepth() + 1;
+    if (levels == 0 || levels != static_cast<size_t>(1 + (nested > 0 ? nested : 0))) return true;
+    uint64_t innermost = 1;
+    for (size_t l = 1; l < levels; ++l) {
+        const int32_t size = record.levelSizes[l];
+        if (size < 0) return false;
+        innermost *= static_cast<uint64_t>(size);
+        if (innermost > record.blocks.size()) return false;
+    }
+    if (innermost != record.blocks.size()) return false;
+    uint64_t arrays = 1;
+    uint64_t made = 0;
+    for (size_t l = levels - 1; l >= 1; --l) {
+        arrays *= static_cast<uint64_t>(record.levelSizes[l]);
+        made += arrays;
+        if (made > record.blocks.size() + kMaxEmptyArrays) return false;
+    }
+    const CObjType* innermostType = &elementType;
+    while (innermostType->GetCode() == kTypeArray && innermostType->HasFirstSubType())
+        innermostType = &innermostType->FirstSubType();
+    const int32_t elementCode = SavedCode(*innermostType);
+    if (!SpendRestore(record.storedBytes + 4 * made)) return false;
+    for (const SBlock& b : record.blocks)
+        if (b.type != elementCode) return true;
+    size_t block = 0;
+    return CheckFill(elementType, record, static_cast<int32_t>(levels) - 1, block, depth);
+}
+
 bool CGlobalLoader::Load(const std::string& group, const std::string& key, const std::string& fileName, int32_t& count,
                          const CCodeModel& model, CPageHeap& heap) {
     count = 0;
@@ -907,6 +1044,27 @@ bool CGlobalLoader::Restore(const std::vector<uint8_t>& data, const std::string&
         if (index >= 0 && static_cast<size_t>(index) < m_globals.size())
             saved.emplace(m_globals[static_cast<size_t>(index)].name, static_cast<size_t>(index));
     const auto& globals = model.GetGlobals();
+    m_model = &model;
+    // Every global the image restores is read and checked first: a refusal part-way would leave
+    // the ones before it restored.
+    for (size_t j = 0; j < globals.size(); ++j) {
+        const SVariableInfo& global = globals[j];
+        const std::string& name = GlobalSaveName(global);
+        if (name.empty()) continue;
+        const int32_t slots = std::max(global.type.SlotCount(), 1);
+        const auto it = saved.find(name);
+        const bool fits = static_cast<int64_t>(j) + slots <= page->GetWordCount();
+        if (!fits || (it != saved.end() && Matches(global.type, m_globals[it->second].type) &&
+                      !CheckSlot(global.type, m_globals[it->second].type, m_globals[it->second].value, 0, 0))) {
+            if (m_traceDrops)
+                common::TraceOutputLine("script-global save " + fileName + ": global " + name +
+                                        " cannot be restored from it: nothing restored");
+            ClearTables();
+            m_memberIndexes.clear();
+            return false;
+        }
+    }
+    m_restoreBudget = 4 * static_cast<uint64_t>(data.size()) + 4 * kMaxEmptyArrays;
     int32_t restored = 0;
     std::vector<bool> declared(m_globals.size(), false);  // saved globals the script still names
     for (size_t j = 0; j < globals.size(); ++j) {

@@ -157,6 +157,14 @@ private:
     bool RestoreStruct(int32_t* slot, const CObjType& type, int32_t encoded, int32_t depth);
     bool WriteArray(int32_t* slot, const CObjType& type, int32_t encoded, int32_t depth);
     bool FillArray(CArrayPage& array, const SArrayRecord& record, int32_t level, size_t& block, int32_t depth);
+    // The checking pass: everything the writing pass reads, with the same budget, before any
+    // global is written, so that an image refused part-way changes nothing.
+    bool CheckSlot(const CObjType& declared, int32_t savedCode, int32_t encoded, int32_t state, int32_t depth);
+    bool CheckValue(const CObjType& type, int32_t encoded, int32_t depth);
+    bool CheckStruct(const CObjType& type, int32_t encoded, int32_t depth);
+    bool CheckArray(const CObjType& type, int32_t encoded, int32_t depth);
+    bool CheckFill(const CObjType& elementType, const SArrayRecord& record, int32_t level, size_t& block,
+                   int32_t depth);
     // True when a value saved under `savedCode` matches the declared type.
     static bool Matches(const CObjType& declared, int32_t savedCode);
     // Takes `bytes` from what restoring may still copy; false when that is spent.
@@ -166,6 +174,7 @@ private:
     const std::unordered_map<std::string_view, int32_t>& MemberIndex(const SStructInfo& declaration);
 
     CPageHeap* m_heap = nullptr;
+    const CCodeModel* m_model = nullptr;
     bool m_traceDrops = false;
     std::string m_group;
     // A sound file names each of its entries once: restoring copies about its own bytes (an array
