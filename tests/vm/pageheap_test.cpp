@@ -273,7 +273,8 @@ TEST_F(PageHeapTest, EveryHeapASaveWritesLoadsAgain) {
     constexpr int32_t kPages = 1500000;
     // Each page's slot and object: 12 + 80 bytes.
     static_assert(uint64_t{kPages} * (12 + 80) > CPageHeap::kMaxImageObjectBytes);
-    for (int32_t i = 0; i < kPages; ++i) ASSERT_EQ(heap.NewStringPageOnLookup(i % 1000 == 0 ? "every thousandth" : ""), i);
+    for (int32_t i = 0; i < kPages; ++i)
+        ASSERT_EQ(heap.NewStringPageOnLookup(i % 1000 == 0 ? "every thousandth" : ""), i);
     const auto bytes = SaveHeap(heap);
     CPageHeap fresh;
     fresh.SetCodeModel(&model);
