@@ -106,10 +106,10 @@ void CatchTerminationSignals() {
     (void)installed;
 }
 
-const char* TakeTerminationRequest() { return Name(g_pending.exchange(0)); }
+namespace {
 
-const char* WaitForTerminationSignal(uint32_t ms) {
-    if (const char* name = Name(g_first.load())) return name;
+// Waits up to `ms` for a post of Arrived(), through interruptions.
+void WaitForArrival(uint32_t ms) {
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += static_cast<time_t>(ms / 1000);
@@ -120,6 +120,15 @@ const char* WaitForTerminationSignal(uint32_t ms) {
     }
     while (sem_clockwait(&Arrived(), CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
     }
+}
+
+}  // namespace
+
+const char* TakeTerminationRequest() { return Name(g_pending.exchange(0)); }
+
+const char* WaitForTerminationSignal(uint32_t ms) {
+    if (const char* name = Name(g_first.load())) return name;
+    WaitForArrival(ms);
     return Name(g_first.load());
 }
 
@@ -129,16 +138,7 @@ void WatchTerminationRepeats(bool watched) { g_watched.store(watched); }
 
 bool WaitForTerminationRepeat(uint32_t ms) {
     if (g_repeated.load() != 0) return true;
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(ms / 1000);
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        ++deadline.tv_sec;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    while (sem_clockwait(&Arrived(), CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
-    }
+    WaitForArrival(ms);
     return g_repeated.load() != 0;
 }
 

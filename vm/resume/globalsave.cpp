@@ -818,6 +818,37 @@ bool CGlobalLoader::FillArray(CArrayPage& array, const SArrayRecord& record, int
     return true;
 }
 
+CGlobalLoader::EArrayFit CGlobalLoader::FitArrayRecord(const SArrayRecord& record, const CObjType& elementType,
+                                                       uint64_t& made, int32_t& elementCode) {
+    const size_t levels = record.levelSizes.size();
+    // The array must have as many levels as the record, and the record as many blocks as its
+    // outer levels have innermost arrays; a retyped array keeps its value.
+    const int32_t nested = elementType.ArrayDepth() + 1;
+    if (levels == 0 || levels != static_cast<size_t>(1 + (nested > 0 ? nested : 0))) return EArrayFit::kKeep;
+    uint64_t innermost = 1;
+    for (size_t l = 1; l < levels; ++l) {
+        const int32_t size = record.levelSizes[l];
+        if (size < 0) return EArrayFit::kRefuse;
+        innermost *= static_cast<uint64_t>(size);
+        if (innermost > record.blocks.size()) return EArrayFit::kRefuse;
+    }
+    if (innermost != record.blocks.size()) return EArrayFit::kRefuse;
+    // Outer levels whose inner arrays are all empty take no block; their arrays are still made,
+    // so their number is bounded apart from the blocks.
+    uint64_t arrays = 1;
+    made = 0;
+    for (size_t l = levels - 1; l >= 1; --l) {
+        arrays *= static_cast<uint64_t>(record.levelSizes[l]);
+        made += arrays;
+        if (made > record.blocks.size() + kMaxEmptyArrays) return EArrayFit::kRefuse;
+    }
+    const CObjType* innermostType = &elementType;
+    while (innermostType->GetCode() == kTypeArray && innermostType->HasFirstSubType())
+        innermostType = &innermostType->FirstSubType();
+    elementCode = SavedCode(*innermostType);
+    return EArrayFit::kFill;
+}
+
 bool CGlobalLoader::WriteArray(int32_t* slot, const CObjType& type, int32_t encoded, int32_t depth) {
     if (encoded < 0) return true;
     if (static_cast<size_t>(encoded) >= m_arrays.size()) {
@@ -831,37 +862,15 @@ bool CGlobalLoader::WriteArray(int32_t* slot, const CObjType& type, int32_t enco
         return false;
     }
     const SArrayRecord& record = m_arrays[static_cast<size_t>(encoded)];
-    const size_t levels = record.levelSizes.size();
-    // The array must have as many levels as the record, and the record as many blocks as its
-    // outer levels have innermost arrays; a retyped array keeps its value.
-    const int32_t nested = array->GetElementType().ArrayDepth() + 1;
-    if (levels == 0 || levels != static_cast<size_t>(1 + (nested > 0 ? nested : 0))) return true;
-    uint64_t innermost = 1;
-    for (size_t l = 1; l < levels; ++l) {
-        const int32_t size = record.levelSizes[l];
-        if (size < 0) return false;
-        innermost *= static_cast<uint64_t>(size);
-        if (innermost > record.blocks.size()) return false;
-    }
-    if (innermost != record.blocks.size()) return false;
-    // Outer levels whose inner arrays are all empty take no block; their arrays are still made,
-    // so their number is bounded apart from the blocks.
-    uint64_t arrays = 1;
     uint64_t made = 0;
-    for (size_t l = levels - 1; l >= 1; --l) {
-        arrays *= static_cast<uint64_t>(record.levelSizes[l]);
-        made += arrays;
-        if (made > record.blocks.size() + kMaxEmptyArrays) return false;
-    }
-    const CObjType* innermostType = &array->GetElementType();
-    while (innermostType->GetCode() == kTypeArray && innermostType->HasFirstSubType())
-        innermostType = &innermostType->FirstSubType();
-    const int32_t elementCode = SavedCode(*innermostType);
+    int32_t elementCode = 0;
+    const EArrayFit fit = FitArrayRecord(record, array->GetElementType(), made, elementCode);
+    if (fit != EArrayFit::kFill) return fit == EArrayFit::kKeep;
     if (!SpendRestore(record.storedBytes + 4 * made)) return false;
     for (const SBlock& b : record.blocks)
         if (b.type != elementCode) return true;
     size_t block = 0;
-    return FillArray(*array, record, static_cast<int32_t>(levels) - 1, block, depth);
+    return FillArray(*array, record, static_cast<int32_t>(record.levelSizes.size()) - 1, block, depth);
 }
 
 bool CGlobalLoader::CheckSlot(const CObjType& declared, int32_t savedCode, int32_t encoded, int32_t state,
@@ -972,33 +981,15 @@ bool CGlobalLoader::CheckArray(const CObjType& type, int32_t encoded, int32_t de
     if (!type.HasFirstSubType()) return false;
     const CObjType& elementType = type.FirstSubType();
     const SArrayRecord& record = m_arrays[static_cast<size_t>(encoded)];
-    const size_t levels = record.levelSizes.size();
-    const int32_t nested = elementType.ArrayDepth() + 1;
-    if (levels == 0 || levels != static_cast<size_t>(1 + (nested > 0 ? nested : 0))) return true;
-    uint64_t innermost = 1;
-    for (size_t l = 1; l < levels; ++l) {
-        const int32_t size = record.levelSizes[l];
-        if (size < 0) return false;
-        innermost *= static_cast<uint64_t>(size);
-        if (innermost > record.blocks.size()) return false;
-    }
-    if (innermost != record.blocks.size()) return false;
-    uint64_t arrays = 1;
     uint64_t made = 0;
-    for (size_t l = levels - 1; l >= 1; --l) {
-        arrays *= static_cast<uint64_t>(record.levelSizes[l]);
-        made += arrays;
-        if (made > record.blocks.size() + kMaxEmptyArrays) return false;
-    }
-    const CObjType* innermostType = &elementType;
-    while (innermostType->GetCode() == kTypeArray && innermostType->HasFirstSubType())
-        innermostType = &innermostType->FirstSubType();
-    const int32_t elementCode = SavedCode(*innermostType);
+    int32_t elementCode = 0;
+    const EArrayFit fit = FitArrayRecord(record, elementType, made, elementCode);
+    if (fit != EArrayFit::kFill) return fit == EArrayFit::kKeep;
     if (!SpendRestore(record.storedBytes + 4 * made)) return false;
     for (const SBlock& b : record.blocks)
         if (b.type != elementCode) return true;
     size_t block = 0;
-    return CheckFill(elementType, record, static_cast<int32_t>(levels) - 1, block, depth);
+    return CheckFill(elementType, record, static_cast<int32_t>(record.levelSizes.size()) - 1, block, depth);
 }
 
 bool CGlobalLoader::Load(const std::string& group, const std::string& key, const std::string& fileName, int32_t& count,

@@ -157,6 +157,12 @@ private:
     bool RestoreStruct(int32_t* slot, const CObjType& type, int32_t encoded, int32_t depth);
     bool WriteArray(int32_t* slot, const CObjType& type, int32_t encoded, int32_t depth);
     bool FillArray(CArrayPage& array, const SArrayRecord& record, int32_t level, size_t& block, int32_t depth);
+    // How a record fits an array of `elementType`: a retyped array keeps its value, a record whose
+    // levels and blocks disagree is refused; otherwise the arrays its outer levels make come in
+    // `made` and its innermost elements' saved code in `elementCode`.
+    enum class EArrayFit { kKeep, kRefuse, kFill };
+    static EArrayFit FitArrayRecord(const SArrayRecord& record, const CObjType& elementType, uint64_t& made,
+                                    int32_t& elementCode);
     // The checking pass: everything the writing pass reads, with the same budget, before any
     // global is written, so that an image refused part-way changes nothing.
     bool CheckSlot(const CObjType& declared, int32_t savedCode, int32_t encoded, int32_t state, int32_t depth);
