@@ -9,6 +9,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
 #include "platform/console.h"
+#include "platform/termination.h"
 
 namespace endstore {
 namespace {
@@ -279,8 +280,11 @@ bool SaveAll() {
     // Said without allocating where it can: memory may be gone.
     char line[700];
     const size_t n = Describe(walk, line, sizeof line);
+    // An ordinary close or EndGame that wrote everything says nothing, as it always did; an end by
+    // a signal, a limit, an error or a lost desktop, or one that missed a store, tells.
     try {
-        common::TraceOutputLine(std::string("the end of the game ") + std::string(line, n));
+        if (!walk.All() || platform::EndPending())
+            common::TraceOutputLine(std::string("the end of the game ") + std::string(line, n));
     } catch (...) {
         if (!walk.All()) platform::ErrorWrite("the end of the game could not write a store\n");
     }
