@@ -139,6 +139,9 @@ Outcome ShowTaggedPartText(const Bytes& file, const std::string&) {
     return Outcome::kLoaded;
 }
 
+// Four million line feeds: a row costs what its characters do, not a line object each.
+Bytes FourMillionLineFeeds() { return Bytes(4000000, '\n'); }
+
 HOSTILE_ROWS(
     Row{"text-sprite/twenty-thousand-runs-under-twenty-thousand-spanning-highlights", TextSpriteSpanningHighlights,
         LoadTextSprite, Row::Expect::kLoaded},
@@ -148,7 +151,9 @@ HOSTILE_ROWS(
     Row{"part-text/four-million-characters-in-one-row", FourMillionInOneRow, ShowPartText, Row::Expect::kLoaded, 600},
     Row{"part-text/four-million-characters-appended-a-row-at-a-time", OneRowOfForty, AppendRows, Row::Expect::kLoaded,
         600},
-    Row{"part-text/four-million-characters-of-ruby", FourMillionOfRuby, ShowTaggedPartText, Row::Expect::kLoaded, 600});
+    Row{"part-text/four-million-characters-of-ruby", FourMillionOfRuby, ShowTaggedPartText, Row::Expect::kLoaded, 600},
+    // 64 bytes a character above the runner's own.
+    Row{"part-text/four-million-line-feeds", FourMillionLineFeeds, ShowPartText, Row::Expect::kLoaded, 420});
 
 }  // namespace
 }  // namespace hostile

@@ -100,7 +100,7 @@ std::unique_ptr<CSpriteSurface> CTextLineSprite::BridgeShowing(ISurface* surface
     return bridge;
 }
 
-void CGlyphBridgePool::Fill(std::vector<std::unique_ptr<CTextLineSprite>>& lines) {
+void CGlyphBridgePool::Fill(std::vector<std::shared_ptr<CTextLineSprite>>& lines) {
     for (auto& line : lines) line->ReleaseGlyphs(m_spare);
     if (m_spare.empty()) return;
     m_factory = surfacefactory::GetSurfaceFactory();

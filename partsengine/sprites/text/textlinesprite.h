@@ -109,7 +109,7 @@ class CTextLineSprite;
 class CGlyphBridgePool {
 public:
     // Takes the glyph and ruby bridges of the lines, which keep none.
-    void Fill(std::vector<std::unique_ptr<CTextLineSprite>>& lines);
+    void Fill(std::vector<std::shared_ptr<CTextLineSprite>>& lines);
     // A kept bridge renewed to what a new one is after SetEngineSurface(surface); null when none
     // is left.
     std::unique_ptr<CSpriteSurface> Take(ISurface* surface, bool textureSuspend);

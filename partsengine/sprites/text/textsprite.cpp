@@ -83,7 +83,7 @@ void CTextSprite::BuildFrom(bool resume) {
     m_resume.settings = settings;
     m_resume.showLineBreaks = m_showLineBreaks;
     // The lines made from the text after the resume point give their bridges to the new ones.
-    std::vector<std::unique_ptr<CTextLineSprite>> dropped;
+    std::vector<std::shared_ptr<CTextLineSprite>> dropped;
     const size_t keep = std::min(m_resume.lines, m_lines.size());
     dropped.reserve(m_lines.size() - keep);
     for (size_t i = keep; i < m_lines.size(); ++i) dropped.push_back(std::move(m_lines[i]));
@@ -95,6 +95,8 @@ void CTextSprite::BuildFrom(bool resume) {
     size_t unclosed = 0;
     const std::string_view rest = std::string_view(m_text).substr(std::min(m_resume.offset, m_text.size()));
     std::vector<std::string> chunks = partsengine::SplitChunks(rest, m_tags, m_showLineBreaks, ends, unclosed);
+    // A build from the start makes about a line a chunk: no room for growth is held past it.
+    if (m_lines.empty()) m_lines.reserve(chunks.size());
     STextBuildState state = m_resume.state;
     STextResumePoint point;
     ContinueTextLines(chunks, settings, state, m_lines, &ends, unclosed, &point);

@@ -105,7 +105,7 @@ public:
     bool IsDashJoining() const { return m_dashJoining; }
     int32_t GetTimePerCharacter() const { return m_timePerCharacter; }
     int32_t GetElapsedTime() const { return m_elapsed; }
-    const std::vector<std::unique_ptr<CTextLineSprite>>& Lines() const { return m_lines; }
+    const std::vector<std::shared_ptr<CTextLineSprite>>& Lines() const { return m_lines; }
     const CGlyphPageCache& GlyphPages() const { return m_glyphPages; }
     int32_t GetShownWidth() const { return m_shownWidth; }
     int32_t GetShownHeight() const { return m_shownHeight; }
@@ -141,7 +141,7 @@ private:
     CGlyphPageCache m_glyphPages;
     // The glyph bridges of the last build, renewed by the next one; empty between builds.
     CGlyphBridgePool m_glyphBridges;
-    std::vector<std::unique_ptr<CTextLineSprite>> m_lines;
+    std::vector<std::shared_ptr<CTextLineSprite>> m_lines;
     common::CRect m_area{0, 0, 0, 0};
     bool m_showLineBreaks = false;
     int32_t m_elapsed = 0;
