@@ -74,6 +74,9 @@ void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
 }
 
 void CTextSprite::BuildFrom(bool resume) {
+    // Lines shown at once by ShowAllText are made again as the text has them, every one.
+    if (m_shownAll) resume = false;
+    m_shownAll = false;
     const STextBuildSettings settings = BuildSettings();
     if (!resume || !m_resume.Fits(settings, m_showLineBreaks)) {
         m_resume = SResume();
@@ -99,7 +102,15 @@ void CTextSprite::BuildFrom(bool resume) {
     if (m_lines.empty()) m_lines.reserve(chunks.size());
     STextBuildState state = m_resume.state;
     STextResumePoint point;
+    // A lead byte dropped at the end is in no chunk: the next byte would join it.
+    const std::string last = chunks.empty() || ends.back() != rest.size() ? std::string() : chunks.back();
     ContinueTextLines(chunks, settings, state, m_lines, &ends, unclosed, &point);
+    // The last line is the text's last run, which text without a line feed or a tag would only
+    // lengthen.
+    m_extendLast = !last.empty() && last != kLineBreak && GetTagName(last, m_tags).empty() && !state.inRuby &&
+                   m_lines.size() > keep && m_lines.back()->GetText() == last && m_lines.back()->GetRuby().empty() &&
+                   (!m_tags || last.find('$') == std::string::npos);
+    if (m_extendLast) m_extendTime = m_lines.back()->GetTimePerCharacter();
     if (point.found) {
         m_resume.offset += point.offset;
         m_resume.lines = point.lines;
@@ -117,10 +128,26 @@ void CTextSprite::SetText(const std::string& text) {
 }
 
 void CTextSprite::AddText(const std::string& text) {
-    // Only the text after the last line feed the earlier build could start again from is made
-    // again: appends cost what they add and the row they end, not the whole text each time.
+    // Text that only lengthens the last run is laid on after it; else only the text after the last
+    // line feed the earlier build could start again from is made again: appends cost what they
+    // add, not the whole text (or the whole row) each time.
+    if (m_extendLast && !m_shownAll && (!m_tags || text.find('$') == std::string::npos) &&
+        m_resume.Fits(BuildSettings(), m_showLineBreaks)) {
+        int32_t cursor = 0;
+        if (m_lines.back()->AppendText(text, m_extendTime, cursor, &m_glyphPages)) {
+            m_text += text;
+            m_changed = true;
+            return;
+        }
+    }
     m_text += text;
     BuildFrom(true);
+}
+
+void CTextSprite::ShowAllText() {
+    for (auto& line : m_lines) line->ShowAll();
+    m_shownAll = true;
+    m_changed = true;
 }
 
 void CTextSprite::RebuildText() { BuildFrom(false); }

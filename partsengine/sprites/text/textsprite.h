@@ -65,10 +65,13 @@ public:
 
     // Nothing when equal; else the text replaced and the lines rebuilt.
     void SetText(const std::string& text);
-    // Appended, and the lines rebuilt from the last line feed a build may start again from (the
-    // lines before it, revealed or not, stay); the same lines as setting the whole text.
+    // Appended: the last run lengthened when the text only adds to it, else the lines rebuilt from
+    // the last line feed a build may start again from (every line after ShowAllText); the same
+    // lines as setting the whole text.
     void AddText(const std::string& text);
     void RebuildText();
+    // Every line shown at once; the next text change makes every line again.
+    void ShowAllText();
     // Drops everything up to and including the first line feed.
     void DeleteFirstLine();
     // False, with nothing changed, when any value is negative; width and height below 1 show the
@@ -124,6 +127,7 @@ private:
     void DeleteLines() {
         m_lines.clear();
         m_resume.valid = false;
+        m_extendLast = false;
     }
     STextBuildSettings BuildSettings();
     // The lines made again from the resume point when `resume` and the styles are those it was
@@ -163,6 +167,12 @@ private:
         bool Fits(const STextBuildSettings& s, bool lineBreaks) const;
     };
     SResume m_resume;
+    // The last line is a plain run that appended text may lengthen in place.
+    bool m_extendLast = false;
+    // The step that run was made with.
+    int32_t m_extendTime = 0;
+    // ShowAllText since the last build.
+    bool m_shownAll = false;
 };
 
 }  // namespace partsengine
