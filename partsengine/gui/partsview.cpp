@@ -383,8 +383,7 @@ bool CGUIPartsView::GetTextTagEnabled(int32_t state) {
 void CGUIPartsView::ShowAllText(int32_t state) {
     CTextSprite* s = GetTextSprite(state);
     if (!s) return;
-    for (const auto& line : s->Lines()) line->ShowAll();
-    s->MarkChanged();
+    s->ShowAllText();
 }
 
 bool CGUIPartsView::IsTextShownCompletely(int32_t state) {

@@ -139,6 +139,27 @@ Outcome ShowTaggedPartText(const Bytes& file, const std::string&) {
     return Outcome::kLoaded;
 }
 
+// Four million line feeds: a row costs what its characters do, not a line object each.
+Bytes FourMillionLineFeeds() { return Bytes(4000000, '\n'); }
+
+// A million characters typed into one row one at a time, laid out now and then: an append once
+// made the whole row again.
+Bytes OneCharacter() { return Bytes(1, 'a'); }
+
+Outcome AppendCharacters(const Bytes& file, const std::string&) {
+    testing_text::EnsureTextDrawing();
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    const std::string character(file.begin(), file.end());
+    for (int i = 0; i < 1000000; ++i) {
+        sprite->AddText(character);
+        if (i % 100000 != 0) continue;
+        partsengine::CDrawState state;
+        sprite->ApplyDrawState(state);
+        sprite->Update();
+    }
+    return Outcome::kLoaded;
+}
+
 HOSTILE_ROWS(
     Row{"text-sprite/twenty-thousand-runs-under-twenty-thousand-spanning-highlights", TextSpriteSpanningHighlights,
         LoadTextSprite, Row::Expect::kLoaded},
@@ -148,7 +169,11 @@ HOSTILE_ROWS(
     Row{"part-text/four-million-characters-in-one-row", FourMillionInOneRow, ShowPartText, Row::Expect::kLoaded, 600},
     Row{"part-text/four-million-characters-appended-a-row-at-a-time", OneRowOfForty, AppendRows, Row::Expect::kLoaded,
         600},
-    Row{"part-text/four-million-characters-of-ruby", FourMillionOfRuby, ShowTaggedPartText, Row::Expect::kLoaded, 600});
+    Row{"part-text/four-million-characters-of-ruby", FourMillionOfRuby, ShowTaggedPartText, Row::Expect::kLoaded, 600},
+    // 64 bytes a character above the runner's own.
+    Row{"part-text/four-million-line-feeds", FourMillionLineFeeds, ShowPartText, Row::Expect::kLoaded, 420},
+    Row{"part-text/a-million-characters-appended-one-at-a-time", OneCharacter, AppendCharacters, Row::Expect::kLoaded,
+        600});
 
 }  // namespace
 }  // namespace hostile

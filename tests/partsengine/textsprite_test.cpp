@@ -304,10 +304,15 @@ TEST_F(TextSpriteTest, AppendsMakeWhatTheWholeTextMakes) {
                                   "あ",         "$",           " ",
                                   "\n\n",       "cd"};
     std::mt19937 random(20261217);
-    for (int round = 0; round < 60; ++round) {
+    // The last rounds type one long row a byte at a time: each append lengthens its last run.
+    const char* const row[] = {"a", "あ", "―", "$", "い", "b"};
+    for (int round = 0; round < 70; ++round) {
         std::string whole;
-        const int count = 1 + static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) whole += common::Cp932(pieces[random() % std::size(pieces)]);
+        const bool typed = round >= 60;
+        const int count = typed ? 300 : 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i)
+            whole += common::Cp932(typed ? row[random() % (round % 2 == 0 ? 2 : std::size(row))]
+                                         : pieces[random() % std::size(pieces)]);
         const bool tags = round % 3 != 2, lineBreaks = round % 4 == 1;
         const auto make = [&] {
             common::CInterfacePtr<CTextSprite> s(new CTextSprite());
@@ -320,12 +325,17 @@ TEST_F(TextSpriteTest, AppendsMakeWhatTheWholeTextMakes) {
         };
         auto appended = make(), set = make();
         for (size_t at = 0; at < whole.size();) {
-            const size_t n = std::min(whole.size() - at, size_t{1} + random() % 9);
+            const size_t n = std::min(whole.size() - at, typed ? size_t{1} : size_t{1} + random() % 9);
             appended->AddText(whole.substr(at, n));
             at += n;
             if (random() % 3 == 0) {
                 CDrawState state;
                 appended->ApplyDrawState(state);
+            }
+            // Typing waits now and then until what is typed shows in full.
+            if (typed && random() % 5 == 0) {
+                appended->AdvanceTime(40);
+                set->AdvanceTime(40);
             }
         }
         set->SetText(whole);
@@ -341,9 +351,10 @@ TEST_F(TextSpriteTest, AppendsMakeWhatTheWholeTextMakes) {
             EXPECT_EQ(a.GetAlignment(), b.GetAlignment()) << whole << " line " << i;
             EXPECT_EQ(a.GetStartTime(), b.GetStartTime()) << whole << " line " << i;
             EXPECT_EQ(a.GetEndTime(), b.GetEndTime()) << whole << " line " << i;
+            EXPECT_EQ(a.GetTextWidth(), b.GetTextWidth()) << whole << " line " << i;
+            EXPECT_EQ(a.GetTextHeight(), b.GetTextHeight()) << whole << " line " << i;
+            EXPECT_EQ(a.CountGlyphs(), b.CountGlyphs()) << whole << " line " << i;
         }
-        appended->AdvanceTime(100000);
-        set->AdvanceTime(100000);
         const auto frame = [&](CTextSprite& s) {
             CDrawState state;
             s.ApplyDrawState(state);
@@ -352,7 +363,60 @@ TEST_F(TextSpriteTest, AppendsMakeWhatTheWholeTextMakes) {
             EXPECT_TRUE(quabbit::UpdateFrame());
             return graphtest::Fnv1a(DrawFrame());
         };
+        // Typed text is still being revealed.
+        if (typed) EXPECT_EQ(frame(*appended.Get()), frame(*set.Get())) << whole;
+        appended->AdvanceTime(100000);
+        set->AdvanceTime(100000);
         EXPECT_EQ(frame(*appended.Get()), frame(*set.Get())) << whole;
+    }
+}
+
+// A lead byte typed alone is dropped from the run until the next byte makes it a character: that
+// byte joins it, however the run was lengthened before.
+TEST_F(TextSpriteTest, ALeadByteTypedAloneTakesTheNextByte) {
+    for (const std::string& whole :
+         {std::string("\xff\x9f\xff", 3), std::string("\0\x02\x88\x02", 4), std::string("ab\x82\xa0\x82", 5)}) {
+        common::CInterfacePtr<CTextSprite> typed(new CTextSprite()), set(new CTextSprite());
+        for (char c : whole) typed->AddText(std::string(1, c));
+        set->SetText(whole);
+        ASSERT_EQ(typed->Lines().size(), set->Lines().size());
+        for (size_t i = 0; i < set->Lines().size(); ++i)
+            EXPECT_EQ(typed->Lines()[i]->GetText(), set->Lines()[i]->GetText()) << i;
+    }
+}
+
+// Text added after ShowAllText is laid out again as a whole: every line reveals from its own time
+// again, those shown at once by ShowAllText too, as if the whole text had been set.
+TEST_F(TextSpriteTest, TextAddedAfterShowAllRevealsEveryLineAgain) {
+    const auto make = [] {
+        common::CInterfacePtr<CTextSprite> s(new CTextSprite());
+        s->SetTextProperty(partstest::PackStyle(8));
+        s->SetTimePerCharacter(100);
+        return s;
+    };
+    const auto frame = [&](CTextSprite& s) {
+        CDrawState state;
+        s.ApplyDrawState(state);
+        quabbit::ClearFrameList();
+        s.Update();
+        EXPECT_TRUE(quabbit::UpdateFrame());
+        return graphtest::Fnv1a(DrawFrame());
+    };
+    for (const char* added : {"gh", "\nij"}) {
+        auto shown = make(), set = make();
+        shown->SetText("ab\ncd\nef");
+        shown->AdvanceTime(150);
+        frame(*shown.Get());
+        shown->ShowAllText();
+        frame(*shown.Get());
+        shown->AddText(added);
+        set->SetText(std::string("ab\ncd\nef") + added);
+        set->AdvanceTime(150);
+        ASSERT_EQ(shown->Lines().size(), set->Lines().size()) << added;
+        for (size_t i = 0; i < set->Lines().size(); ++i)
+            EXPECT_EQ(shown->Lines()[i]->GetTimePerCharacter(), set->Lines()[i]->GetTimePerCharacter())
+                << added << " line " << i;
+        EXPECT_EQ(frame(*shown.Get()), frame(*set.Get())) << added;
     }
 }
 

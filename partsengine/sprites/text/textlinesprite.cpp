@@ -100,7 +100,7 @@ std::unique_ptr<CSpriteSurface> CTextLineSprite::BridgeShowing(ISurface* surface
     return bridge;
 }
 
-void CGlyphBridgePool::Fill(std::vector<std::unique_ptr<CTextLineSprite>>& lines) {
+void CGlyphBridgePool::Fill(std::vector<std::shared_ptr<CTextLineSprite>>& lines) {
     for (auto& line : lines) line->ReleaseGlyphs(m_spare);
     if (m_spare.empty()) return;
     m_factory = surfacefactory::GetSurfaceFactory();
@@ -213,6 +213,9 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
         BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property, pages, bridges);
     }
     m_text = text;
+    m_endsCut = false;
+    for (size_t i = 0; i < text.size(); i += IsLeadByte(static_cast<uint8_t>(text[i])) ? 2 : 1)
+        m_endsCut = i + 1 == text.size() && IsLeadByte(static_cast<uint8_t>(text[i]));
     m_ruby = ruby;
     m_dashJoining = dashJoining;
     m_timePerCharacter = timePerCharacter;
@@ -220,6 +223,44 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
     m_endTime = TextLineToInt32(int64_t{cursor} + int64_t{timePerCharacter} * CountCharacters(text));
     cursor = m_endTime;
     MeasureText();
+}
+
+bool CTextLineSprite::AppendText(const std::string& text, int32_t timePerCharacter, int32_t& cursor,
+                                 CGlyphPageCache* pages) {
+    // Only what cannot change what the run holds: whole characters, no line feed and no dash (a
+    // dash may join the one before it), glyphs the run's pages already hold, no ruby.
+    if (!m_whenShown || !pages || !m_shown.places || m_shown.sources.empty() || m_endsCut || IsLineBreak() ||
+        !m_ruby.empty() || text.empty() || m_textWidth == INT32_MAX || m_textWidth == INT32_MIN)
+        return false;
+    std::vector<SGlyphSource> added;
+    int64_t width = m_textWidth;
+    int32_t height = m_textHeight;
+    std::string c;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b == '\n') return false;
+        const size_t n = IsLeadByte(b) ? 2 : 1;
+        if (i + n > text.size()) return false;
+        c.assign(text, i, n);
+        i += n;
+        if (m_dashJoining && c == kDash) return false;
+        ISurface* surface = pages->GlyphOf(c, m_decoration.property);
+        if (surface && m_shown.places->find(surface) == m_shown.places->end()) return false;
+        const SGlyphSource source{surface, -1};
+        width += int64_t{m_decoration.characterSpacing} + SourceWidth(m_shown, source);
+        height = std::max(height, SourceHeight(m_shown, source));
+        added.push_back(source);
+    }
+    m_shown.sources.insert(m_shown.sources.end(), added.begin(), added.end());
+    // The run is made again, as it was: a layout that found it all shown has stopped its reveal.
+    m_timePerCharacter = timePerCharacter;
+    m_text += text;
+    m_textWidth = TextLineToInt32(width);
+    m_textHeight = height;
+    m_endTime = TextLineToInt32(int64_t{m_startTime} +
+                                int64_t{m_timePerCharacter} * static_cast<int64_t>(m_shown.sources.size()));
+    cursor = m_endTime;
+    return true;
 }
 
 void CTextLineSprite::SShownGlyphs::Clear() {

@@ -109,7 +109,7 @@ class CTextLineSprite;
 class CGlyphBridgePool {
 public:
     // Takes the glyph and ruby bridges of the lines, which keep none.
-    void Fill(std::vector<std::unique_ptr<CTextLineSprite>>& lines);
+    void Fill(std::vector<std::shared_ptr<CTextLineSprite>>& lines);
     // A kept bridge renewed to what a new one is after SetEngineSurface(surface); null when none
     // is left.
     std::unique_ptr<CSpriteSurface> Take(ISurface* surface, bool textureSuspend);
@@ -138,6 +138,11 @@ public:
     // Glyph pages come from the cache and glyph bridges from the pool when they are given.
     void SetText(const std::string& text, const std::string& ruby, bool dashJoining, int32_t timePerCharacter,
                  int32_t& cursor, CGlyphPageCache* pages = nullptr, CGlyphBridgePool* bridges = nullptr);
+    // The text's characters appended as a SetText of the whole (with the step it was made with)
+    // would have made them, the cursor moved past them; false, with nothing changed, when the run
+    // would change otherwise (a line feed, a dash that may join, a character cut in two, a glyph
+    // outside its pages, ruby).
+    bool AppendText(const std::string& text, int32_t timePerCharacter, int32_t& cursor, CGlyphPageCache* pages);
     // From the next SetText on, the text's glyphs are made only when a layout finds them inside the
     // window and on the screen, and dropped when it no longer does: a long text costs what shows.
     // Glyphs() then holds those of the characters from GlyphsFrom() on.
@@ -267,6 +272,8 @@ private:
     int32_t m_textureOption = -1;
     int32_t m_textWidth = 0;
     int32_t m_textHeight = 0;
+    // The text ends in a lead byte without its second: a later byte would make it a character.
+    bool m_endsCut = false;
 
     // Glyphs made when shown, of the text and of the ruby.
     bool m_whenShown = false;

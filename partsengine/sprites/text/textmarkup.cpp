@@ -277,7 +277,7 @@ namespace {
 // One chunk through the markup's state machine; lines are made when `lines` is given, else only
 // the state moves (as making them would move it).
 void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STextBuildState& st,
-               std::vector<std::unique_ptr<CTextLineSprite>>* lines) {
+               std::vector<std::shared_ptr<CTextLineSprite>>* lines) {
     const auto addLine = [&](const std::string& text, const std::string& ruby, bool withRuby) {
         if (!lines) {
             if (text != kLineBreak)
@@ -285,13 +285,22 @@ void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STe
                     int64_t{st.cursor} + int64_t{st.time} * CountCharacters(text), INT32_MIN, INT32_MAX));
             return;
         }
-        auto line = std::make_unique<CTextLineSprite>();
+        // A line break shows nothing and keeps no time: the breaks of one style and alignment are
+        // one object, so a text of line feeds costs a pointer each.
+        const bool lineBreak = !withRuby && text == kLineBreak;
+        if (lineBreak && st.lineBreak && st.lineBreak->GetDecoration() == st.decoration &&
+            st.lineBreak->GetAlignment() == st.position) {
+            lines->push_back(st.lineBreak);
+            return;
+        }
+        auto line = std::make_shared<CTextLineSprite>();
         line->MakeGlyphsWhenShown();
         if (settings.textureSuspend) line->SuspendTexture();
         line->SetDecoration(st.decoration);
         if (withRuby) line->SetRubyDecoration(st.rubyDecoration);
         line->SetText(text, ruby, settings.dashJoining, st.time, st.cursor, settings.pages, settings.bridges);
         line->SetAlignment(st.position);
+        if (lineBreak) st.lineBreak = line;
         lines->push_back(std::move(line));
     };
 
@@ -356,13 +365,13 @@ void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STe
 }  // namespace
 
 void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
-                    std::vector<std::unique_ptr<CTextLineSprite>>& lines) {
+                    std::vector<std::shared_ptr<CTextLineSprite>>& lines) {
     STextBuildState state(settings);
     ContinueTextLines(chunks, settings, state, lines);
 }
 
 void ContinueTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings, STextBuildState& state,
-                       std::vector<std::unique_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends,
+                       std::vector<std::shared_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends,
                        size_t unclosed, STextResumePoint* resume) {
     const STextBuildState start = resume ? state : STextBuildState();
     size_t point = chunks.size();  // the chunk the last resume point follows

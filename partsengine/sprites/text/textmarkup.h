@@ -87,6 +87,8 @@ struct STextBuildState {
     std::string rubyBase, rubyText;
     bool alignmentChanged = false;
     bool atRowStart = true;
+    // The last line break made, which later breaks in its style and alignment share.
+    std::shared_ptr<CTextLineSprite> lineBreak;
 };
 
 // The last place in a build's text where a later build of more text may start again: just after
@@ -107,12 +109,12 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
 // Consumes the chunks and appends one line per run (and a line break where the horizontal
 // alignment changes mid-row).
 void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
-                    std::vector<std::unique_ptr<CTextLineSprite>>& lines);
+                    std::vector<std::shared_ptr<CTextLineSprite>>& lines);
 // The same from a state, which it leaves as the build stands after the chunks; with the chunks'
 // ends and the first unclosed tag (as SplitChunks gives them), also the last resume point among
 // them (lines counted from the start of `lines`).
 void ContinueTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings, STextBuildState& state,
-                       std::vector<std::unique_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends = nullptr,
+                       std::vector<std::shared_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends = nullptr,
                        size_t unclosed = std::string_view::npos, STextResumePoint* resume = nullptr);
 
 }  // namespace partsengine

@@ -74,6 +74,9 @@ void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
 }
 
 void CTextSprite::BuildFrom(bool resume) {
+    // Lines shown at once by ShowAllText are made again as the text has them, every one.
+    if (m_shownAll) resume = false;
+    m_shownAll = false;
     const STextBuildSettings settings = BuildSettings();
     if (!resume || !m_resume.Fits(settings, m_showLineBreaks)) {
         m_resume = SResume();
@@ -83,7 +86,7 @@ void CTextSprite::BuildFrom(bool resume) {
     m_resume.settings = settings;
     m_resume.showLineBreaks = m_showLineBreaks;
     // The lines made from the text after the resume point give their bridges to the new ones.
-    std::vector<std::unique_ptr<CTextLineSprite>> dropped;
+    std::vector<std::shared_ptr<CTextLineSprite>> dropped;
     const size_t keep = std::min(m_resume.lines, m_lines.size());
     dropped.reserve(m_lines.size() - keep);
     for (size_t i = keep; i < m_lines.size(); ++i) dropped.push_back(std::move(m_lines[i]));
@@ -95,9 +98,19 @@ void CTextSprite::BuildFrom(bool resume) {
     size_t unclosed = 0;
     const std::string_view rest = std::string_view(m_text).substr(std::min(m_resume.offset, m_text.size()));
     std::vector<std::string> chunks = partsengine::SplitChunks(rest, m_tags, m_showLineBreaks, ends, unclosed);
+    // A build from the start makes about a line a chunk: no room for growth is held past it.
+    if (m_lines.empty()) m_lines.reserve(chunks.size());
     STextBuildState state = m_resume.state;
     STextResumePoint point;
+    // A lead byte dropped at the end is in no chunk: the next byte would join it.
+    const std::string last = chunks.empty() || ends.back() != rest.size() ? std::string() : chunks.back();
     ContinueTextLines(chunks, settings, state, m_lines, &ends, unclosed, &point);
+    // The last line is the text's last run, which text without a line feed or a tag would only
+    // lengthen.
+    m_extendLast = !last.empty() && last != kLineBreak && GetTagName(last, m_tags).empty() && !state.inRuby &&
+                   m_lines.size() > keep && m_lines.back()->GetText() == last && m_lines.back()->GetRuby().empty() &&
+                   (!m_tags || last.find('$') == std::string::npos);
+    if (m_extendLast) m_extendTime = m_lines.back()->GetTimePerCharacter();
     if (point.found) {
         m_resume.offset += point.offset;
         m_resume.lines = point.lines;
@@ -115,10 +128,26 @@ void CTextSprite::SetText(const std::string& text) {
 }
 
 void CTextSprite::AddText(const std::string& text) {
-    // Only the text after the last line feed the earlier build could start again from is made
-    // again: appends cost what they add and the row they end, not the whole text each time.
+    // Text that only lengthens the last run is laid on after it; else only the text after the last
+    // line feed the earlier build could start again from is made again: appends cost what they
+    // add, not the whole text (or the whole row) each time.
+    if (m_extendLast && !m_shownAll && (!m_tags || text.find('$') == std::string::npos) &&
+        m_resume.Fits(BuildSettings(), m_showLineBreaks)) {
+        int32_t cursor = 0;
+        if (m_lines.back()->AppendText(text, m_extendTime, cursor, &m_glyphPages)) {
+            m_text += text;
+            m_changed = true;
+            return;
+        }
+    }
     m_text += text;
     BuildFrom(true);
+}
+
+void CTextSprite::ShowAllText() {
+    for (auto& line : m_lines) line->ShowAll();
+    m_shownAll = true;
+    m_changed = true;
 }
 
 void CTextSprite::RebuildText() { BuildFrom(false); }

@@ -65,10 +65,13 @@ public:
 
     // Nothing when equal; else the text replaced and the lines rebuilt.
     void SetText(const std::string& text);
-    // Appended, and the lines rebuilt from the last line feed a build may start again from (the
-    // lines before it, revealed or not, stay); the same lines as setting the whole text.
+    // Appended: the last run lengthened when the text only adds to it, else the lines rebuilt from
+    // the last line feed a build may start again from (every line after ShowAllText); the same
+    // lines as setting the whole text.
     void AddText(const std::string& text);
     void RebuildText();
+    // Every line shown at once; the next text change makes every line again.
+    void ShowAllText();
     // Drops everything up to and including the first line feed.
     void DeleteFirstLine();
     // False, with nothing changed, when any value is negative; width and height below 1 show the
@@ -105,7 +108,7 @@ public:
     bool IsDashJoining() const { return m_dashJoining; }
     int32_t GetTimePerCharacter() const { return m_timePerCharacter; }
     int32_t GetElapsedTime() const { return m_elapsed; }
-    const std::vector<std::unique_ptr<CTextLineSprite>>& Lines() const { return m_lines; }
+    const std::vector<std::shared_ptr<CTextLineSprite>>& Lines() const { return m_lines; }
     const CGlyphPageCache& GlyphPages() const { return m_glyphPages; }
     int32_t GetShownWidth() const { return m_shownWidth; }
     int32_t GetShownHeight() const { return m_shownHeight; }
@@ -124,6 +127,7 @@ private:
     void DeleteLines() {
         m_lines.clear();
         m_resume.valid = false;
+        m_extendLast = false;
     }
     STextBuildSettings BuildSettings();
     // The lines made again from the resume point when `resume` and the styles are those it was
@@ -141,7 +145,7 @@ private:
     CGlyphPageCache m_glyphPages;
     // The glyph bridges of the last build, renewed by the next one; empty between builds.
     CGlyphBridgePool m_glyphBridges;
-    std::vector<std::unique_ptr<CTextLineSprite>> m_lines;
+    std::vector<std::shared_ptr<CTextLineSprite>> m_lines;
     common::CRect m_area{0, 0, 0, 0};
     bool m_showLineBreaks = false;
     int32_t m_elapsed = 0;
@@ -163,6 +167,12 @@ private:
         bool Fits(const STextBuildSettings& s, bool lineBreaks) const;
     };
     SResume m_resume;
+    // The last line is a plain run that appended text may lengthen in place.
+    bool m_extendLast = false;
+    // The step that run was made with.
+    int32_t m_extendTime = 0;
+    // ShowAllText since the last build.
+    bool m_shownAll = false;
 };
 
 }  // namespace partsengine
