@@ -10,6 +10,8 @@
 #include <set>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "exfile/exloader.h"
 #include "foundation/common/idmanager.h"
@@ -29,14 +31,23 @@ namespace mainexfile {
 
 namespace {
 
+// A file put in front of the main list, and when: the later one wins where both hold a name.
+struct SFront {
+    common::CInterfacePtr<IEXReader> reader;
+    uint64_t order = 0;
+};
+
 struct SState {
     common::CIDManager ids{kFirstFileHandle, 0x7FFFFFFE};
     // Handles restored from a state image; never handed out by LoadEXFile.
     std::set<int32_t> reserved;
     std::unordered_map<int32_t, common::CInterfacePtr<IEXReader>> readers;
     std::unordered_multimap<int32_t, std::string> files;
-    std::map<std::string, common::CInterfacePtr<IEXReader>> frontBinary;
-    std::map<std::string, common::CInterfacePtr<IEXReader>> frontText;
+    std::map<std::string, SFront> frontBinary;
+    std::map<std::string, SFront> frontText;
+    // Counts the fronts put in, so that a state image lists them in that order and a restore
+    // puts the same one in front.
+    uint64_t frontsPut = 0;
 };
 
 thread::CSlimRWLock g_listLock;
@@ -67,15 +78,14 @@ int32_t NewHandle(SState& state) {
     }
 }
 
-bool AddFront(std::map<std::string, common::CInterfacePtr<IEXReader>>& map, const std::string& name,
-              common::CInterfacePtr<IEXReader> reader) {
+bool AddFront(std::map<std::string, SFront>& map, const std::string& name, common::CInterfacePtr<IEXReader> reader) {
     common::CInterfacePtr<IEXReaderList> list = GetEXReaderList();
     auto it = map.find(name);
     if (it != map.end()) {
-        if (list.IsValid() && it->second.IsValid()) list->Remove(it->second.Get());
+        if (list.IsValid() && it->second.reader.IsValid()) list->Remove(it->second.reader.Get());
         map.erase(it);
     }
-    map.emplace(name, reader);
+    map.emplace(name, SFront{reader, ++g_state->frontsPut});
     return list.IsValid() && list->AddFront(reader.Get());
 }
 
@@ -202,14 +212,23 @@ bool AddTextFileFront(const std::string& name) {
 bool SaveStateBytes(std::vector<uint8_t>& image) {
     if (!g_state) return false;
     fileimage::CFileImageMaker maker;
-    maker.WriteInt32(static_cast<int32_t>(g_state->frontBinary.size()));
-    for (const auto& entry : g_state->frontBinary) maker.WriteString(entry.first);
-    maker.WriteInt32(static_cast<int32_t>(g_state->frontText.size()));
-    for (const auto& entry : g_state->frontText) maker.WriteString(entry.first);
-    maker.WriteInt32(static_cast<int32_t>(g_state->files.size()));
-    for (const auto& entry : g_state->files) {
-        maker.WriteInt32(entry.first);
-        maker.WriteString(entry.second);
+    // Fronts in the order they were put in, so that the restore, putting each in front in turn,
+    // leaves the same one in front; handles in ascending order, so that a restored state saves the
+    // same bytes.
+    for (const auto* fronts : {&g_state->frontBinary, &g_state->frontText}) {
+        std::vector<std::pair<uint64_t, const std::string*>> names;
+        for (const auto& [name, front] : *fronts) names.emplace_back(front.order, &name);
+        std::sort(names.begin(), names.end());
+        maker.WriteInt32(static_cast<int32_t>(names.size()));
+        for (const auto& entry : names) maker.WriteString(*entry.second);
+    }
+    std::vector<std::pair<int32_t, const std::string*>> files;
+    for (const auto& [handle, file] : g_state->files) files.emplace_back(handle, &file);
+    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    maker.WriteInt32(static_cast<int32_t>(files.size()));
+    for (const auto& [handle, file] : files) {
+        maker.WriteInt32(handle);
+        maker.WriteString(*file);
     }
     image = maker.TakeData();
     return true;

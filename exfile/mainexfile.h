@@ -44,7 +44,9 @@ int32_t RegisterReader(common::CInterfacePtr<IEXReader> reader);
 bool AddBinaryFileFront(const std::string& name);
 bool AddTextFileFront(const std::string& name);
 
-// The state image: front binary names, front text names, (handle, file) pairs. Restored handles
+// The state image: front binary names, front text names (each list in the order the files were
+// put in front, so the restore leaves the same one in front), (handle, file) pairs by ascending
+// handle (a restored state saves the same bytes). Restored handles
 // are reserved: LoadEXFile never hands one out afterwards. A restore reads every file first and
 // changes nothing when it refuses, with the reason in why: an image that ends early, a handle
 // no script was given (below 2: the main list, the 3-D archive, negative ones), or a front or

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <new>
 
+#include "foundation/common/format.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/math3d/vectors.h"
@@ -230,6 +232,14 @@ std::vector<uint8_t> CBoneSimulation::MakeBoneFileImage() const {
 }
 
 bool CBoneSimulation::SaveBoneFile() const {
+    // A file the load would refuse is not written: the one on disk stays.
+    const auto enabled = std::count_if(m_bones.begin(), m_bones.end(), [](const SBoneState& b) { return b.enabled; });
+    if (enabled > kMaxSimulatedBones || m_groups.size() > static_cast<size_t>(kMaxGroups)) {
+        common::TraceOutputLine(common::FormatString(
+            "%s: %d simulated bones and %zu groups, more than a bone file holds (%d, %d): not written", m_path.c_str(),
+            static_cast<int>(enabled), m_groups.size(), kMaxSimulatedBones, kMaxGroups));
+        return false;
+    }
     const std::vector<uint8_t> image = MakeBoneFileImage();
     return filesystem::WriteWholeFileSafely(m_path, image.data(), static_cast<uint32_t>(image.size()));
 }

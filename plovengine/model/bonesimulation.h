@@ -94,7 +94,8 @@ public:
     void ResolveGroupCollisions();
 
     // Writes the bone file to its stored path, relative to the current folder, in one step: a
-    // failed write keeps the file that was there.
+    // failed write keeps the file that was there. More simulated bones or groups than a bone file
+    // holds are not written (traced, false).
     bool SaveBoneFile() const;
     // The file image SaveBoneFile writes.
     std::vector<uint8_t> MakeBoneFileImage() const;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,57 @@ TEST_F(MainEXFileTest, HandlesAddFrontAndStateImage) {
     EXPECT_FALSE(mainexfile::LoadStateBytes(image.data(), image.size() - 1));
     const std::vector<uint8_t> negative = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(mainexfile::LoadStateBytes(negative.data(), negative.size()));
+}
+
+// Random states (handles given out, binary and text front files, again and in any order): a fresh
+// run restores every handle to its file and the same front files, and saves the same bytes.
+TEST_F(MainEXFileTest, RandomStatesRestoreTheSameAndSaveAgainTheSame) {
+    constexpr int kFiles = 6;
+    for (int k = 0; k < kFiles; ++k) {
+        Write("f" + std::to_string(k) + ".ex", {Entry("V", exbin::Int(k)), Entry("F", exbin::Int(k))});
+        const std::string text = "T = " + std::to_string(k) + "\r\n";
+        std::FILE* f = std::fopen((m_dir / ("t" + std::to_string(k) + ".txt")).string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    std::mt19937 random(133);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(mainexfile::CreateMainEXFile());
+        ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+        std::map<int32_t, int> handles;  // handle → the file's number
+        for (int n = static_cast<int>(random() % 12); n > 0; --n) {
+            const int k = static_cast<int>(random() % kFiles);
+            const int32_t handle = mainexfile::LoadEXFile("f" + std::to_string(k) + ".ex");
+            ASSERT_GE(handle, 2);
+            handles[handle] = k;
+        }
+        for (int n = static_cast<int>(random() % 5); n > 0; --n) {
+            const std::string k = std::to_string(random() % kFiles);
+            if (random() % 2)
+                ASSERT_TRUE(mainexfile::AddBinaryFileFront((m_dir / ("f" + k + ".txt")).string()));
+            else
+                ASSERT_TRUE(mainexfile::AddTextFileFront((m_dir / ("t" + k + ".txt")).string()));
+        }
+        IEXTreeReader* list = GetEXTreeFace(mainexfile::GetEXReaderList().Get());
+        const int32_t front = list->GetInt("F", -1), frontText = list->GetInt("T", -1);
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(mainexfile::SaveStateBytes(image));
+
+        ASSERT_TRUE(mainexfile::CreateMainEXFile());
+        ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+        std::string why;
+        ASSERT_TRUE(mainexfile::LoadStateBytes(image.data(), image.size(), &why)) << why;
+        for (const auto& [handle, k] : handles)
+            EXPECT_EQ(GetEXTreeFace(mainexfile::GetReader(handle).Get())->GetInt("V", -1), k) << handle;
+        list = GetEXTreeFace(mainexfile::GetEXReaderList().Get());
+        EXPECT_EQ(list->GetInt("F", -1), front);
+        EXPECT_EQ(list->GetInt("T", -1), frontText);
+        std::vector<uint8_t> again;
+        ASSERT_TRUE(mainexfile::SaveStateBytes(again));
+        EXPECT_TRUE(again == image);
+    }
 }
 
 // A state image is outside bytes: naming one file under many handles, or one front file many

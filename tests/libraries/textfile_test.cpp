@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +245,60 @@ TEST_F(TextFileTest, AWholeWriteThatFailsHalfwayKeepsTheOldFile) {
     EXPECT_EQ(B(kWriteWholeTextFile, Args(vm.String(P("keep.txt")), vm.String(std::string(1000, 'b')))), 0);
     platform::files::SetWriteFaultForTests(-1);
     EXPECT_EQ(Text("keep.txt"), std::string(1000, 'a'));
+}
+
+// Random lines of cp932 characters of every kind (no CR or LF byte can be part of one), written
+// whole and line by line: read whole, the same text; read by lines, the same lines; written
+// again from what was read, the same bytes.
+TEST_F(TextFileTest, RandomLinesReadBackTheSame) {
+    std::mt19937 random(133);
+    const auto character = [&](std::string& out) {
+        switch (random() % 4) {
+        case 0: out += static_cast<char>(0x20 + random() % 0x5F); break;  // ASCII
+        case 1: out += static_cast<char>(0xA1 + random() % 0x3F); break;  // half-width kana
+        default: {
+            const uint32_t lead = random() % 2 ? 0x81 + random() % 0x1F : 0xE0 + random() % 0x10;
+            uint32_t trail = 0x40 + random() % 0xBC;
+            if (trail == 0x7F) trail = 0x80;
+            out += static_cast<char>(lead);
+            out += static_cast<char>(trail);
+        }
+        }
+    };
+    CTextFileManager& m = *GetTextFileManager();
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> lines(random() % 40);
+        const size_t longest = round % 10 == 0 ? CTextFileReader::kBufferSize * 2 : 200;
+        for (std::string& line : lines)
+            for (size_t n = random() % (longest + 1); line.size() < n;) character(line);
+        std::string whole;
+        for (const std::string& line : lines) whole += line + "\n";
+        ASSERT_TRUE(m.WriteWhole(P("whole.txt"), whole));
+        const int32_t h = m.OpenForWrite(P("lines.txt"));
+        ASSERT_GE(h, 0);
+        for (const std::string& line : lines) ASSERT_TRUE(m.Write(h, line + "\r\n"));
+        ASSERT_TRUE(m.Close(h));
+        const std::string bytes = Text("whole.txt");
+        EXPECT_TRUE(Text("lines.txt") == bytes);
+
+        std::string read;
+        ASSERT_TRUE(m.ReadWhole(P("whole.txt"), read));
+        EXPECT_TRUE(read == bytes);
+        const int32_t r = m.OpenForRead(P("lines.txt"));
+        ASSERT_GE(r, 0);
+        std::vector<std::string> back;
+        while (!m.GetReader(r)->IsEnd()) {
+            ASSERT_TRUE(m.GetReader(r)->ReadLine(read));
+            back.push_back(read);
+        }
+        ASSERT_TRUE(m.Close(r));
+        EXPECT_TRUE(back == lines);
+        std::string again;
+        for (const std::string& line : back) again += line + "\n";
+        ASSERT_TRUE(m.WriteWhole(P("again.txt"), again));
+        EXPECT_TRUE(Text("again.txt") == bytes);
+    }
 }
 
 }  // namespace

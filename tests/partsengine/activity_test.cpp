@@ -3,9 +3,11 @@
 // load-then-write byte for byte, and the name table (detaching, release).
 #include "partsengine/gui/activity.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,47 @@ TEST_F(ActivityTest, LoadThenWriteIsByteIdenticalAndKeepsTheTree) {
     EXPECT_EQ(loaded.GetExtension(), "k = \"v\";");
     const int32_t root = loaded.GetPartsNumber("root"), kid = loaded.GetPartsNumber("kid");
     EXPECT_EQ(P(root)->GetModel().children, std::vector<int32_t>{kid});
+}
+
+// Random activities (names of any characters, trees, places, closed and locked parts, end keys,
+// an extension): the written text reads into a fresh stack with the same names and children and
+// writes again to the same bytes.
+TEST_F(ActivityTest, RandomActivitiesReadBackAndWriteTheSameText) {
+    std::mt19937 random(133);
+    const std::string pieces[] = {"a", "Z", "0", " ", "\\", "\"", "\n", "\t", Cp932("表"), Cp932("ア"), "\xB1"};
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        m_stack = std::make_unique<CGUIControllerStack>(&m_messages, &m_services);
+        CActivityData source;
+        std::vector<std::string> names;
+        std::vector<int32_t> numbers;
+        for (int n = 1 + static_cast<int>(random() % 12); n > 0; --n) {
+            std::string name;
+            for (int k = 1 + static_cast<int>(random() % 8); k > 0; --k) name += pieces[random() % std::size(pieces)];
+            if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+            const int32_t number = 10 + static_cast<int32_t>(names.size());
+            Enter(source, name, number);
+            if (!numbers.empty() && random() % 3 != 0)
+                ASSERT_TRUE(P(numbers[random() % numbers.size()])->GetRelation().AddChild(number));
+            P(number)->SetPosition(static_cast<float>(static_cast<int32_t>(random() % 800) - 400) / 4.0f,
+                                   static_cast<float>(random() % 600));
+            if (random() % 4 == 0) source.SetClosed(name);
+            if (random() % 4 == 0) source.SetLocked(name);
+            names.push_back(name);
+            numbers.push_back(number);
+        }
+        for (int n = static_cast<int>(random() % 4); n > 0; --n) source.AddEndKey(static_cast<int32_t>(random() % 256));
+        if (random() % 2)
+            source.SetExtension("k" + std::to_string(random() % 100) + " = " + std::to_string(random()) + ";");
+        const std::string text = Write(source);
+
+        m_stack = std::make_unique<CGUIControllerStack>(&m_messages, &m_services);
+        CActivityData loaded;
+        ASSERT_TRUE(loaded.ReadText(text, m_stack.get(), false));
+        EXPECT_EQ(loaded.GetPartsCount(), static_cast<int32_t>(names.size()));
+        for (const std::string& name : names) EXPECT_TRUE(loaded.HasName(name)) << name;
+        EXPECT_TRUE(Write(loaded) == text);
+    }
 }
 
 TEST_F(ActivityTest, NamesWithEscapesAndBackslashTrailBytesReadBackTheSame) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -682,6 +683,78 @@ TEST_F(PartsImageTest, PendingTextSpriteFix_ATextPastTheStoredBoundIsNotSavedOrL
     ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
     ASSERT_TRUE(Main().Exists(11));
     EXPECT_EQ(Main().FindComponent(11)->GetPartsView()->GetText(kStateNormal), text);
+}
+
+// Random parts with texts of every size up to the stored bound, pictures and positions: the full
+// image loads into a fresh engine with the same texts and places and saves again to the same bytes.
+TEST_F(PartsImageTest, RandomTextsPicturesAndPlacesRoundTrip) {
+    constexpr size_t kLongestStoredText = size_t{1} << 20;  // the most a text sprite's record stores
+    std::mt19937 random(133);
+    const auto text = [&](size_t size) {
+        static const char kPieces[] = "abcxyz .,\n";
+        std::string t;
+        while (t.size() < size) {
+            if (random() % 16 == 0 && t.size() + 2 <= size) {
+                t += "\x82\xA0";  // a two-byte character
+                continue;
+            }
+            // A line feed now and then: a line each stays well inside the load's record budget.
+            const char c = kPieces[random() % (sizeof kPieces - 1)];
+            t += c == '\n' && random() % 8 != 0 ? ' ' : c;
+        }
+        return t;
+    };
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        DeletePartsEngine();
+        ASSERT_TRUE(StartPartsEngine());
+        size_t longest = 2000;
+        if (round == 0) longest = kLongestStoredText;
+        if (round == 1) longest = std::uniform_int_distribution<size_t>(1 << 16, kLongestStoredText)(random);
+        struct SPart {
+            int32_t number;
+            std::string texts[2];
+            float x, y;
+        };
+        std::vector<SPart> parts;
+        for (int32_t n = 1 + static_cast<int32_t>(random() % 5); n > 0; --n) {
+            SPart part{static_cast<int32_t>(10 + random() % 20000), {}, 0, 0};
+            if (Main().Exists(part.number)) continue;
+            const auto c = Main().GetOrCreateComponent(part.number);
+            ASSERT_NE(c, nullptr);
+            const int32_t states[] = {kStateNormal, kStateOnCursor};
+            for (int s = 0; s < 2; ++s) {
+                const bool longestHere = parts.empty() && s == 0;
+                if (!longestHere && random() % 3 == 0) {
+                    ASSERT_TRUE(c->GetPartsView()->SetCG(random() % 2 ? "tiny" : "wide", 0, states[s]));
+                    continue;
+                }
+                const size_t size = longestHere ? longest : random() % (longest / 8 + 1);
+                part.texts[s] = text(size);
+                ASSERT_TRUE(c->GetPartsView()->SetText(part.texts[s], states[s]));
+            }
+            part.x = static_cast<float>(static_cast<int32_t>(random() % 2000) - 1000) / 4.0f;
+            part.y = static_cast<float>(static_cast<int32_t>(random() % 2000) - 1000) / 4.0f;
+            c->SetPosition(part.x, part.y);
+            parts.push_back(part);
+        }
+        const Bytes image = SaveFull();
+        DeletePartsEngine();
+        ASSERT_TRUE(StartPartsEngine());
+        ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+        // Saved before the texts are asked for: asking a state for its text makes it a text.
+        EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+        for (const SPart& part : parts) {
+            SCOPED_TRACE(part.number);
+            ASSERT_TRUE(Main().Exists(part.number));
+            const auto c = Main().FindComponent(part.number);
+            EXPECT_TRUE(c->GetPartsView()->GetText(kStateNormal) == part.texts[0]);
+            EXPECT_TRUE(c->GetPartsView()->GetText(kStateOnCursor) == part.texts[1]);
+            EXPECT_EQ(Model(part.number).x, part.x);
+            EXPECT_EQ(Model(part.number).y, part.y);
+        }
+    }
+    EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(PartsImageTest, SelectedImageFillsOnlyTheSecondScene) {

@@ -3,11 +3,13 @@
 // and the sphere groups.
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "plovengine/model/bonesimulation.h"
 #include "tests/plovengine/modelfixture.h"
@@ -152,6 +154,74 @@ TEST_F(BoneTest, SettingsReadSaveAndReadAgain) {
     ASSERT_TRUE(again.Setup(model.Get(), *manager));
     ASSERT_TRUE(again.ReadBoneFileImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(again.MakeBoneFileImage(), bones.MakeBoneFileImage());
+}
+
+// Random settings and groups: the image reads into fresh bones and makes the same image again.
+TEST_F(BoneTest, RandomSettingsReadBackTheSame) {
+    ASSERT_TRUE(Prepare(kSettings));
+    std::mt19937 random(133);
+    const auto number = [&] { return static_cast<float>(static_cast<int32_t>(random() % 20001) - 10000) / 64.0f; };
+    const auto vector = [&] { return S3D{number(), number(), number()}; };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        CBoneSimulation written;
+        ASSERT_TRUE(written.Setup(model.Get(), *manager));
+        for (auto& b : written.GetBones()) {
+            b.enabled = random() % 2;
+            b.minimumAngles = vector();
+            b.maximumAngles = vector();
+            b.damping = number();
+            b.mass = number();
+            b.collisionFactor = number();
+        }
+        const size_t groups = round == 0 ? CBoneSimulation::kMaxGroups - written.GetGroups().size() : random() % 20;
+        for (size_t g = 0; g < groups; ++g) {
+            SBoneGroup group;
+            group.kind = static_cast<int32_t>(random() % 2);
+            group.centre = vector();
+            group.second = vector();
+            group.radius = number();
+            group.boneIndex = static_cast<int32_t>(random() % 4) - 1;
+            for (int n = static_cast<int>(random() % 6); n > 0; --n)
+                group.members.push_back(static_cast<int32_t>(random() % 3));
+            written.AddGroup(group);
+        }
+        const std::vector<uint8_t> image = written.MakeBoneFileImage();
+        CBoneSimulation read;
+        ASSERT_TRUE(read.Setup(model.Get(), *manager));
+        ASSERT_TRUE(read.ReadBoneFileImage(image.data(), image.size()));
+        EXPECT_TRUE(read.MakeBoneFileImage() == image);
+    }
+}
+
+// A chain of bones one past what a file simulates: with all of them simulated the save writes
+// nothing (the load would refuse the file), with one fewer the file loads back.
+TEST_F(BoneTest, MoreSimulatedBonesThanAFileHoldsAreNotSaved) {
+    std::string pol = std::string(kModel).substr(0, std::string(kModel).find("bone \""));
+    const int32_t count = CBoneSimulation::kMaxSimulatedBones + 1;
+    for (int32_t i = 0; i < count; ++i)
+        pol += "bone \"b" + std::to_string(i) + "\" " + std::to_string(i) + " " + std::to_string(i - 1) + " 0 1 0\n";
+    ASSERT_TRUE(Prepare("", pol));
+    ASSERT_EQ(bones.GetBoneCount(), count);
+    for (auto& b : bones.GetBones()) b.enabled = true;
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    std::filesystem::create_directories(N("m"));
+    std::string trace;
+    platform::SetDebuggerCapture(&trace);
+    const bool tooMany = bones.SaveBoneFile();
+    platform::SetDebuggerCapture(nullptr);
+    bones.GetBones().back().enabled = false;
+    const bool fitting = bones.SaveBoneFile();
+    std::filesystem::current_path(saved);
+    EXPECT_FALSE(tooMany);
+    EXPECT_NE(trace.find("not written"), std::string::npos) << trace;
+    ASSERT_TRUE(fitting);
+    const std::string bytes = Slurp(N("m/m.bone"));
+    CBoneSimulation again;
+    ASSERT_TRUE(again.Setup(model.Get(), *manager));
+    ASSERT_TRUE(again.ReadBoneFileImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(again.MakeBoneFileImage() == bones.MakeBoneFileImage());
 }
 
 TEST_F(BoneTest, AFailedSaveKeepsTheOldFileWhole) {

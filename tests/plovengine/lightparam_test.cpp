@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "tests/plovengine/plovfixture.h"
 
@@ -38,6 +39,28 @@ TEST(LightParams, BlocksRoundTripBitForBit) {
     fileimage::CFileImageMaker maker;
     list.Write(maker);
     EXPECT_EQ(maker.GetData(), bytes);
+}
+
+// Random values of every bit pattern (NaNs and infinities among them): written, read by a fresh
+// list and written again, the same bits and bytes.
+TEST(LightParams, RandomValuesRoundTripBitForBit) {
+    std::mt19937 random(133);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        CLightParamList written;
+        for (float& v : written.GetValues()) v = std::bit_cast<float>(static_cast<uint32_t>(random()));
+        fileimage::CFileImageMaker maker;
+        written.Write(maker);
+        ASSERT_EQ(maker.GetData().size(), static_cast<size_t>(plovengine::kLightParamBlockSize));
+        CLightParamList read;
+        fileimage::CFileImageAnalyser reader(maker.GetData());
+        ASSERT_TRUE(read.Read(reader));
+        for (size_t i = 0; i < read.GetValues().size(); ++i)
+            EXPECT_EQ(std::bit_cast<uint32_t>(read.GetValues()[i]), std::bit_cast<uint32_t>(written.GetValues()[i]));
+        fileimage::CFileImageMaker again;
+        read.Write(again);
+        EXPECT_EQ(again.GetData(), maker.GetData());
+    }
 }
 
 struct SBadBlock {

@@ -2,6 +2,8 @@
 // was, comments, the memory and file store and the "GD" container.
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,11 @@
 #include "tests/vm/support/vmrun.h"
 #include "vm/hllvalue.h"
 #include "vm/opcodes.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/imagestream.h"
+#include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
+#include "vm/pages/structpage.h"
 #include "vm/resume/resumeimage.h"
 #include "vm/resume/resumestore.h"
 #include "vm/resume/savefilecontainer.h"
@@ -903,6 +908,127 @@ TEST_F(ResumeTest, TheContainerRefusesForeignAndForgedFiles) {
     out.assign(3, 1);
     EXPECT_TRUE(container.Load("empty.sav", out));
     EXPECT_TRUE(out.empty());
+}
+
+// ---- random images
+
+// Globals of every kind; P's constructor-free members are filled by the test.
+constexpr const char* kEveryKind =
+    ".main main\n.struct P\n    .member int x\n    .member float y\n    .member string t\n"
+    ".global int i\n.global float f\n.global bool b\n.global string s\n.global array<int> ai\n"
+    ".global array<string> as\n.global array<float> af\n.global P p\n.global array<P> ps\n"
+    ".global array<array<int>> grid\n"
+    ".function void main at=body\n    FunctionStart main\nbody:\n    FunctionEnd main\n";
+
+// What the globals of kEveryKind hold, spelled out: a fresh machine must show the same.
+std::string Describe(CPageHeap& heap) {
+    std::string out;
+    const auto word = [&](int32_t page, int32_t index) {
+        int32_t w = -12345;
+        heap.ReadPageWord(page, index, w);
+        return w;
+    };
+    const auto text = [&](int32_t page) {
+        CStringPage* s = heap.GetStringPage(page);
+        return s ? "\"" + std::string(s->GetText()) + "\"" : std::string("<none>");
+    };
+    const auto point = [&](int32_t page) {
+        CStructPage* p = heap.GetStructPage(page);
+        if (!p) return std::string("<no struct>");
+        return "{" + std::to_string(word(page, 0)) + "," + std::to_string(word(page, 1)) + "," + text(word(page, 2)) +
+               "}";
+    };
+    const auto array = [&](int32_t page, const std::function<std::string(int32_t)>& element) {
+        CArrayPage* a = heap.GetArrayPage(page);
+        if (!a) return std::string("<no array>");
+        std::string list = "[";
+        for (int32_t n = 0; n < a->GetCount(); ++n) list += element(a->ElementWords(n)[0]) + ",";
+        return list + "]";
+    };
+    const int32_t g = heap.GetGlobalPageNumber();
+    const auto number = [](int32_t w) { return std::to_string(w); };
+    out += number(word(g, 0)) + " " + number(word(g, 1)) + " " + number(word(g, 2)) + " " + text(word(g, 3)) + " ";
+    out += array(word(g, 4), number) + " " + array(word(g, 5), text) + " " + array(word(g, 6), number) + " ";
+    out += point(word(g, 7)) + " " + array(word(g, 8), point) + " ";
+    out += array(word(g, 9), [&](int32_t row) { return array(row, number); });
+    return out;
+}
+
+// Random values in every global, strings up to 20 KB: the image loads into a fresh machine with
+// the same values, and that machine's image is the same bytes.
+TEST_F(ResumeTest, RandomImagesResumeTheSameAndSaveAgainTheSame) {
+    std::mt19937 random(133);
+    const auto text = [&](size_t longest) {
+        std::string t(random() % (longest + 1), 'x');
+        for (char& c : t) c = static_cast<char>(1 + random() % 255);
+        return t;
+    };
+    const auto count = [&](uint32_t most) { return static_cast<int32_t>(random() % (most + 1)); };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const size_t longest = round % 5 == 0 ? 20000 : 60;
+        std::string described;
+        {
+            vmtest::SMachine writer;
+            ASSERT_TRUE(writer.Load(kEveryKind, EDispatch::kSwitch));
+            CPageHeap& heap = writer.vm->GetPageHeap();
+            const int32_t g = heap.GetGlobalPageNumber();
+            const auto set = [&](int32_t index, int32_t value) { ASSERT_TRUE(heap.WritePageWord(g, index, value)); };
+            const auto newArray = [&](int32_t index, const CObjType& element) {
+                const int32_t page = heap.NewArrayPage(element);
+                set(index, page);
+                return heap.GetArrayPage(page);
+            };
+            const auto fillPoint = [&](int32_t page) {
+                CStructPage* p = heap.GetStructPage(page);
+                ASSERT_NE(p, nullptr);
+                p->SetWord(0, static_cast<int32_t>(random()));
+                p->SetWord(1, static_cast<int32_t>(random()));
+                p->SetString(2, text(longest / 4).c_str());
+            };
+            set(0, static_cast<int32_t>(random()));
+            set(1, static_cast<int32_t>(random()));
+            set(2, static_cast<int32_t>(random() % 2));
+            set(3, heap.NewStringPage(text(longest).c_str()));
+            CArrayPage* ai = newArray(4, CObjType(kTypeInt));
+            ASSERT_TRUE(ai->Alloc(count(200)));
+            for (int32_t n = 0; n < ai->GetCount(); ++n) ai->SetInt(n, static_cast<int32_t>(random()));
+            CArrayPage* as = newArray(5, CObjType(kTypeString));
+            ASSERT_TRUE(as->Alloc(count(8)));
+            for (int32_t n = 0; n < as->GetCount(); ++n) as->SetString(n, text(longest / 2).c_str());
+            CArrayPage* af = newArray(6, CObjType(kTypeFloat));
+            ASSERT_TRUE(af->Alloc(count(50)));
+            for (int32_t n = 0; n < af->GetCount(); ++n) af->ElementWords(n)[0] = static_cast<int32_t>(random());
+            const int32_t p = heap.NewStructPage(0, false);
+            set(7, p);
+            fillPoint(p);
+            CArrayPage* ps = newArray(8, CObjType(kTypeStruct, 0));
+            ASSERT_TRUE(ps->Alloc(count(6)));
+            for (int32_t n = 0; n < ps->GetCount(); ++n) fillPoint(ps->ElementWords(n)[0]);
+            CArrayPage* grid = newArray(9, CObjType(kTypeArray, -1, {CObjType(kTypeInt)}));
+            ASSERT_TRUE(grid->Alloc(count(5)));
+            for (int32_t n = 0; n < grid->GetCount(); ++n) {
+                CArrayPage* row = heap.GetArrayPage(grid->ElementWords(n)[0]);
+                ASSERT_NE(row, nullptr);
+                ASSERT_TRUE(row->Alloc(count(30)));
+                for (int32_t k = 0; k < row->GetCount(); ++k) row->SetInt(k, static_cast<int32_t>(random()));
+            }
+            described = Describe(heap);
+            ASSERT_TRUE(CResumeImage(writer.vm->GetResumeStore(), writer.vm->GetCodeModelRef())
+                            .Write("slot.sav", *writer.vm, "key"));
+        }
+        const std::string written = Slurp(N("slot.sav"));
+        vmtest::SMachine reader;
+        ASSERT_TRUE(reader.Load(kEveryKind, EDispatch::kSwitch));
+        SResumeReadResult result;
+        ASSERT_TRUE(CResumeImage(reader.vm->GetResumeStore(), reader.vm->GetCodeModelRef())
+                        .Read("slot.sav", *reader.vm, "key", result))
+            << result.message;
+        EXPECT_EQ(Describe(reader.vm->GetPageHeap()), described);
+        ASSERT_TRUE(CResumeImage(reader.vm->GetResumeStore(), reader.vm->GetCodeModelRef())
+                        .Write("again.sav", *reader.vm, "key"));
+        EXPECT_TRUE(Slurp(N("again.sav")) == written) << "the reloaded machine saved other bytes";
+    }
 }
 
 }  // namespace
