@@ -21,6 +21,7 @@
 #include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxview.h"
@@ -675,7 +676,7 @@ TEST_F(PartsImageTest, ARefusedLoadLeavesTheScenesAsTheyWere) {
 // A text sprite holding more text than its record stores (17 × 64 KiB): the save refuses it, or
 // the image it writes loads back with the same text. The bound itself is the text sprite's, fixed
 // on its own branch; until that is in, this case fails with the save answering true.
-TEST_F(PartsImageTest, PendingTextSpriteFix_ATextPastTheStoredBoundIsNotSavedOrLoadsBack) {
+TEST_F(PartsImageTest, ATextPastTheStoredBoundIsNotSavedOrLoadsBack) {
     const std::string text(std::size_t{17} << 16, 'a');
     ASSERT_TRUE(Main().GetOrCreateComponent(11)->GetPartsView()->SetText(text, kStateNormal));
     Bytes image;
@@ -688,7 +689,7 @@ TEST_F(PartsImageTest, PendingTextSpriteFix_ATextPastTheStoredBoundIsNotSavedOrL
 // Random parts with texts of every size up to the stored bound, pictures and positions: the full
 // image loads into a fresh engine with the same texts and places and saves again to the same bytes.
 TEST_F(PartsImageTest, RandomTextsPicturesAndPlacesRoundTrip) {
-    constexpr size_t kLongestStoredText = size_t{1} << 20;  // the most a text sprite's record stores
+    constexpr size_t kLongestStoredText = kMaxStoredTextBytes;  // the most a text sprite's record stores
     std::mt19937 random(133);
     const auto text = [&](size_t size) {
         static const char kPieces[] = "abcxyz .,\n";
