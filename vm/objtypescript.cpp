@@ -37,7 +37,10 @@ bool CObjType::WriteToImage(CImageStream& stream) const {
         if (IsDelegateCode(m_code) && !stream.WriteString(DelegateName())) return false;
         if (IsEnumCode(m_code) && !stream.WriteString(EnumName())) return false;
     }
-    if (!stream.WriteInt32(static_cast<int32_t>(m_subTypes.size()))) return false;
+    // The reader's spend for the sub-records, against the same allowance.
+    if (!stream.WriteInt32(static_cast<int32_t>(m_subTypes.size())) ||
+        !stream.Spend(static_cast<uint64_t>(m_subTypes.size()), sizeof(CObjType)))
+        return false;
     for (const CObjType& sub : m_subTypes) {
         if (!sub.WriteToImage(stream)) return false;
     }

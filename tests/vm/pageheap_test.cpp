@@ -267,21 +267,24 @@ TEST_F(HeapImageTest, EveryTruncationFailsCleanly) {
 
 // Images whose counts cannot fit the bytes that follow are refused before anything is sized by
 // them; a zero or negative reference count or an unknown kind is malformed.
-// More pages than a fixed 128 MiB of page objects holds: what SaveImage writes, LoadImage takes
-// into a fresh heap, which saves the same bytes again.
-TEST_F(PageHeapTest, EveryHeapASaveWritesLoadsAgain) {
+// The save spends what the load will: a heap whose pages the load would refuse is not saved,
+// and one within the bound loads into a fresh heap, which saves the same bytes again.
+TEST_F(PageHeapTest, ASaveAnswersTrueOnlyForAnImageTheLoadTakes) {
     constexpr int32_t kPages = 1500000;
     // Each page's slot and object: 12 + 80 bytes.
     static_assert(uint64_t{kPages} * (12 + 80) > CPageHeap::kMaxImageObjectBytes);
     for (int32_t i = 0; i < kPages; ++i)
         ASSERT_EQ(heap.NewStringPageOnLookup(i % 1000 == 0 ? "every thousandth" : ""), i);
+    CImageStream refused;
+    EXPECT_FALSE(heap.SaveImage(refused));
+    for (int32_t i = 1000000; i < kPages; ++i) ASSERT_TRUE(heap.ReleasePage(i));
     const auto bytes = SaveHeap(heap);
     CPageHeap fresh;
     fresh.SetCodeModel(&model);
     fresh.SetHost(&host);
     ASSERT_TRUE(LoadHeap(fresh, bytes));
-    ASSERT_NE(fresh.GetStringPage(kPages - 1000), nullptr);
-    EXPECT_STREQ(fresh.GetStringPage(kPages - 1000)->GetText(), "every thousandth");
+    ASSERT_NE(fresh.GetStringPage(999000), nullptr);
+    EXPECT_STREQ(fresh.GetStringPage(999000)->GetText(), "every thousandth");
     EXPECT_EQ(SaveHeap(fresh), bytes);
 }
 

@@ -562,6 +562,14 @@ void CPageHeap::ClearAll() {
 }
 
 bool CPageHeap::SaveImage(CImageStream& writer) const {
+    // What LoadImage will spend on this image, spent here against the same bound: an image it
+    // would refuse is not written (false) rather than saved for ever unloadable.
+    struct SAllowance {
+        CImageStream& stream;
+        ~SAllowance() { stream.SetAllowance(UINT64_MAX); }
+    } allowance{writer};
+    writer.SetAllowance(kMaxImageObjectBytes);
+    if (!writer.Spend(m_table.size(), kSlotBytes)) return false;
     if (!writer.WriteInt32(m_globalPage) || !writer.WriteInt32(static_cast<int32_t>(m_table.size()))) return false;
     for (const auto& page : m_table) {
         if (!page) {
@@ -570,10 +578,10 @@ bool CPageHeap::SaveImage(CImageStream& writer) const {
             // The image of the page it stands for (CStringPage::Save): one reference, the text.
             char text[kSlotTextBytes + 1];
             const auto size = static_cast<int32_t>(SlotTextOf(page.get(), text) + 1);
-            if (!writer.WriteInt32(kPageString) || !writer.WriteInt32(1) || !writer.WriteInt32(size) ||
-                !writer.WriteBytes(text, size))
+            if (!writer.Spend(1, PageObjectBytes(kPageString)) || !writer.WriteInt32(kPageString) ||
+                !writer.WriteInt32(1) || !writer.WriteInt32(size) || !writer.WriteBytes(text, size))
                 return false;
-        } else if (!page->Save(writer)) {
+        } else if (!writer.Spend(1, PageObjectBytes(page->GetKind())) || !page->Save(writer)) {
             return false;
         }
     }
@@ -590,9 +598,10 @@ bool CPageHeap::LoadImage(CImageStream& reader) {
     if (!reader.ReadInt32(count)) return false;
     // Refused before anything is allocated: every slot takes at least its kind word.
     if (count < 0 || count > reader.GetRemaining() / 4) return false;
-    // A page image of a dozen bytes makes a page object several times that size: what the pages
-    // and their type records take in memory is bounded in step with the bytes.
-    reader.SetAllowance(ImageObjectAllowance(static_cast<uint64_t>(reader.GetRemaining())));
+    // A page image of a dozen bytes makes a page object ten times that size: what the pages and
+    // their type records take in memory is bounded apart from the bytes (SaveImage keeps to the
+    // same bound).
+    reader.SetAllowance(kMaxImageObjectBytes);
     if (!reader.Spend(static_cast<uint64_t>(count), kSlotBytes)) return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = 0;

@@ -8,7 +8,6 @@
 // (the machine); a heap without host refuses, loudly, to run one.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -384,17 +383,10 @@ public:
     // names a function the script no longer has, or a struct page a struct it no longer declares
     // (or with another member count), a page-holding global, member or element names no page of
     // its declared type (FindMistypedSlot), or when its pages and their type records would take more
-    // than ImageObjectAllowance in memory (page data is not counted: it is the image's own
+    // than kMaxImageObjectBytes in memory (page data is not counted: it is the image's own
     // bytes); the heap then holds the slots read so far.
     bool LoadImage(CImageStream& reader);
-    // What the pages of an image of `imageBytes` may take in memory: in step with the image, and
-    // never less than any image SaveImage writes needs (no record's objects take more than
-    // kObjectBytesPerImageByte times its bytes), so that every saved heap loads again.
-    static uint64_t ImageObjectAllowance(uint64_t imageBytes) {
-        return std::max(kMaxImageObjectBytes, kObjectBytesPerImageByte * imageBytes);
-    }
     static constexpr uint64_t kMaxImageObjectBytes = uint64_t{128} << 20;
-    static constexpr uint64_t kObjectBytesPerImageByte = 10;
     // Why the last LoadImage refused an image made with another build of the script (the function
     // or struct that differs); empty when it loaded or the image is merely damaged.
     const std::string& GetImageRefusal() const { return m_imageRefusal; }
