@@ -1,10 +1,10 @@
-;; Sets a common value, then asks for two arrays of 16,000,000 strings each (just inside the
-;; largest string array, some 4 GB in all): the memory runs out while the script still holds what
-;; it got. The run ends with the status of an escaped exception, its
+;; Sets a common value, then asks for two arrays of 250,000,000 ints each (1 GB each, inside the
+;; largest int array; fresh strings cost too little now to run it out): the memory runs out while
+;; the script still holds what it got. The run ends with the status of an escaped exception, its
 ;; notice, and the common system data and settings written.
 .main main
-.global array<string> big
-.global array<string> more
+.global array<int> big
+.global array<int> more
 
 .include "../../../tools/okbasm/include/system.s"
 
@@ -22,12 +22,12 @@ body:
     CallHll system, PumpWindowMessages, 0
     PushGlobalPage
     Push 0
-    Push 16000000
+    Push 250000000
     ArrayAlloc 1
     Pop
     PushGlobalPage
     Push 1
-    Push 16000000
+    Push 250000000
     ArrayAlloc 1
     Pop
     NewString "after the array"
