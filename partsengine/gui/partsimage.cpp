@@ -244,61 +244,26 @@ bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnal
     return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
 }
 
-namespace {
-
-// A scene read from an image before it takes the place of the one shown, so that a refused image
-// leaves the parts on screen as they were. `read` fills the new scene; `take` puts it in place.
-bool LoadIntoNewScene(CGUIEngine& engine, CGUIScene& shown, const std::function<bool(CGUIScene&)>& read,
-                      const std::function<void(std::unique_ptr<CGUIScene>)>& take) {
-    bool loaded = false;
-    {
-        const CEngineCallScope scope;
-        // Script code run by the load may not start another into the scene shown either.
-        const CGUIControllerStack::CLoad guard(shown.GetControllerStack());
-        if (guard.Refused()) return false;
-        std::unique_ptr<CGUIScene> scene = engine.MakeScene();
-        try {
-            loaded = read(*scene);
-        } catch (const std::bad_alloc&) {
-            loaded = false;
-        }
-        if (loaded) {
-            take(std::move(scene));
-        } else {
-            scene->GetControllerStack().Reset();
-            ReleaseAfterCall(std::move(scene));
-        }
-    }
-    // What only the old scene showed (or only the refused one) goes now that its parts are gone.
-    PurgeGraphics();
-    return loaded;
-}
-
-}  // namespace
-
-bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) {
+bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) try {
     const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
-    // The allocator too is read aside and taken with the scene.
-    common::CIDManager numbers = engine.GetScriptNumbers();
-    const auto read = [&](CGUIScene& scene) { return LoadSceneImage(scene, version, in) && numbers.Load(version, in); };
-    return LoadIntoNewScene(engine, engine.GetMainScene(), read, [&](std::unique_ptr<CGUIScene> scene) {
-        engine.ReplaceMainScene(std::move(scene));
-        engine.GetScriptNumbers() = numbers;
-    });
+    if (!LoadSceneImage(engine.GetMainScene(), version, in)) return false;
+    return engine.GetScriptNumbers().Load(version, in);
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
-                                 const PartsImageReport& report) {
+                                 const PartsImageReport& report) try {
     const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
-    return LoadIntoNewScene(
-        engine, engine.GetSecondScene(), [&](CGUIScene& scene) { return LoadSceneImage(scene, version, in); },
-        [&](std::unique_ptr<CGUIScene> scene) { engine.ReplaceSecondScene(std::move(scene)); });
+    return LoadSceneImage(engine.GetSecondScene(), version, in);
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,

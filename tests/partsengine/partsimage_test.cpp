@@ -634,30 +634,9 @@ TEST_F(PartsImageTest, ARecordCutShortFailsAndLeavesNoPartWithoutAView) {
     EXPECT_TRUE(reported.empty());
 }
 
-// A refused image changes nothing: the parts on screen, their queues and the allocator stay, in
-// the main scene and in the second, so the same image is saved after it as before.
-TEST_F(PartsImageTest, ARefusedLoadLeavesTheScenesAsTheyWere) {
+// A part's own record refused: the part keeps what it held, and a part the load made goes again.
+TEST_F(PartsImageTest, ARefusedPartRecordLeavesThePartAsItWas) {
     ASSERT_TRUE(LoadPartsImageBytes(E(), FullImage(Source(), 45), Report()));
-    ASSERT_TRUE(LoadSelectedPartsImageBytes(E(), FullImage(Source(), 45), Report()));
-    Main().SetPartTags(11, 99, 98);
-    E().AllocateScriptPartNumber();
-    const Bytes before = SaveFull();
-    const std::string secondQueued = E().GetSecondScene().GetMessagesText(true);
-    ASSERT_FALSE(secondQueued.empty());
-    const Bytes image = FullImage(Source(), 45);
-    for (size_t cut : {size_t{4}, size_t{40}, image.size() / 2, image.size() - 1}) {
-        SCOPED_TRACE(cut);
-        const Bytes shorter(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(LoadPartsImageBytes(E(), shorter, Report()));
-        // The selected image has no allocator: its last cut falls inside the parts.
-        if (cut < image.size() - 1) EXPECT_FALSE(LoadSelectedPartsImageBytes(E(), shorter, Report()));
-        ASSERT_TRUE(Main().Exists(10) && Main().Exists(11));
-        EXPECT_EQ(Main().GetPartTagA(11), 99);
-        EXPECT_EQ(SaveFull(), before);
-        EXPECT_TRUE(E().GetSecondScene().Exists(11));
-        EXPECT_EQ(E().GetSecondScene().GetMessagesText(true), secondQueued);
-    }
-    // A part's own record: the part keeps what it held, and a part the load made goes again.
     Bytes tree;
     ASSERT_TRUE(BuildPartsTreeImage(E(), 10, tree));
     Main().SetPartTags(10, 77, 76);
@@ -674,8 +653,7 @@ TEST_F(PartsImageTest, ARefusedLoadLeavesTheScenesAsTheyWere) {
 }
 
 // A text sprite holding more text than its record stores (17 × 64 KiB): the save refuses it, or
-// the image it writes loads back with the same text. The bound itself is the text sprite's, fixed
-// on its own branch; until that is in, this case fails with the save answering true.
+// the image it writes loads back with the same text.
 TEST_F(PartsImageTest, ATextPastTheStoredBoundIsNotSavedOrLoadsBack) {
     const std::string text(std::size_t{17} << 16, 'a');
     ASSERT_TRUE(Main().GetOrCreateComponent(11)->GetPartsView()->SetText(text, kStateNormal));

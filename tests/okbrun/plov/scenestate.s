@@ -4,8 +4,6 @@
 ;; released; the image loaded (803); the values traced as "label=value" are the saved ones, and
 ;; the motion is loaded again (its bone track found). The layer draws at mode 2: the screen saved
 ;; after the load (after.bmp) is byte for byte the one saved before the save (before.bmp).
-;; A load builds its scene beside the shown one (a refused load leaves that one as it was), so
-;; the layer's 3-D plug-in comes back under a new number, asked for again after the load.
 .main main
 .include "../../../tools/okbasm/include/macros.s"
 .global int layer
