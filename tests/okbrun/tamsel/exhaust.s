@@ -1,10 +1,13 @@
-;; Sets a common value, then asks for two arrays of 250,000,000 ints each (1 GB each, inside the
-;; largest int array; fresh strings cost too little now to run it out): the memory runs out while
-;; the script still holds what it got. The run ends with the status of an escaped exception, its
+;; Sets a common value, then asks for two arrays of 8,000,000 structs each (every element a page of
+;; its own, some 2.4 GB in all; fresh strings cost too little now, and an int array's one block is
+;; refused by the machine as too large): the memory runs out while the script still holds what it
+;; got. The run ends with the status of an escaped exception, its
 ;; notice, and the common system data and settings written.
 .main main
-.global array<int> big
-.global array<int> more
+.struct S
+    .member int x
+.global array<S> big
+.global array<S> more
 
 .include "../../../tools/okbasm/include/system.s"
 
@@ -22,12 +25,12 @@ body:
     CallHll system, PumpWindowMessages, 0
     PushGlobalPage
     Push 0
-    Push 250000000
+    Push 8000000
     ArrayAlloc 1
     Pop
     PushGlobalPage
     Push 1
-    Push 250000000
+    Push 8000000
     ArrayAlloc 1
     Pop
     NewString "after the array"

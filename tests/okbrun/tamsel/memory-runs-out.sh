@@ -1,7 +1,7 @@
 #!/bin/sh
 # Memory used up while the script still holds it: under an address-space cap of 1.5 GB the game
-# sets a common value, then asks for two arrays of 250,000,000 ints: the first fits, the second
-# does not. The run must end with the status of an escaped exception (9) and its notice, having
+# sets a common value, then asks for two arrays of 8,000,000 structs, whose pages fill the cap one
+# by one. The run must end with the status of an escaped exception (9) and its notice, having
 # written the common system data and the window setting.
 #   memory-runs-out.sh PROGRAM KIND OKBASM SOURCE WORK
 # KIND is tamsel or okbrun; SOURCE is the game's script (exhaust.s), assembled into WORK/game.
