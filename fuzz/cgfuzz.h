@@ -59,4 +59,18 @@ void DecodeBothWays(ICGDecoder* decoder, int32_t type, const uint8_t* data, size
     }
 }
 
+// The size the header gave and the pixel rules of its kind: a grey image is a white mask, colour
+// without alpha is opaque.
+inline void CheckSizeAndKind(ICGSurface* s, int32_t width, int32_t height) {
+    Check(s->GetWidth() == width && s->GetHeight() == height);
+    Check(s->HasColour() || s->HasAlpha());
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* p = s->GetPixelAddress(0, y);
+        for (int32_t x = 0; x < width; ++x, p += 4) {
+            if (!s->HasColour()) Check(p[0] == 255 && p[1] == 255 && p[2] == 255);
+            if (!s->HasAlpha()) Check(p[3] == 255);
+        }
+    }
+}
+
 }  // namespace cgfuzz
