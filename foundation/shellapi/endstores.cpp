@@ -86,7 +86,7 @@ bool TellNotWritten(const std::string& fileName, const std::string& note) {
 struct SList {
     // Recursive: a store's write may make or drop another store on the walking thread. Timed: a
     // walk from another thread waits for it within its bound.
-    std::recursive_timed_mutex lock;
+    CBoundedLock lock;
     CEntry* first = nullptr;
     // The next entry of each walk under way (a walk inside a walk: an end while the close
     // writes): an entry that leaves while it is next moves it on.

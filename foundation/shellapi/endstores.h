@@ -15,15 +15,40 @@
 // call, a script that never stops), and names those it could not.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace endstore {
 
 struct SList;
+
+// A recursive lock a walk can wait for within a bound. The wait tries again each millisecond
+// rather than using the library's timed lock: that one blocks in a call the thread checker does
+// not see, so it took every later unlock for a fault. Only an end waits, and only for a change
+// that is under way, so the polling costs nothing on the game's way.
+class CBoundedLock {
+public:
+    void lock() { m_mutex.lock(); }
+    void unlock() { m_mutex.unlock(); }
+    bool try_lock() { return m_mutex.try_lock(); }
+    // A lock that is free is taken even past the deadline: only a held one costs time.
+    template <class Clock, class Duration>
+    bool try_lock_until(const std::chrono::time_point<Clock, Duration>& deadline) {
+        while (!m_mutex.try_lock()) {
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    std::recursive_mutex m_mutex;
+};
 
 // The walk's order: the close's own (the window's end writes the first four, the teardown the
 // rest). Stores of one rank are walked in the order they joined.
@@ -82,7 +107,7 @@ private:
     CEntry* m_next = nullptr;
     bool m_joined = false;
     // Recursive: a store's write may call what changes it.
-    std::recursive_timed_mutex m_lock;
+    CBoundedLock m_lock;
 };
 
 // What one walk did: the stores written, those whose write failed, and those whose lock was held
