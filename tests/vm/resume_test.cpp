@@ -910,6 +910,40 @@ TEST_F(ResumeTest, TheContainerRefusesForeignAndForgedFiles) {
     EXPECT_TRUE(out.empty());
 }
 
+// An image at the container's bound is written and reads back whole; one byte past it the save
+// answers false and the file already there keeps its bytes, as does a copy from a memory image.
+TEST_F(ResumeTest, TheContainerWritesUpToItsBoundAndNothingPastIt) {
+    common::CInterfacePtr<ISaveData> saveData = savedata::CreateSaveData();
+    CSaveFileContainer container(saveData);
+    ASSERT_TRUE(container.Init());
+    CResumeStore store(container);
+    std::vector<uint8_t> bytes(CSaveFileContainer::kMaxUnpackedBytes + 1, 'r');
+    const std::string earlier = "an image saved before";
+    ASSERT_TRUE(container.Save("a.sav", reinterpret_cast<const uint8_t*>(earlier.data()),
+                               static_cast<uint32_t>(earlier.size())));
+    const std::string before = Slurp(N("a.sav"));
+
+    EXPECT_FALSE(container.Save("a.sav", bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_EQ(Slurp(N("a.sav")), before);
+    {
+        CImageStream big;
+        ASSERT_TRUE(big.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size())));
+        ASSERT_TRUE(store.Store("<memory>big", big, true));
+    }
+    EXPECT_FALSE(store.CopyImage("a.sav", "<memory>big"));
+    EXPECT_EQ(Slurp(N("a.sav")), before);
+    EXPECT_FALSE(store.Exists("b.sav"));
+    EXPECT_FALSE(store.CopyImage("b.sav", "<memory>big"));
+    EXPECT_FALSE(store.Exists("b.sav"));
+    ASSERT_TRUE(store.Delete("<memory>big"));
+
+    bytes.pop_back();
+    ASSERT_TRUE(container.Save("a.sav", bytes.data(), static_cast<uint32_t>(bytes.size())));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(container.Load("a.sav", back));
+    EXPECT_TRUE(back == bytes);
+}
+
 // ---- random images
 
 // Globals of every kind; P's constructor-free members are filled by the test.
