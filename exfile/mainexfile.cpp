@@ -215,12 +215,18 @@ bool SaveStateBytes(std::vector<uint8_t>& image) {
     // Fronts in the order they were put in, so that the restore, putting each in front in turn,
     // leaves the same one in front; handles in ascending order, so that a restored state saves the
     // same bytes.
+    std::vector<std::pair<uint64_t, int32_t>> kinds;  // every front's order and kind (0 binary)
+    int32_t kind = 0;
     for (const auto* fronts : {&g_state->frontBinary, &g_state->frontText}) {
         std::vector<std::pair<uint64_t, const std::string*>> names;
-        for (const auto& [name, front] : *fronts) names.emplace_back(front.order, &name);
+        for (const auto& [name, front] : *fronts) {
+            names.emplace_back(front.order, &name);
+            kinds.emplace_back(front.order, kind);
+        }
         std::sort(names.begin(), names.end());
         maker.WriteInt32(static_cast<int32_t>(names.size()));
         for (const auto& entry : names) maker.WriteString(*entry.second);
+        ++kind;
     }
     std::vector<std::pair<int32_t, const std::string*>> files;
     for (const auto& [handle, file] : g_state->files) files.emplace_back(handle, &file);
@@ -229,6 +235,15 @@ bool SaveStateBytes(std::vector<uint8_t>& image) {
     for (const auto& [handle, file] : files) {
         maker.WriteInt32(handle);
         maker.WriteString(*file);
+    }
+    // The two lists alone say which front of one kind is ahead of another, not across the kinds:
+    // a binary front put in after a text one was restored behind it, and a name both held read
+    // the other value. Where the kinds interleave, their order follows (see ReadFrontOrder); an
+    // image whose binary fronts all came first keeps the bytes it always had.
+    std::sort(kinds.begin(), kinds.end());
+    if (!std::is_sorted(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second < b.second; })) {
+        maker.WriteInt32(static_cast<int32_t>(kinds.size()));
+        for (const auto& entry : kinds) maker.WriteInt32(entry.second);
     }
     image = maker.TakeData();
     return true;
@@ -271,7 +286,29 @@ struct SStateImage {
     std::vector<std::string> frontBinary;
     std::vector<std::string> frontText;
     std::vector<std::pair<int32_t, std::string>> files;
+    // The kind of each front in the order they were put in (0 binary, 1 text); empty: every
+    // binary front first.
+    std::vector<int32_t> frontKinds;
 };
+
+// The order of the fronts across the two kinds, after the handles: a count equal to the fronts'
+// and as many kinds, each list's count of its own. The words after an image without it are the
+// array's last element (zeros), read as no order; anything else is read as no order too, so that
+// an image keeps loading as it always did.
+void ReadFrontOrder(fileimage::CFileImageAnalyser& in, SStateImage& image) {
+    const size_t fronts = image.frontBinary.size() + image.frontText.size();
+    int32_t count = 0;
+    if (fronts == 0 || !in.ReadInt32(count) || count < 0 || static_cast<size_t>(count) != fronts) return;
+    std::vector<int32_t> kinds;
+    size_t text = 0;
+    for (size_t i = 0; i < fronts; ++i) {
+        int32_t kind = -1;
+        if (!in.ReadInt32(kind) || (kind != 0 && kind != 1)) return;
+        text += static_cast<size_t>(kind);
+        kinds.push_back(kind);
+    }
+    if (text == image.frontText.size()) image.frontKinds = std::move(kinds);
+}
 
 bool ReadNames(fileimage::CFileImageAnalyser& in, std::vector<std::string>& names) {
     int32_t count = 0;
@@ -296,6 +333,7 @@ bool ReadStateImage(const uint8_t* data, size_t size, SStateImage& image) {
         if (!in.ReadInt32(handle) || !in.ReadString(file)) return false;
         image.files.emplace_back(handle, std::move(file));
     }
+    ReadFrontOrder(in, image);
     return true;
 }
 
@@ -369,14 +407,16 @@ bool LoadStateBytes(const uint8_t* data, size_t size, std::string* why) {
         read.emplace(file, reader);
     }
 
-    for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<std::string>& names = pass == 0 ? image.frontBinary : image.frontText;
-        const auto& readers = pass == 0 ? binary : text;
-        auto& fronts = pass == 0 ? g_state->frontBinary : g_state->frontText;
-        for (const std::string& name : names) {
-            const common::CInterfacePtr<IEXReader>& reader = readers.at(name);
-            if (reader.IsValid()) AddFront(fronts, name, reader);
-        }
+    if (image.frontKinds.empty()) {
+        image.frontKinds.assign(image.frontBinary.size(), 0);
+        image.frontKinds.resize(image.frontBinary.size() + image.frontText.size(), 1);
+    }
+    size_t next[2] = {0, 0};
+    for (const int32_t kind : image.frontKinds) {
+        const std::vector<std::string>& names = kind == 0 ? image.frontBinary : image.frontText;
+        const std::string& name = names[next[kind]++];
+        const common::CInterfacePtr<IEXReader>& reader = (kind == 0 ? binary : text).at(name);
+        if (reader.IsValid()) AddFront(kind == 0 ? g_state->frontBinary : g_state->frontText, name, reader);
     }
     for (const auto& [handle, file] : image.files) {
         // Reserved, so that a later LoadEXFile cannot silently replace the restored reader.

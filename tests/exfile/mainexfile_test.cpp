@@ -214,8 +214,10 @@ TEST_F(MainEXFileTest, HandlesAddFrontAndStateImage) {
 TEST_F(MainEXFileTest, RandomStatesRestoreTheSameAndSaveAgainTheSame) {
     constexpr int kFiles = 6;
     for (int k = 0; k < kFiles; ++k) {
-        Write("f" + std::to_string(k) + ".ex", {Entry("V", exbin::Int(k)), Entry("F", exbin::Int(k))});
-        const std::string text = "T = " + std::to_string(k) + "\r\n";
+        // S is in both kinds: whichever front was put in last answers it.
+        Write("f" + std::to_string(k) + ".ex",
+              {Entry("V", exbin::Int(k)), Entry("F", exbin::Int(k)), Entry("S", exbin::Int(k))});
+        const std::string text = "T = " + std::to_string(k) + "\r\nS = " + std::to_string(100 + k) + "\r\n";
         std::FILE* f = std::fopen((m_dir / ("t" + std::to_string(k) + ".txt")).string().c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
@@ -241,19 +243,23 @@ TEST_F(MainEXFileTest, RandomStatesRestoreTheSameAndSaveAgainTheSame) {
                 ASSERT_TRUE(mainexfile::AddTextFileFront((m_dir / ("t" + k + ".txt")).string()));
         }
         IEXTreeReader* list = GetEXTreeFace(mainexfile::GetEXReaderList().Get());
-        const int32_t front = list->GetInt("F", -1), frontText = list->GetInt("T", -1);
+        const int32_t front = list->GetInt("F", -1), frontText = list->GetInt("T", -1), both = list->GetInt("S", -1);
         std::vector<uint8_t> image;
         ASSERT_TRUE(mainexfile::SaveStateBytes(image));
 
         ASSERT_TRUE(mainexfile::CreateMainEXFile());
         ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+        // As the script's array holds it: up to the next whole word and one more.
+        std::vector<uint8_t> words = image;
+        words.resize(image.size() / 4 * 4 + 4, 0);
         std::string why;
-        ASSERT_TRUE(mainexfile::LoadStateBytes(image.data(), image.size(), &why)) << why;
+        ASSERT_TRUE(mainexfile::LoadStateBytes(words.data(), words.size(), &why)) << why;
         for (const auto& [handle, k] : handles)
             EXPECT_EQ(GetEXTreeFace(mainexfile::GetReader(handle).Get())->GetInt("V", -1), k) << handle;
         list = GetEXTreeFace(mainexfile::GetEXReaderList().Get());
         EXPECT_EQ(list->GetInt("F", -1), front);
         EXPECT_EQ(list->GetInt("T", -1), frontText);
+        EXPECT_EQ(list->GetInt("S", -1), both);
         std::vector<uint8_t> again;
         ASSERT_TRUE(mainexfile::SaveStateBytes(again));
         EXPECT_TRUE(again == image);
