@@ -379,6 +379,7 @@ void CHLLValue::InitStrings(const std::vector<Text>& texts) {
     // The words hold -1 until given a string, so that releasing a half-made array frees only the
     // strings it made.
     std::string text;  // one buffer for every element's NUL-ended copy
+    if (fits) heap->ReserveNumbers(static_cast<int64_t>(texts.size()));
     for (size_t i = 0; fits && i < texts.size(); ++i) {
         text.assign(texts[i]);
         const int32_t string = heap->NewStringPageOnLookup(text.c_str());

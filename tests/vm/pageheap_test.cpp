@@ -152,6 +152,134 @@ TEST_F(PageHeapTest, ShortStringsAreMadeOnlyWhenLookedUp) {
     EXPECT_EQ(std::string(heap.GetArrayPage(lazyArray)->GetString(5)->GetString()), "set");
 }
 
+// Fresh string elements are made all at once (Alloc, Resize): the numbers, the table and the
+// image are what making them one at a time gives, free numbers first and in the same order.
+TEST_F(PageHeapTest, FreshStringsMadeAtOnceMatchThoseMadeOneByOne) {
+    const CObjType string(kTypeString);
+    // What both heaps hold before: the array grown or allocated is `target`.
+    struct Case {
+        const char* what;
+        void (*before)(CPageHeap& h, int32_t target);
+        bool resize;  // Resize(count) of the allocated target, else Alloc(count)
+        int32_t count;
+    };
+    const auto texts = [](CPageHeap& h, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) h.NewStringPage("x");
+    };
+    const std::vector<Case> cases = {
+        {"fresh heap", [](CPageHeap&, int32_t) {}, false, 40},
+        {"freed numbers",
+         [](CPageHeap& h, int32_t) {
+             for (int32_t i = 0; i < 10; ++i) h.NewStringPage("x");
+             for (int32_t n : {3, 7, 5, 10}) h.ReleasePage(n);
+         },
+         false, 9},
+        {"freed numbers, some taken again",
+         [](CPageHeap& h, int32_t) {
+             for (int32_t i = 0; i < 10; ++i) h.NewStringPage("x");
+             for (int32_t n : {2, 4, 6, 8, 9}) h.ReleasePage(n);
+             h.NewDelegatePage();          // 9
+             h.NewStringPageOnLookup("");  // 8
+         },
+         false, 6},
+        {"more freed numbers than elements",
+         [](CPageHeap& h, int32_t) {
+             for (int32_t i = 0; i < 30; ++i) h.NewStringPage("x");
+             for (int32_t n = 2; n < 30; n += 2) h.ReleasePage(n);
+         },
+         false, 5},
+        {"an allocated array allocated again",
+         [](CPageHeap& h, int32_t target) {
+             h.NewStringPage("x");
+             h.GetArrayPage(target)->Alloc(5);
+             h.GetArrayPage(target)->SetString(1, "set");
+             h.GetArrayPage(target)->GetString(3);  // made
+         },
+         false, 8},
+        {"grown after elements released before lookup",
+         [](CPageHeap& h, int32_t target) {
+             for (int32_t i = 0; i < 4; ++i) h.NewStringPage("x");
+             CArrayPage* a = h.GetArrayPage(target);
+             a->Alloc(6);
+             a->GetString(0);
+             a->Erase(4);
+             a->Erase(2);
+             a->Erase(0);
+             h.ReleasePage(3);
+         },
+         true, 12},
+        {"grown on a heap with numbers freed",
+         [](CPageHeap& h, int32_t target) {
+             h.GetArrayPage(target)->Alloc(3);
+             for (int32_t i = 0; i < 8; ++i) h.NewStringPage("x");
+             for (int32_t n : {9, 6, 11}) h.ReleasePage(n);
+         },
+         true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPageHeap single;
+        single.SetCodeModel(&model);
+        CPageHeap bulk;
+        bulk.SetCodeModel(&model);
+        int32_t target = -1;
+        for (CPageHeap* h : {&single, &bulk}) {
+            texts(*h, 1);
+            target = h->NewArrayPage(string);
+            c.before(*h, target);
+        }
+        ASSERT_EQ(SaveHeap(single), SaveHeap(bulk));
+        ASSERT_EQ(single.GetFreeNumbers(), bulk.GetFreeNumbers());
+        // One at a time: each element's number taken alone (Alloc), or each element inserted and
+        // its page made at once (Resize).
+        CArrayPage* one = single.GetArrayPage(target);
+        if (c.resize) {
+            while (one->ElementCount() < c.count) ASSERT_TRUE(one->Insert(one->ElementCount()));
+            ASSERT_TRUE(bulk.GetArrayPage(target)->Resize(c.count));
+        } else {
+            ASSERT_TRUE(one->Free());
+            ASSERT_TRUE(one->AllocUninitialised(c.count));
+            for (int32_t i = 0; i < c.count; ++i) ASSERT_TRUE(one->SetWord(i, single.NewStringPageOnLookup("")));
+            ASSERT_TRUE(bulk.GetArrayPage(target)->Alloc(c.count));
+        }
+        CArrayPage* all = bulk.GetArrayPage(target);
+        ASSERT_EQ(all->ElementCount(), c.count);
+        for (int32_t i = 0; i < c.count; ++i) EXPECT_EQ(all->GetPageWord(i), one->GetPageWord(i)) << i;
+        EXPECT_EQ(bulk.GetFreeNumbers(), single.GetFreeNumbers());
+        EXPECT_EQ(bulk.GetTableSize(), single.GetTableSize());
+        EXPECT_EQ(bulk.CountPages(), single.CountPages());
+        EXPECT_EQ(bulk.TotalDataSize(), single.TotalDataSize());
+        EXPECT_EQ(SaveHeap(bulk), SaveHeap(single));
+        // Released before lookup, they give back their numbers as the pages would.
+        for (CPageHeap* h : {&single, &bulk}) {
+            CArrayPage* a = h->GetArrayPage(target);
+            ASSERT_TRUE(a->Erase(c.count / 2));
+            ASSERT_TRUE(a->Resize(c.count / 3));
+        }
+        EXPECT_EQ(bulk.GetFreeNumbers(), single.GetFreeNumbers());
+        for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(bulk.NewStringPage("after"), single.NewStringPage("after"));
+        EXPECT_EQ(SaveHeap(bulk), SaveHeap(single));
+    }
+
+    // The heap's own run of them, for short and long texts, against NewStringPageOnLookup.
+    for (const char* text : {"", "seven b", "eight by", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(text ? text : "null");
+        CPageHeap single;
+        CPageHeap bulk;
+        for (CPageHeap* h : {&single, &bulk}) {
+            texts(*h, 6);
+            for (int32_t n : {1, 4, 2}) h->ReleasePage(n);
+        }
+        std::vector<int32_t> made(5, -7);
+        std::vector<int32_t> expected;
+        for (size_t i = 0; i < made.size(); ++i) expected.push_back(single.NewStringPageOnLookup(text));
+        ASSERT_EQ(bulk.NewStringPagesOnLookup(text, made.data(), static_cast<int32_t>(made.size())), 5);
+        EXPECT_EQ(made, expected);
+        EXPECT_EQ(bulk.GetFreeNumbers(), single.GetFreeNumbers());
+        EXPECT_EQ(SaveHeap(bulk), SaveHeap(single));
+    }
+}
+
 // A heap with every built kind, slots 2 and 4 empty.
 class HeapImageTest : public PageHeapTest {
 protected:

@@ -285,21 +285,30 @@ bool CArrayPage::InitElement(int32_t index, bool runConstructor) {
     return true;
 }
 
+int32_t CArrayPage::InitElements(int32_t from, int32_t to, bool runConstructor) {
+    if (from >= to) return to;
+    if (m_elementType.GetCode() == kTypeString && m_slotsPerElement == 1 && to <= ElementCount()) {
+        // No script runs while strings are made, so the block stays where it is.
+        return from + m_heap.NewStringPagesOnLookup("", ElementWords(from), to - from);
+    }
+    for (int32_t i = from; i < to; ++i)
+        if (!InitElement(i, runConstructor)) return i;
+    return to;
+}
+
 bool CArrayPage::AllocElements(int32_t n, bool runConstructor) {
     if (!AllocUninitialised(n)) return false;
     const int32_t count = ElementCount();
     if (count == 0) return true;
-    for (int32_t i = 0; i < count; ++i) {
-        if (InitElement(i, runConstructor)) continue;
-        // The elements made so far would otherwise keep their pages for ever.
-        for (int32_t j = std::min(i, ElementCount()); j-- > 0;) {
-            if (int32_t* e = ElementWords(j)) ReleaseSlot(e, m_elementType, m_heap);
-        }
-        m_data.size = 0;
-        m_allocated = false;
-        return false;
+    const int32_t made = InitElements(0, count, runConstructor);
+    if (made == count) return true;
+    // The elements made so far would otherwise keep their pages for ever.
+    for (int32_t j = std::min(made, ElementCount()); j-- > 0;) {
+        if (int32_t* e = ElementWords(j)) ReleaseSlot(e, m_elementType, m_heap);
     }
-    return true;
+    m_data.size = 0;
+    m_allocated = false;
+    return false;
 }
 
 bool CArrayPage::Alloc(int32_t count) {
@@ -341,14 +350,12 @@ bool CArrayPage::Resize(int32_t n) {
     if (n > count) {
         if (!ResizeElements(n)) return false;
         FillEmpty(ElementWords(count), static_cast<int64_t>(n - count) * s, m_elementType);
-        for (int32_t i = count; i < n; ++i) {
-            if (InitElement(i, true)) continue;
-            // The elements not made would be released later as if they held pages: the array
-            // ends after the last element made.
-            if (ElementCount() > i) m_data.size = static_cast<uint32_t>(i) * static_cast<uint32_t>(s) * 4u;
-            return false;
-        }
-        return true;
+        const int32_t made = InitElements(count, n, true);
+        if (made == n) return true;
+        // The elements not made would be released later as if they held pages: the array ends
+        // after the last element made.
+        if (ElementCount() > made) m_data.size = static_cast<uint32_t>(made) * static_cast<uint32_t>(s) * 4u;
+        return false;
     }
     std::vector<int32_t> words(static_cast<size_t>(s));
     for (int32_t c = count; c > n && ElementCount() == c; --c) {

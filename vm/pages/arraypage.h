@@ -89,6 +89,9 @@ public:
     // Makes element `index`'s initial value (running constructors when asked); false when it
     // cannot be made or the element is gone by then.
     bool InitElement(int32_t index, bool runConstructor);
+    // InitElement for elements from ... to - 1 in turn (fresh strings all at once); the first
+    // element not made (`to` when all are).
+    int32_t InitElements(int32_t from, int32_t to, bool runConstructor);
     // Sets the element type and its slots per element (the heap, when handing the page out).
     // The page must be unallocated.
     void SetElementType(const CObjType& type);

@@ -213,6 +213,49 @@ int32_t CPageHeap::NewStringPageOnLookup(const char* text) {
     return number;
 }
 
+int32_t CPageHeap::NewStringPagesOnLookup(const char* text, int32_t* words, int32_t count) {
+    const char* shown = text ? text : "";
+    uint32_t length = 0;
+    while (length <= kSlotTextBytes && shown[length]) ++length;
+    if (length > kSlotTextBytes) {
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t number = NewStringPage(text);
+            if (number < 0) return i;
+            words[i] = number;
+        }
+        return count;
+    }
+    CPage* const slot = SlotText(shown, length);
+    int32_t made = 0;
+    // AllocPageNumber's walk, each number's slot filled before the next is taken (a number
+    // listed twice is then found taken, as one by one).
+    while (made < count && m_freeNumbers.size) {
+        const int32_t n = m_freeNumbers.buffer[--m_freeNumbers.size];
+        if (n < 0 || static_cast<size_t>(n) >= m_table.size()) continue;
+        CPageSlot& free = m_table[static_cast<size_t>(n)];
+        if (free) {
+            usernotice::Error(kNullCheckError);
+            continue;
+        }
+        free.reset(slot);
+        words[made++] = n;
+    }
+    if (made == count) return count;
+    ReserveNumbers(count - made);
+    auto next = static_cast<int32_t>(m_table.size());
+    for (; made < count; ++made) {
+        m_table.emplace_back(slot);
+        words[made] = next++;
+    }
+    return count;
+}
+
+void CPageHeap::ReserveNumbers(int64_t count) {
+    if (count <= static_cast<int64_t>(m_freeNumbers.size)) return;
+    const size_t needed = m_table.size() + static_cast<size_t>(count - m_freeNumbers.size);
+    if (needed > m_table.capacity()) m_table.reserve(std::max(needed, m_table.capacity() * 2));
+}
+
 int32_t CPageHeap::NewStringPage(const char* text) {
     std::unique_ptr<CPage> page = TakePage(kPageString);
     if (!page) return -1;

@@ -100,6 +100,13 @@ public:
     // Released before that, it gives back only its number; in an image it is the page it stands
     // for. Only the pools differ, which no script sees.
     int32_t NewStringPageOnLookup(const char* text);
+    // NewStringPageOnLookup(text) `count` times, the numbers into words[0 ... count - 1], in one
+    // pass: the free numbers in the order AllocPageNumber takes them, then a run of new slots at
+    // the end of a table grown once. The count made; the words after those stay as they were.
+    int32_t NewStringPagesOnLookup(const char* text, int32_t* words, int32_t count);
+    // Room in the table for `count` numbers beyond the free ones, grown as its pushes would have
+    // grown it (by doubling), so that making them one by one moves the table at most once.
+    void ReserveNumbers(int64_t count);
     int32_t NewDelegatePage();
     // The function linked and its variables initialised (InitVarList); -1 for a null function.
     int32_t NewFuncPage(const SFunctionInfo* function);
