@@ -20,8 +20,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace endstore {
 
@@ -41,7 +42,8 @@ public:
     bool try_lock_until(const std::chrono::time_point<Clock, Duration>& deadline) {
         while (!m_mutex.try_lock()) {
             if (Clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The machine's own time: a virtual clock (a capture's) would not let the lock go.
+            platform::SystemClock().Sleep(1);
         }
         return true;
     }
