@@ -742,6 +742,39 @@ TEST_F(PartsImageTest, ARefusedLoadLeavesTheScenesAsTheyWere) {
     EXPECT_TRUE(static_cast<CGUICheckBoxView*>(part->GetViewPointer())->IsChecked());
 }
 
+// A scene that cannot be put back after a refusal: one its save refuses (a text past what a record
+// stores) takes no load, and nothing in it changes; one whose stack was reset (no layers) is put
+// back as the reset left it, and a good image still loads into it.
+TEST_F(PartsImageTest, AnUnsavableOrResetSceneIsKeptToo) {
+    const Bytes image = FullImage(Source(), 45);
+    const std::string text(std::size_t{17} << 16, 'a');
+    ASSERT_TRUE(Main().GetOrCreateComponent(11)->GetPartsView()->SetText(text, kStateNormal));
+    Bytes refused;
+    ASSERT_FALSE(BuildPartsImage(E(), false, refused));
+    EXPECT_FALSE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(Main().FindComponent(11)->GetPartsView()->GetText(kStateNormal), text);
+    EXPECT_FALSE(Main().Exists(10));
+
+    auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(22, kViewKindCheckBox));
+    ASSERT_NE(box, nullptr);
+    box->SetCheck(true);
+    CGUIControllerStack& stack = Main().GetControllerStack();
+    stack.SetLayerClickSound("tick");
+    stack.Reset();
+    const std::string queued = Main().GetMessagesText(true);
+    ASSERT_FALSE(queued.empty());
+    const Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(image.size() / 2));
+    EXPECT_FALSE(LoadPartsImageBytes(E(), cut, Report()));
+    EXPECT_EQ(stack.GetBaseController(), nullptr);
+    EXPECT_FALSE(Main().Exists(11) || Main().Exists(kBaseRoot));
+    EXPECT_EQ(Main().GetMessagesText(true), queued);
+    EXPECT_EQ(stack.GetLayerClickSound(), "tick");
+    EXPECT_TRUE(stack.IsInputEnabled());
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_TRUE(Main().Exists(10) && Main().Exists(11));
+    EXPECT_EQ(stack.GetLayerClickSound(), "click");
+}
+
 // A text sprite holding more text than its record stores (17 × 64 KiB): the save refuses it, or
 // the image it writes loads back with the same text.
 TEST_F(PartsImageTest, ATextPastTheStoredBoundIsNotSavedOrLoadsBack) {
