@@ -282,8 +282,12 @@ public:
 
     void Restore(CGUIScene& scene) const {
         fileimage::CFileImageAnalyser in(m_records);
-        if (m_reset ? RestoreReset(scene, in) : ReadScene(scene, kPartsDataVersion, in)) return;
-        // Never for what the scene's own save wrote; should it be, nothing half read stays.
+        try {
+            if (m_reset ? RestoreReset(scene, in) : ReadScene(scene, kPartsDataVersion, in)) return;
+        } catch (const std::bad_alloc&) {
+        }
+        // Only when memory runs out or an activity's source file no longer reads: nothing half read
+        // stays.
         common::TraceOutputLine("parts load: the scene kept for a refused image did not load back; it is emptied");
         EmptyForLoad(scene);
         scene.GetActivities().Clear();
