@@ -1,6 +1,7 @@
 #include "partsengine/gui/controllerstack.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -356,6 +357,13 @@ bool CGUIControllerStack::SaveImage(fileimage::CFileImageMaker& out, bool select
     for (const auto& controller : m_stack)
         if (!controller->SaveImage(out)) return false;
     return true;
+}
+
+void CGUIControllerStack::RestoreResetState(int32_t inputDepth, bool inputEnabled, std::string clickSound) {
+    if (m_base || !m_stack.empty()) return;
+    m_inputDepth = inputDepth;
+    m_inputEnabled = inputEnabled;
+    m_layerClickSound = std::move(clickSound);
 }
 
 bool CGUIControllerStack::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {

@@ -149,6 +149,10 @@ public:
     // numbers that cannot serve (CanBeLayerParts).
     bool LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in);
 
+    // A stack without layers (reset) takes back what its reset kept: a refused load leaves a reset
+    // scene so. Nothing for a stack with layers.
+    void RestoreResetState(int32_t inputDepth, bool inputEnabled, std::string clickSound);
+
     // Set while a load (a parts image, a part's tree, an activity) fills the stack. Script code
     // that load runs (a restored message window builds its text) may change parts, but a second
     // load into the same stack is refused with a trace line: the first goes on as if it had not

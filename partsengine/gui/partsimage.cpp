@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/idmanager.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
@@ -223,15 +229,19 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
     return true;
 }
 
-bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
-    const CPartsImageLoad budget;
-    const CGUIControllerStack::CLoad load(scene.GetControllerStack());
-    if (load.Refused()) return false;
-    // The old scene goes before the purge, so that what only it showed goes with it (unless the
-    // load was asked for from inside a frame, which still stands in the old parts).
+namespace {
+
+// The old scene goes before the purge, so that what only it showed goes with it (unless the load
+// was asked for from inside a frame, which still stands in the old parts).
+void EmptyForLoad(CGUIScene& scene) {
     scene.GetControllerStack().Reset();
     scene.GetMessages().Clear();
     PurgeGraphics();
+}
+
+// The scene's records read into it, emptied first; the caller holds the stack's load guard.
+bool ReadScene(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
+    EmptyForLoad(scene);
     // Restored message windows build their text, running script code that may change anything
     // but a second load into this scene.
     const CEngineCallScope scope;
@@ -244,24 +254,119 @@ bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnal
     return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
 }
 
-bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) try {
+// What a whole or selected load changes in its scene, kept before the scene is emptied so that a
+// refused image can be undone: the scene's records as a save writes them (every part), or, for a
+// scene whose stack was reset (no layers), what the reset left. Read back outside any image's
+// budget: the scene held all of it already.
+class CKeptScene {
+public:
+    // False when the scene cannot be kept (a part its save refuses, or a reset scene that still
+    // holds activities).
+    bool Keep(CGUIEngine& engine, CGUIScene& scene) {
+        fileimage::CFileImageMaker out = MakeWriter(engine);
+        CGUIControllerStack& stack = scene.GetControllerStack();
+        m_reset = stack.GetBaseController() == nullptr;
+        if (m_reset) {
+            if (scene.GetActivities().GetCount() != 0) return false;
+            m_inputDepth = stack.GetInputDepth();
+            m_inputEnabled = stack.IsInputEnabled();
+            m_clickSound = stack.GetLayerClickSound();
+            if (!stack.GetRegistry().GetAlphaClippers().Save(out)) return false;
+            scene.GetMessages().SaveImage(out);
+        } else if (!SaveScene(scene, false, out)) {
+            return false;
+        }
+        m_records = out.TakeData();
+        return true;
+    }
+
+    void Restore(CGUIScene& scene) const {
+        fileimage::CFileImageAnalyser in(m_records);
+        try {
+            if (m_reset ? RestoreReset(scene, in) : ReadScene(scene, kPartsDataVersion, in)) return;
+        } catch (const std::bad_alloc&) {
+        }
+        // Only when memory runs out or an activity's source file no longer reads: nothing half read
+        // stays.
+        common::TraceOutputLine("parts load: the scene kept for a refused image did not load back; it is emptied");
+        EmptyForLoad(scene);
+        scene.GetActivities().Clear();
+    }
+
+private:
+    bool RestoreReset(CGUIScene& scene, fileimage::CFileImageAnalyser& in) const {
+        EmptyForLoad(scene);
+        scene.GetActivities().Clear();
+        CGUIControllerStack& stack = scene.GetControllerStack();
+        stack.RestoreResetState(m_inputDepth, m_inputEnabled, m_clickSound);
+        return stack.GetRegistry().GetAlphaClippers().Load(in) && scene.GetMessages().LoadImage(kPartsDataVersion, in);
+    }
+
+    std::vector<uint8_t> m_records;
+    bool m_reset = false;
+    int32_t m_inputDepth = 0;
+    bool m_inputEnabled = true;
+    std::string m_clickSound;
+};
+
+// Reads an image into the scene on show; a refused image puts back what the scene held, and the
+// allocator (`numbers`, for a whole image) as it was. The scene is read in place, never beside a
+// second one: a playing movie's sound and a 3-D layer's plug-in belong to the parts on show.
+bool LoadKeepingScene(CGUIEngine& engine, CGUIScene& scene, common::CIDManager* numbers,
+                      const std::function<bool(CGUIScene&)>& read) {
+    // Held through the undoing too: script code the load runs starts no other load here.
+    const CGUIControllerStack::CLoad load(scene.GetControllerStack());
+    if (load.Refused()) return false;
+    CKeptScene kept;
+    if (!kept.Keep(engine, scene)) {
+        common::TraceOutputLine("parts load refused: the scene on show cannot be kept to undo a refusal");
+        return false;
+    }
+    std::optional<common::CIDManager> numbersBefore;
+    if (numbers) numbersBefore = *numbers;
+    bool loaded = false;
+    {
+        const CPartsImageLoad budget;
+        try {
+            loaded = read(scene);
+        } catch (const std::bad_alloc&) {
+            loaded = false;  // memory the image cannot have: refused as damaged data is
+        }
+    }
+    if (loaded) return true;
+    kept.Restore(scene);
+    if (numbers) *numbers = std::move(*numbersBefore);
+    return false;
+}
+
+}  // namespace
+
+bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
     const CPartsImageLoad budget;
+    const CGUIControllerStack::CLoad load(scene.GetControllerStack());
+    if (load.Refused()) return false;
+    return ReadScene(scene, version, in);
+}
+
+bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) try {
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
-    if (!LoadSceneImage(engine.GetMainScene(), version, in)) return false;
-    return engine.GetScriptNumbers().Load(version, in);
+    common::CIDManager& numbers = engine.GetScriptNumbers();
+    return LoadKeepingScene(engine, engine.GetMainScene(), &numbers, [&](CGUIScene& scene) {
+        return ReadScene(scene, version, in) && numbers.Load(version, in);
+    });
 } catch (const std::bad_alloc&) {
     return false;  // memory the image cannot have: refused as damaged data is
 }
 
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
                                  const PartsImageReport& report) try {
-    const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
-    return LoadSceneImage(engine.GetSecondScene(), version, in);
+    return LoadKeepingScene(engine, engine.GetSecondScene(), nullptr,
+                            [&](CGUIScene& scene) { return ReadScene(scene, version, in); });
 } catch (const std::bad_alloc&) {
     return false;  // memory the image cannot have: refused as damaged data is
 }

@@ -67,10 +67,10 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 // A scene's image read back into it (after the version): stack, messages, activities. The queues
 // end holding only the saved messages, not what the restored parts announced while being read.
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in);
-// A load that fails changes nothing: a whole or selected image is read into a scene of its own,
-// which takes the shown one's place only when all of it read (the allocator likewise); a part's
-// record that fails leaves the part as it was (read again from its own record) or, when the load
-// made it, gone.
+// A load that fails changes nothing. A whole or selected image is read into the scene on show;
+// that scene is kept as its save writes it first (and the allocator copied), and put back when the
+// image is refused. A scene its save refuses takes no such load. A part's record that fails leaves
+// the part as it was (read again from its own record) or, when the load made it, gone.
 bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,

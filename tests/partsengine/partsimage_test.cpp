@@ -21,6 +21,7 @@
 #include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/checkbox.h"
@@ -650,6 +651,128 @@ TEST_F(PartsImageTest, ARefusedPartRecordLeavesThePartAsItWas) {
         EXPECT_FALSE(LoadPartsTreeImageBytes(E(), 50, shorter, Report()));
         EXPECT_FALSE(Main().Exists(50));
     }
+}
+
+// A scene's records as its save writes them: every part, the queues and the activities.
+Bytes SceneRecords(CGUIScene& scene) {
+    fileimage::CFileImageMaker out;
+    EXPECT_TRUE(scene.GetControllerStack().SaveImage(out, false));
+    scene.GetMessages().SaveImage(out);
+    EXPECT_TRUE(scene.GetActivities().SaveImage(out));
+    return out.TakeData();
+}
+
+// Images a load refuses, each after reading some of it: the fixture's image cut at each record
+// boundary, a byte either side and every 11th byte, a part past the load budget, and images damaged after their parts.
+std::vector<std::pair<std::string, Bytes>> RefusedImages(bool withNumbers) {
+    const SImageSource source = Source();
+    const Bytes image = partsimage::FullImage(source.scene, source.numbers, 45, withNumbers);
+    std::set<size_t> cuts;
+    Bytes records = partsimage::Header(45);
+    for (const auto& write : std::vector<std::function<void(Bytes&)>>{
+             [&](Bytes& out) { partsimage::WriteStack(out, source.scene, 45); },
+             [&](Bytes& out) { partsimage::WriteMessages(out, source.scene, 45); },
+             [&](Bytes& out) { partsimage::WriteActivities(out, source.scene); }}) {
+        for (size_t at : {records.size() - 1, records.size(), records.size() + 1}) cuts.insert(at);
+        write(records);
+    }
+    for (size_t cut = 4; cut < image.size(); cut += 11) cuts.insert(cut);
+    cuts.insert(image.size() - 1);
+    std::vector<std::pair<std::string, Bytes>> refused;
+    for (size_t cut : cuts)
+        if (cut >= 4 && cut < image.size())
+            refused.emplace_back("cut at " + std::to_string(cut),
+                                 Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut)));
+    const auto damaged = [&](const char* what, const std::function<void(SImageSource&)>& change) {
+        SImageSource s = source;
+        change(s);
+        refused.emplace_back(what, partsimage::FullImage(s.scene, s.numbers, 45, withNumbers));
+    };
+    damaged("a part past the budget", [](SImageSource& s) {
+        // Alpha-clip entries take all but a part's worth of it: the parts read until one passes it.
+        s.scene.alphaClippers.resize(kPartsImageMaxRecords - kPartsImagePartWeight * 2);
+        for (size_t i = 0; i < s.scene.alphaClippers.size(); ++i)
+            s.scene.alphaClippers[i] = {static_cast<int32_t>(i + 1), 1};
+    });
+    damaged("an activity named twice", [](SImageSource& s) { s.scene.activities[1].name = "menu"; });
+    damaged("a layer without a root", [](SImageSource& s) { s.scene.layers[0].root = kLayerAuxiliary; });
+    return refused;
+}
+
+// A whole or selected image refused after reading some of it changes nothing: the parts on show
+// (a text, a picture, a check box that queued a message, the layers), both queues, the activities
+// and the allocator stay, in the main scene and in the second.
+TEST_F(PartsImageTest, ARefusedLoadLeavesTheScenesAsTheyWere) {
+    ASSERT_TRUE(LoadPartsImageBytes(E(), FullImage(Source(), 45), Report()));
+    ASSERT_TRUE(Main().GetOrCreateComponent(20)->GetPartsView()->SetText("words", kStateNormal));
+    ASSERT_TRUE(Main().GetOrCreateComponent(21)->GetPartsView()->SetCG("wide", 0, kStateNormal));
+    auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(22, kViewKindCheckBox));
+    ASSERT_NE(box, nullptr);
+    box->SetCheck(true);
+    Main().SetPartTags(11, 99, 98);
+    E().AllocateScriptPartNumber();
+    Bytes selected;
+    ASSERT_TRUE(BuildPartsImage(E(), true, selected));
+    ASSERT_TRUE(LoadSelectedPartsImageBytes(E(), selected, Report()));
+    ASSERT_FALSE(E().GetSecondScene().GetMessagesText(true).empty());
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    const Bytes whole = SaveFull(), second = SceneRecords(E().GetSecondScene());
+    const std::string queued = Main().GetMessagesText(true);
+    ASSERT_NE(queued.find("22"), std::string::npos);
+    const common::CIDManager numbers = E().GetScriptNumbers();
+    const int32_t next = common::CIDManager(numbers).Allocate();
+
+    for (const bool toSecond : {false, true}) {
+        for (const auto& [what, image] : RefusedImages(!toSecond)) {
+            SCOPED_TRACE((toSecond ? "selected, " : "whole, ") + what);
+            EXPECT_FALSE(toSecond ? LoadSelectedPartsImageBytes(E(), image, Report())
+                                  : LoadPartsImageBytes(E(), image, Report()));
+            ASSERT_EQ(FirstDifference(SaveFull(), whole), std::string::npos);
+            ASSERT_EQ(FirstDifference(SceneRecords(E().GetSecondScene()), second), std::string::npos);
+            EXPECT_EQ(Main().GetMessagesText(true), queued);
+            EXPECT_EQ(E().GetScriptNumbers().GetUsed(), numbers.GetUsed());
+            EXPECT_EQ(common::CIDManager(E().GetScriptNumbers()).Allocate(), next);
+        }
+    }
+    EXPECT_TRUE(reported.empty());
+    // What the scene showed is drawn again.
+    ASSERT_EQ(Main().FindComponent(20)->GetPartsView()->GetText(kStateNormal), "words");
+    const auto part = Main().FindComponent(22);
+    ASSERT_TRUE(part && part->GetViewPointer()->GetType() == kViewKindCheckBox);
+    EXPECT_TRUE(static_cast<CGUICheckBoxView*>(part->GetViewPointer())->IsChecked());
+}
+
+// A scene that cannot be put back after a refusal: one its save refuses (a text past what a record
+// stores) takes no load, and nothing in it changes; one whose stack was reset (no layers) is put
+// back as the reset left it, and a good image still loads into it.
+TEST_F(PartsImageTest, AnUnsavableOrResetSceneIsKeptToo) {
+    const Bytes image = FullImage(Source(), 45);
+    const std::string text(std::size_t{17} << 16, 'a');
+    ASSERT_TRUE(Main().GetOrCreateComponent(11)->GetPartsView()->SetText(text, kStateNormal));
+    Bytes refused;
+    ASSERT_FALSE(BuildPartsImage(E(), false, refused));
+    EXPECT_FALSE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(Main().FindComponent(11)->GetPartsView()->GetText(kStateNormal), text);
+    EXPECT_FALSE(Main().Exists(10));
+
+    auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(22, kViewKindCheckBox));
+    ASSERT_NE(box, nullptr);
+    box->SetCheck(true);
+    CGUIControllerStack& stack = Main().GetControllerStack();
+    stack.SetLayerClickSound("tick");
+    stack.Reset();
+    const std::string queued = Main().GetMessagesText(true);
+    ASSERT_FALSE(queued.empty());
+    const Bytes cut(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(image.size() / 2));
+    EXPECT_FALSE(LoadPartsImageBytes(E(), cut, Report()));
+    EXPECT_EQ(stack.GetBaseController(), nullptr);
+    EXPECT_FALSE(Main().Exists(11) || Main().Exists(kBaseRoot));
+    EXPECT_EQ(Main().GetMessagesText(true), queued);
+    EXPECT_EQ(stack.GetLayerClickSound(), "tick");
+    EXPECT_TRUE(stack.IsInputEnabled());
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_TRUE(Main().Exists(10) && Main().Exists(11));
+    EXPECT_EQ(stack.GetLayerClickSound(), "click");
 }
 
 // A text sprite holding more text than its record stores (17 × 64 KiB): the save refuses it, or

@@ -3,7 +3,9 @@
 ;; changed by scripts, the full parts image saved (801); everything changed again, one instance
 ;; released; the image loaded (803); the values traced as "label=value" are the saved ones, and
 ;; the motion is loaded again (its bone track found). The layer draws at mode 2: the screen saved
-;; after the load (after.bmp) is byte for byte the one saved before the save (before.bmp).
+;; after the load (after.bmp) is byte for byte the one saved before the save (before.bmp). A load
+;; refused after the scene was emptied for it (an image cut short in the stack's record) follows
+;; the good one: the 3-D scene, its values and the screen stay as that one left them.
 .main main
 .include "../../../tools/okbasm/include/macros.s"
 .global int layer
@@ -13,6 +15,7 @@
 .global float fy
 .global float fz
 .global array<int> img
+.global array<int> cut
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/partsengine.s"
@@ -251,6 +254,22 @@ body:
     Pop
     NewString "loaded="
     GlobalRefArg 6
+    CallHll PartsEngine, LoadPartsImage, 0
+    ToString 10
+    StringPlus
+    TraceLine
+    PushGlobalPage
+    Push 7
+    Push 3
+    ArrayAlloc 1
+    Pop
+    PushGlobal 7
+    Push 1
+    Push 45
+    Assign 1
+    Pop
+    NewString "refused="
+    GlobalRefArg 7
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
