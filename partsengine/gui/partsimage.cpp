@@ -317,11 +317,14 @@ bool LoadKeepingScene(CGUIEngine& engine, CGUIScene& scene, common::CIDManager* 
     // Held through the undoing too: script code the load runs starts no other load here.
     const CGUIControllerStack::CLoad load(scene.GetControllerStack());
     if (load.Refused()) return false;
+    // A scene its own save refuses (a text past what a record stores) still takes a good image:
+    // the player's save must load. Only a refusal then leaves it as far as the image read.
     CKeptScene kept;
-    if (!kept.Keep(engine, scene)) {
-        common::TraceOutputLine("parts load refused: the scene on show cannot be kept to undo a refusal");
-        return false;
-    }
+    const bool keptScene = kept.Keep(engine, scene);
+    if (!keptScene)
+        common::TraceOutputLine(
+            "parts load: the scene on show cannot be kept; a refused image leaves it as far as "
+            "it read");
     std::optional<common::CIDManager> numbersBefore;
     if (numbers) numbersBefore = *numbers;
     bool loaded = false;
@@ -334,7 +337,7 @@ bool LoadKeepingScene(CGUIEngine& engine, CGUIScene& scene, common::CIDManager* 
         }
     }
     if (loaded) return true;
-    kept.Restore(scene);
+    if (keptScene) kept.Restore(scene);
     if (numbers) *numbers = std::move(*numbersBefore);
     return false;
 }

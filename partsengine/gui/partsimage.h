@@ -69,7 +69,8 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in);
 // A load that fails changes nothing. A whole or selected image is read into the scene on show;
 // that scene is kept as its save writes it first (and the allocator copied), and put back when the
-// image is refused. A scene its save refuses takes no such load. A part's record that fails leaves
+// image is refused. A scene its save refuses still takes a good image (a refused one then leaves
+// it as far as it read). A part's record that fails leaves
 // the part as it was (read again from its own record) or, when the load made it, gone.
 bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);

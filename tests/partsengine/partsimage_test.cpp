@@ -742,19 +742,11 @@ TEST_F(PartsImageTest, ARefusedLoadLeavesTheScenesAsTheyWere) {
     EXPECT_TRUE(static_cast<CGUICheckBoxView*>(part->GetViewPointer())->IsChecked());
 }
 
-// A scene that cannot be put back after a refusal: one its save refuses (a text past what a record
-// stores) takes no load, and nothing in it changes; one whose stack was reset (no layers) is put
-// back as the reset left it, and a good image still loads into it.
+// A scene whose stack was reset (no layers) is put back as the reset left it, and a good image
+// still loads into it. One its save refuses (a text past what a record stores) cannot be kept: a
+// good image still loads into it (the player's save is not refused for what the screen shows).
 TEST_F(PartsImageTest, AnUnsavableOrResetSceneIsKeptToo) {
     const Bytes image = FullImage(Source(), 45);
-    const std::string text(std::size_t{17} << 16, 'a');
-    ASSERT_TRUE(Main().GetOrCreateComponent(11)->GetPartsView()->SetText(text, kStateNormal));
-    Bytes refused;
-    ASSERT_FALSE(BuildPartsImage(E(), false, refused));
-    EXPECT_FALSE(LoadPartsImageBytes(E(), image, Report()));
-    EXPECT_EQ(Main().FindComponent(11)->GetPartsView()->GetText(kStateNormal), text);
-    EXPECT_FALSE(Main().Exists(10));
-
     auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(22, kViewKindCheckBox));
     ASSERT_NE(box, nullptr);
     box->SetCheck(true);
@@ -773,6 +765,14 @@ TEST_F(PartsImageTest, AnUnsavableOrResetSceneIsKeptToo) {
     ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
     EXPECT_TRUE(Main().Exists(10) && Main().Exists(11));
     EXPECT_EQ(stack.GetLayerClickSound(), "click");
+
+    const std::string shown = Main().FindComponent(11)->GetPartsView()->GetText(kStateNormal);
+    const std::string text(std::size_t{17} << 16, 'a');
+    ASSERT_TRUE(Main().GetOrCreateComponent(11)->GetPartsView()->SetText(text, kStateNormal));
+    Bytes refused;
+    ASSERT_FALSE(BuildPartsImage(E(), false, refused));
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(Main().FindComponent(11)->GetPartsView()->GetText(kStateNormal), shown);
 }
 
 // A text sprite holding more text than its record stores (17 × 64 KiB): the save refuses it, or
