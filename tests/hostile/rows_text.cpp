@@ -142,6 +142,19 @@ Outcome ShowTaggedPartText(const Bytes& file, const std::string&) {
 // Four million line feeds: a row costs what its characters do, not a line object each.
 Bytes FourMillionLineFeeds() { return Bytes(4000000, '\n'); }
 
+// Two million rows of one double-byte kana: a run that shows nothing is a small record, not a
+// line object with its glyph lists.
+Bytes TwoMillionShortRows() {
+    Bytes text;
+    text.reserve(2000000 * 3);
+    for (int r = 0; r < 2000000; ++r) {
+        text.push_back(0x82);
+        text.push_back(0xA0);
+        text.push_back('\n');
+    }
+    return text;
+}
+
 // A million characters typed into one row one at a time, laid out now and then: an append once
 // made the whole row again.
 Bytes OneCharacter() { return Bytes(1, 'a'); }
@@ -172,6 +185,7 @@ HOSTILE_ROWS(
     Row{"part-text/four-million-characters-of-ruby", FourMillionOfRuby, ShowTaggedPartText, Row::Expect::kLoaded, 600},
     // 64 bytes a character above the runner's own.
     Row{"part-text/four-million-line-feeds", FourMillionLineFeeds, ShowPartText, Row::Expect::kLoaded, 420},
+    Row{"part-text/two-million-short-rows", TwoMillionShortRows, ShowPartText, Row::Expect::kLoaded, 420},
     Row{"part-text/a-million-characters-appended-one-at-a-time", OneCharacter, AppendCharacters, Row::Expect::kLoaded,
         600});
 
