@@ -157,21 +157,21 @@ void CTextLineList::PushLine(Line line) {
     const std::string& text = line->GetText();
     SRun run;
     run.characters = static_cast<uint32_t>(std::max(0, CountCharacters(text)));
-    run.glyphs = static_cast<uint32_t>(std::min<size_t>(line->CountGlyphs(), UINT32_MAX));
     run.style = StyleOf(line->GetDecoration(), line->GetAlignment());
     run.width = line->GetTextWidth();
     run.height = line->GetTextHeight();
     run.start = line->GetStartTime();
     run.step = line->GetTimePerCharacter();
     run.flags = kMade;
+    if (line->CountGlyphs() == 0) run.flags |= kNoGlyphs;
     if (!line->GetRuby().empty()) run.flags |= kRuby;
     // Ruby reaches past the row, and characters drawn over each other are found only by walking
     // them: such runs keep their objects, as does one too long for a record.
     if ((run.flags & kRuby) || line->GetDecoration().characterSpacing < 0 || run.width < 0 ||
-        text.size() > UINT32_MAX || !line->IsMakingGlyphsWhenShown()) {
+        m_text.size() + text.size() > UINT32_MAX || !line->IsMakingGlyphsWhenShown()) {
         run.flags |= kPinned;
     } else {
-        run.text = m_text.size();
+        run.text = static_cast<uint32_t>(m_text.size());
         run.length = static_cast<uint32_t>(text.size());
         m_text += text;
     }
@@ -211,8 +211,6 @@ void CTextLineList::Clear() {
     m_lastPushed = kNone;
 }
 
-void CTextLineList::Reserve(size_t lines) { m_entries.reserve(lines); }
-
 int32_t CTextLineList::Width(size_t i) const {
     // A break's width is that of no glyphs: the spacing taken once too often.
     if (IsBreak(i)) return ListToInt32(-int64_t{m_styles[m_entries[i] >> 1].decoration.characterSpacing});
@@ -241,7 +239,7 @@ bool CTextLineList::AppendToLast(const std::string& text, int32_t timePerCharact
     CTextLineSprite& line = *Made(r);
     SRun& run = m_runs[r];
     const bool pinned = (run.flags & kPinned) != 0;
-    if (!pinned && uint64_t{run.length} + text.size() > UINT32_MAX) return false;
+    if (!pinned && uint64_t{m_text.size()} + text.size() > UINT32_MAX) return false;
     if (!line.AppendText(text, timePerCharacter, cursor, pages)) return false;
     // The record keeps up with the run: it is the text's last, so its text ends m_text.
     if (!pinned) {
@@ -250,7 +248,10 @@ bool CTextLineList::AppendToLast(const std::string& text, int32_t timePerCharact
     }
     run.characters = static_cast<uint32_t>(
         std::min<int64_t>(int64_t{run.characters} + CountCharacters(text), std::numeric_limits<uint32_t>::max()));
-    run.glyphs = static_cast<uint32_t>(std::min<size_t>(line.CountGlyphs(), UINT32_MAX));
+    if (line.CountGlyphs() == 0)
+        run.flags |= kNoGlyphs;
+    else
+        run.flags &= static_cast<uint8_t>(~kNoGlyphs);
     run.width = line.GetTextWidth();
     run.height = line.GetTextHeight();
     run.step = line.GetTimePerCharacter();
@@ -268,8 +269,9 @@ void CTextLineList::LayoutRun(size_t i, CHighlightSweep& sweep, const CDrawState
         if (CTextLineSprite::IsRowHidden(state, x, bottom, run.width, run.height, ox, oy, window)) {
             sweep.Next(run.characters, nullptr);
             const int32_t step = (run.flags & kWhole) ? 0 : run.step;
-            if (run.glyphs == 0 ||
-                RevealFactor(step, run.start, step, static_cast<int32_t>(run.glyphs - 1), elapsed) >= 1.0f)
+            // Characters reveal in order: the last one shown means all are.
+            if ((run.flags & kNoGlyphs) || run.characters == 0 ||
+                RevealFactor(step, run.start, step, static_cast<int32_t>(run.characters - 1), elapsed) >= 1.0f)
                 run.flags |= kWhole;
             return;
         }

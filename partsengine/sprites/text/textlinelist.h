@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,7 +83,6 @@ public:
     // The lines from the mark on dropped, the bridges of their objects given to the pool.
     void Truncate(const STextLineMark& mark, CGlyphBridgePool& pool);
     void Clear();
-    void Reserve(size_t lines);
     // The highlights a line made on request takes its share of.
     void SetHighlightSource(const std::vector<CTextHighlightModel>* highlights) { m_highlights = highlights; }
 
@@ -125,21 +125,20 @@ private:
         CTextDecoration decoration;
         int32_t alignment = kDefaultTextPosition;
     };
-    // A run as layout needs it. Its text lies in m_text.
+    // A run as layout needs it (36 bytes). The text of one without its own object lies in m_text.
     struct SRun {
-        size_t text = 0;
-        uint32_t length = 0;
+        uint32_t text = 0, length = 0;
         uint32_t characters = 0;
-        uint32_t glyphs = 0;  // characters with a glyph kept; none when its pages could not be made
         uint32_t style = 0;
         int32_t width = 0, height = 0;
         int32_t start = 0, step = 0;  // the reveal time and the step it was made with
         uint8_t flags = 0;
     };
-    static constexpr uint8_t kWhole = 1;   // shown at once (step 0 since)
-    static constexpr uint8_t kMade = 2;    // its object is in m_made
-    static constexpr uint8_t kPinned = 4;  // its object is never dropped
-    static constexpr uint8_t kRuby = 8;
+    static constexpr uint8_t kWhole = 1;     // shown at once (step 0 since)
+    static constexpr uint8_t kMade = 2;      // its object is in m_made
+    static constexpr uint8_t kPinned = 4;    // its object is never dropped
+    static constexpr uint8_t kRuby = 8;      // it has ruby
+    static constexpr uint8_t kNoGlyphs = 16;  // its glyph pages could not be made: it shows nothing
 
     const SStyle& StyleOfEntry(size_t i) const;
     uint32_t StyleOf(const CTextDecoration& decoration, int32_t alignment);
@@ -151,9 +150,10 @@ private:
     // The run pushed last gives up its object unless it keeps one.
     void ReleasePushed();
 
-    // A break is (style << 1) | 1, a run (run << 1).
-    std::vector<uint64_t> m_entries;
-    std::vector<SRun> m_runs;
+    // A break is (style << 1) | 1, a run (run << 1). Blocks, not one array: growing copies nothing
+    // and holds no spare room.
+    std::deque<uint64_t> m_entries;
+    std::deque<SRun> m_runs;
     std::string m_text;
     std::vector<SStyle> m_styles;
     mutable std::map<size_t, Line> m_made;

@@ -127,13 +127,16 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
     return chunks;
 }
 
-void SplitChunkRanges(std::string_view text, bool tags, bool showLineBreaks, std::vector<STextChunk>& chunks,
-                      size_t& unclosed) {
-    chunks.clear();
+namespace {
+
+// The chunks of the text handed to `take` in order; `unclosed` is the first "${" that no "}"
+// closes found so far (npos when none), known before the chunk holding it is handed over.
+template <class Take>
+void ForEachChunk(std::string_view text, bool tags, bool showLineBreaks, size_t& unclosed, Take&& take) {
     unclosed = std::string_view::npos;
     const auto push = [&](size_t offset, size_t length) {
-        if (showLineBreaks && length == 1 && text[offset] == '\n') chunks.push_back({offset, STextChunk::kSpace});
-        chunks.push_back({offset, length});
+        if (showLineBreaks && length == 1 && text[offset] == '\n') take(STextChunk{offset, STextChunk::kSpace});
+        take(STextChunk{offset, length});
     };
     CTagCloser closer(text);
     size_t pos = 0;
@@ -172,6 +175,14 @@ void SplitChunkRanges(std::string_view text, bool tags, bool showLineBreaks, std
         // A lead byte with nothing after it is dropped, and the text ends there.
         pos = leadDropped ? text.size() : i;
     }
+}
+
+}  // namespace
+
+void SplitChunkRanges(std::string_view text, bool tags, bool showLineBreaks, std::vector<STextChunk>& chunks,
+                      size_t& unclosed) {
+    chunks.clear();
+    ForEachChunk(text, tags, showLineBreaks, unclosed, [&](const STextChunk& c) { chunks.push_back(c); });
 }
 
 std::string GetTagName(std::string_view chunk, bool tags) {
@@ -359,28 +370,35 @@ void StepChunk(std::string_view chunk, const STextBuildSettings& settings, SText
 
 }  // namespace
 
-void ContinueTextLines(std::string_view text, const std::vector<STextChunk>& chunks, const STextBuildSettings& settings,
-                       STextBuildState& state, CTextLineList& lines, size_t unclosed, STextResumePoint* resume) {
+bool ContinueTextLines(std::string_view text, const STextBuildSettings& settings, STextBuildState& state,
+                       CTextLineList& lines, STextResumePoint* resume, STextChunk* last) {
     const STextBuildState start = resume ? state : STextBuildState();
-    size_t point = chunks.size();  // the chunk the last resume point follows
-    STextLineMark linesThere;
-    for (size_t k = 0; k < chunks.size(); ++k) {
-        const std::string_view chunk = chunks[k].In(text);
+    bool any = false;
+    size_t unclosed = std::string_view::npos;
+    // The chunks are taken as they are split, never held: a text of short rows would cost more in
+    // chunks than in lines.
+    ForEachChunk(text, settings.tags, settings.showLineBreaks, unclosed, [&](const STextChunk& c) {
+        const std::string_view chunk = c.In(text);
         StepChunk(chunk, settings, state, &lines);
-        if (resume && chunk == kLineBreak && !state.inRuby && chunks[k].End() <= unclosed) {
-            point = k;
-            linesThere = lines.Mark();
+        if (resume && chunk == kLineBreak && !state.inRuby && c.End() <= unclosed) {
+            resume->found = true;
+            resume->offset = c.End();
+            resume->lines = lines.Mark();
         }
-    }
-    if (resume && point < chunks.size()) {
-        // The state there, moved again without making lines: a copy at every line feed would
-        // copy the open tags' stacks each time.
-        resume->found = true;
-        resume->offset = chunks[point].End();
-        resume->lines = linesThere;
+        any = true;
+        if (last) *last = c;
+    });
+    if (resume && resume->found) {
+        // The state there, moved again over the text before it without making lines: a copy at
+        // every line feed would copy the open tags' stacks each time. No tag before it is left
+        // open, so the text up to it splits as it did.
         resume->state = start;
-        for (size_t k = 0; k <= point; ++k) StepChunk(chunks[k].In(text), settings, resume->state, nullptr);
+        const std::string_view before = text.substr(0, resume->offset);
+        size_t none = 0;
+        ForEachChunk(before, settings.tags, settings.showLineBreaks, none,
+                     [&](const STextChunk& c) { StepChunk(c.In(before), settings, resume->state, nullptr); });
     }
+    return any;
 }
 
 }  // namespace partsengine

@@ -82,6 +82,7 @@ struct STextBuildSettings {
     bool dashJoining = true;
     bool textureSuspend = false;
     bool tags = false;
+    bool showLineBreaks = false;
     // Where the lines take their glyph pages from; none packs every run afresh.
     CGlyphPageCache* pages = nullptr;
     // Where the lines take their glyph bridges from; none makes every bridge new.
@@ -123,10 +124,10 @@ struct STextResumePoint {
 };
 
 // Appends one line per run of the text's chunks (and a line break where the horizontal alignment
-// changes mid-row), from a state, which it leaves as the build stands after the chunks; with the
-// first unclosed tag (as SplitChunkRanges gives it), also the last resume point among them.
-void ContinueTextLines(std::string_view text, const std::vector<STextChunk>& chunks, const STextBuildSettings& settings,
-                       STextBuildState& state, CTextLineList& lines, size_t unclosed = std::string_view::npos,
-                       STextResumePoint* resume = nullptr);
+// changes mid-row), from a state, which it leaves as the build stands after them; with `resume`,
+// also the last resume point among them. False when the text has no chunk; else the last one in
+// `last`.
+bool ContinueTextLines(std::string_view text, const STextBuildSettings& settings, STextBuildState& state,
+                       CTextLineList& lines, STextResumePoint* resume = nullptr, STextChunk* last = nullptr);
 
 }  // namespace partsengine

@@ -56,6 +56,7 @@ STextBuildSettings CTextSprite::BuildSettings() {
     settings.dashJoining = m_dashJoining;
     settings.textureSuspend = m_textureSuspend;
     settings.tags = m_tags;
+    settings.showLineBreaks = m_showLineBreaks;
     settings.pages = &m_glyphPages;
     settings.bridges = &m_glyphBridges;
     return settings;
@@ -83,20 +84,16 @@ void CTextSprite::BuildFrom(bool resume) {
     m_lines.Truncate(m_resume.lines, m_glyphBridges);
     const size_t keep = m_lines.size();
 
-    size_t unclosed = 0;
     const std::string_view rest = std::string_view(m_text).substr(std::min(m_resume.offset, m_text.size()));
-    std::vector<STextChunk> chunks;
-    SplitChunkRanges(rest, m_tags, m_showLineBreaks, chunks, unclosed);
-    // A build from the start makes about a line a chunk: no room for growth is held past it.
-    if (m_lines.empty()) m_lines.Reserve(chunks.size());
     m_lines.StartBuild(settings.dashJoining, settings.textureSuspend, settings.pages, settings.bridges);
     STextBuildState state = m_resume.state;
     STextResumePoint point;
+    STextChunk lastChunk;
     // A lead byte dropped at the end is in no chunk: the next byte would join it.
-    const std::string_view last =
-        chunks.empty() || chunks.back().End() != rest.size() ? std::string_view() : chunks.back().In(rest);
-    ContinueTextLines(rest, chunks, settings, state, m_lines, unclosed, &point);
-    chunks = {};
+    const std::string_view last = ContinueTextLines(rest, settings, state, m_lines, &point, &lastChunk) &&
+                                          lastChunk.End() == rest.size()
+                                      ? lastChunk.In(rest)
+                                      : std::string_view();
     // The last line is the text's last run, which text without a line feed or a tag would only
     // lengthen.
     m_extendLast = !last.empty() && last != kLineBreak && GetTagName(last, m_tags).empty() && !state.inRuby &&
