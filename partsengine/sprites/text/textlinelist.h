@@ -134,10 +134,10 @@ private:
         int32_t start = 0, step = 0;  // the reveal time and the step it was made with
         uint8_t flags = 0;
     };
-    static constexpr uint8_t kWhole = 1;     // shown at once (step 0 since)
-    static constexpr uint8_t kMade = 2;      // its object is in m_made
-    static constexpr uint8_t kPinned = 4;    // its object is never dropped
-    static constexpr uint8_t kRuby = 8;      // it has ruby
+    static constexpr uint8_t kWhole = 1;      // shown at once (step 0 since)
+    static constexpr uint8_t kMade = 2;       // its object is in m_made
+    static constexpr uint8_t kPinned = 4;     // its object is never dropped
+    static constexpr uint8_t kRuby = 8;       // it has ruby
     static constexpr uint8_t kNoGlyphs = 16;  // its glyph pages could not be made: it shows nothing
 
     const SStyle& StyleOfEntry(size_t i) const;

@@ -90,10 +90,10 @@ void CTextSprite::BuildFrom(bool resume) {
     STextResumePoint point;
     STextChunk lastChunk;
     // A lead byte dropped at the end is in no chunk: the next byte would join it.
-    const std::string_view last = ContinueTextLines(rest, settings, state, m_lines, &point, &lastChunk) &&
-                                          lastChunk.End() == rest.size()
-                                      ? lastChunk.In(rest)
-                                      : std::string_view();
+    const std::string_view last =
+        ContinueTextLines(rest, settings, state, m_lines, &point, &lastChunk) && lastChunk.End() == rest.size()
+            ? lastChunk.In(rest)
+            : std::string_view();
     // The last line is the text's last run, which text without a line feed or a tag would only
     // lengthen.
     m_extendLast = !last.empty() && last != kLineBreak && GetTagName(last, m_tags).empty() && !state.inRuby &&
