@@ -51,6 +51,8 @@ public:
 
     size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
+    // Line i's object, made when it has none; a run's stays in the list until a layout finds it
+    // showing nothing or a build drops it (hold a copy to keep it longer).
     const Line& operator[](size_t i) const;
     class const_iterator {
     public:
@@ -134,6 +136,7 @@ private:
         int32_t start = 0, step = 0;  // the reveal time and the step it was made with
         uint8_t flags = 0;
     };
+    static_assert(sizeof(SRun) <= 36, "a run that shows nothing stays a small record");
     static constexpr uint8_t kWhole = 1;      // shown at once (step 0 since)
     static constexpr uint8_t kMade = 2;       // its object is in m_made
     static constexpr uint8_t kPinned = 4;     // its object is never dropped
