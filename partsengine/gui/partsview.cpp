@@ -388,10 +388,7 @@ void CGUIPartsView::ShowAllText(int32_t state) {
 
 bool CGUIPartsView::IsTextShownCompletely(int32_t state) {
     CTextSprite* s = GetTextSprite(state);
-    if (!s) return true;
-    for (const auto& line : s->Lines())
-        if (line->GetTimePerCharacter() > 0) return false;
-    return true;
+    return !s || !s->IsRevealing();
 }
 
 bool CGUIPartsView::SetTextProperty(const textsurface::CTextSurfaceProperty& property, int32_t state) {

@@ -142,8 +142,8 @@ Outcome ShowTaggedPartText(const Bytes& file, const std::string&) {
 // Four million line feeds: a row costs what its characters do, not a line object each.
 Bytes FourMillionLineFeeds() { return Bytes(4000000, '\n'); }
 
-// Two million rows of one double-byte kana: a run that shows nothing is a record, not a line
-// object with its glyph lists.
+// Two million rows of one double-byte kana: a run that shows nothing is a small record, not a
+// line object with its glyph lists.
 Bytes TwoMillionShortRows() {
     Bytes text;
     text.reserve(2000000 * 3);

@@ -162,6 +162,43 @@ TEST_F(TextFrameTest, LaidOutAgainItDrawsWhatANewSpriteDraws) {
     }
 }
 
+// Many short rows scrolled through a window, down and back, while they reveal and under
+// highlights, then typed on: a row that leaves the window gives up its line object, and one that
+// comes back is made again, drawing what a sprite laid out there at once draws.
+TEST_F(TextFrameTest, ShortRowsScrolledAwayAndBackDrawWhatANewSpriteDraws) {
+    std::string rows;
+    for (int i = 0; i < 400; ++i) rows += i % 4 == 0 ? "あ\n" : (i % 4 == 1 ? "ab\n" : (i % 4 == 2 ? "\n" : "x―y\n"));
+    const auto make = [&](const std::string& text, int32_t elapsed) {
+        common::CInterfacePtr<CTextSprite> s(new CTextSprite());
+        s->SetTextProperty(partstest::PackStyle(8));
+        s->SetTimePerCharacter(3);
+        s->AddHighlight(5, 40, 0, 0, 200);
+        s->AddHighlight(300, 4, 200, 0, 0);
+        s->SetText(common::Cp932(text));
+        s->AdvanceTime(elapsed);
+        return s;
+    };
+    auto scrolled = make(rows, 0);
+    std::string text = rows;
+    int32_t elapsed = 0;
+    for (const int32_t y : {0, 40, 900, 2000, 2900, 1200, 30, 0}) {
+        ASSERT_TRUE(scrolled->SetSurfaceArea(0, y, 40, 36));
+        if (y == 1200) {
+            scrolled->AddText(common::Cp932("あい\nう"));
+            text += "あい\nう";
+        }
+        scrolled->AdvanceTime(250);
+        elapsed += 250;
+        const std::vector<uint8_t> frame = Frame(*scrolled.Get());
+        // Only the rows the window shows (and the text's last run) keep their objects.
+        EXPECT_LE(scrolled->Lines().CountMade(), 12u) << y;
+        auto fresh = make(text, elapsed);
+        ASSERT_TRUE(fresh->SetSurfaceArea(0, y, 40, 36));
+        EXPECT_EQ(graphtest::Fnv1a(frame), graphtest::Fnv1a(Frame(*fresh.Get()))) << y;
+        EXPECT_EQ(scrolled->IsRevealing(), fresh->IsRevealing()) << y;
+    }
+}
+
 // Golden frames of text that reaches past what is shown: rows scrolled through a surface area,
 // text typed in by appends while it reveals, and rows that run off the screen's edges, turned or
 // not. Each frame is checked by its hash.

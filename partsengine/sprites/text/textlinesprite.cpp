@@ -101,8 +101,12 @@ std::unique_ptr<CSpriteSurface> CTextLineSprite::BridgeShowing(ISurface* surface
 }
 
 void CGlyphBridgePool::Fill(std::vector<std::shared_ptr<CTextLineSprite>>& lines) {
-    for (auto& line : lines) line->ReleaseGlyphs(m_spare);
-    if (m_spare.empty()) return;
+    for (auto& line : lines) Keep(*line);
+}
+
+void CGlyphBridgePool::Keep(CTextLineSprite& line) {
+    line.ReleaseGlyphs(m_spare);
+    if (m_spare.empty() || m_factory.IsValid()) return;
     m_factory = surfacefactory::GetSurfaceFactory();
     m_graph = graph::GetGraph();
 }
@@ -636,6 +640,14 @@ bool DrawnRect(float x, float y, float w, float h, int32_t ox, int32_t oy, const
 
 }  // namespace
 
+bool CTextLineSprite::IsRowHidden(const CDrawState& state, int32_t x, float bottom, int32_t width, int32_t height,
+                                  int32_t ox, int32_t oy, const common::CRect& window) {
+    float l = 0, t = 0, r = 0, b = 0;
+    return !DrawnRect(static_cast<float>(x), bottom - static_cast<float>(height), static_cast<float>(width),
+                      static_cast<float>(height), ox, oy, window, l, t, r, b) ||
+           !ReachesScreen(state, l, t, r, b);
+}
+
 void CTextLineSprite::FindShown(const CDrawState& state, int32_t x, float bottom, int32_t ox, int32_t oy,
                                 const common::CRect& window, size_t& from, size_t& to, int64_t& advance) const {
     from = to = 0;
@@ -643,14 +655,9 @@ void CTextLineSprite::FindShown(const CDrawState& state, int32_t x, float bottom
     const size_t count = m_shown.sources.size();
     if (count == 0) return;
     const int32_t spacing = m_decoration.characterSpacing;
-    const float lineTop = bottom - static_cast<float>(m_textHeight);
     // A whole row outside the window or off the screen shows nothing: its characters are not
     // walked (with a spacing below 0 the row's extent is not known without them).
-    float l = 0, t = 0, r = 0, b = 0;
-    if (spacing >= 0 && m_textWidth >= 0 &&
-        (!DrawnRect(static_cast<float>(x), lineTop, static_cast<float>(m_textWidth), static_cast<float>(m_textHeight),
-                    ox, oy, window, l, t, r, b) ||
-         !ReachesScreen(state, l, t, r, b)))
+    if (spacing >= 0 && m_textWidth >= 0 && IsRowHidden(state, x, bottom, m_textWidth, m_textHeight, ox, oy, window))
         return;
     // Blocks of characters are tried against the screen, then each of a block that does against
     // the window as the layout will clip it.

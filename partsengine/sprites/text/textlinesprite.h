@@ -110,11 +110,16 @@ class CGlyphBridgePool {
 public:
     // Takes the glyph and ruby bridges of the lines, which keep none.
     void Fill(std::vector<std::shared_ptr<CTextLineSprite>>& lines);
+    void Keep(CTextLineSprite& line);
     // A kept bridge renewed to what a new one is after SetEngineSurface(surface); null when none
     // is left.
     std::unique_ptr<CSpriteSurface> Take(ISurface* surface, bool textureSuspend);
     // Frees the bridges the build did not take.
-    void Clear() { m_spare.clear(); }
+    void Clear() {
+        m_spare.clear();
+        m_factory = common::CInterfacePtr<ISurfaceFactory>();
+        m_graph = common::CInterfacePtr<IGraph>();
+    }
     size_t Size() const { return m_spare.size(); }
 
 private:
@@ -195,6 +200,10 @@ public:
     // Hands the glyph and ruby bridges over, keeping none.
     void ReleaseGlyphs(Bridges& out);
 
+    // A row of the size whose bottom is at `bottom`, laid out from x, lies wholly outside the window
+    // or off the screen (with the window and offsets as in ClipToWindow).
+    static bool IsRowHidden(const CDrawState& state, int32_t x, float bottom, int32_t width, int32_t height, int32_t ox,
+                            int32_t oy, const common::CRect& window);
     static int32_t ListWidth(const Bridges& list, int32_t spacing);
     static int32_t ListHeight(const Bridges& list, const textsurface::CTextSurfaceProperty& property);
 

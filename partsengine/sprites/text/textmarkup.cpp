@@ -6,6 +6,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
+#include "partsengine/sprites/text/textlinelist.h"
 #include "partsengine/sprites/text/textlinesprite.h"
 
 namespace partsengine {
@@ -52,7 +53,7 @@ std::string_view TagBody(const std::string& chunk) {
     return std::string_view(chunk).substr(2, chunk.size() - 3);
 }
 
-bool EndsWithLineFeed(const std::string& s) { return !s.empty() && s.back() == '\n'; }
+bool EndsWithLineFeed(std::string_view s) { return !s.empty() && s.back() == '\n'; }
 
 // The "}" that closes a tag whose body starts at a position: the first one from there on outside
 // double quotes, counted byte by byte from the start. That is the first "}" whose count of quotes
@@ -117,29 +118,31 @@ int32_t CountCharacters(std::string_view text) {
 }
 
 std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks) {
-    std::vector<size_t> ends;
+    std::vector<STextChunk> ranges;
     size_t unclosed = 0;
-    return SplitChunks(text, tags, showLineBreaks, ends, unclosed);
+    SplitChunkRanges(text, tags, showLineBreaks, ranges, unclosed);
+    std::vector<std::string> chunks;
+    chunks.reserve(ranges.size());
+    for (const STextChunk& c : ranges) chunks.emplace_back(c.In(text));
+    return chunks;
 }
 
-std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks, std::vector<size_t>& ends,
-                                     size_t& unclosed) {
-    std::vector<std::string> chunks;
-    ends.clear();
+namespace {
+
+// The chunks of the text handed to `take` in order; `unclosed` is the first "${" that no "}"
+// closes found so far (npos when none), known before the chunk holding it is handed over.
+template <class Take>
+void ForEachChunk(std::string_view text, bool tags, bool showLineBreaks, size_t& unclosed, Take&& take) {
     unclosed = std::string_view::npos;
-    const auto push = [&](std::string chunk, size_t end) {
-        if (showLineBreaks && chunk == kLineBreak) {
-            chunks.emplace_back(" ");
-            ends.push_back(end - 1);
-        }
-        chunks.push_back(std::move(chunk));
-        ends.push_back(end);
+    const auto push = [&](size_t offset, size_t length) {
+        if (showLineBreaks && length == 1 && text[offset] == '\n') take(STextChunk{offset, STextChunk::kSpace});
+        take(STextChunk{offset, length});
     };
     CTagCloser closer(text);
     size_t pos = 0;
     while (pos < text.size()) {
         if (text[pos] == '\n') {
-            push(kLineBreak, pos + 1);
+            push(pos, 1);
             ++pos;
             continue;
         }
@@ -153,7 +156,7 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
                 // The first "}" outside double quotes closes the tag, byte by byte.
                 const size_t close = closer.Find(i + 2);
                 if (close != std::string_view::npos) {
-                    push(std::string(text.substr(pos, close + 1 - pos)), close + 1);
+                    push(pos, close + 1 - pos);
                     pos = close + 1;
                     tagTaken = true;
                     break;
@@ -168,17 +171,24 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
             i += n;
         }
         if (tagTaken) continue;
-        if (i > pos) push(std::string(text.substr(pos, i - pos)), i);
+        if (i > pos) push(pos, i - pos);
         // A lead byte with nothing after it is dropped, and the text ends there.
         pos = leadDropped ? text.size() : i;
     }
-    return chunks;
 }
 
-std::string GetTagName(const std::string& chunk, bool tags) {
+}  // namespace
+
+void SplitChunkRanges(std::string_view text, bool tags, bool showLineBreaks, std::vector<STextChunk>& chunks,
+                      size_t& unclosed) {
+    chunks.clear();
+    ForEachChunk(text, tags, showLineBreaks, unclosed, [&](const STextChunk& c) { chunks.push_back(c); });
+}
+
+std::string GetTagName(std::string_view chunk, bool tags) {
     if (!tags || chunk.size() <= 2 || chunk[0] != '$' || chunk[1] != '{' || chunk.back() != '}') return {};
     const size_t end = chunk.find_first_of("} ", 2);
-    return chunk.substr(2, end - 2);
+    return std::string(chunk.substr(2, end - 2));
 }
 
 std::vector<std::string> SplitTokens(std::string_view text, std::string_view delimiters) {
@@ -276,21 +286,17 @@ namespace {
 
 // One chunk through the markup's state machine; lines are made when `lines` is given, else only
 // the state moves (as making them would move it).
-void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STextBuildState& st,
-               std::vector<std::shared_ptr<CTextLineSprite>>* lines) {
-    const auto addLine = [&](const std::string& text, const std::string& ruby, bool withRuby) {
+void StepChunk(std::string_view chunk, const STextBuildSettings& settings, STextBuildState& st, CTextLineList* lines) {
+    const auto addLine = [&](std::string_view text, const std::string& ruby, bool withRuby) {
         if (!lines) {
             if (text != kLineBreak)
                 st.cursor = static_cast<int32_t>(std::clamp<int64_t>(
                     int64_t{st.cursor} + int64_t{st.time} * CountCharacters(text), INT32_MIN, INT32_MAX));
             return;
         }
-        // A line break shows nothing and keeps no time: the breaks of one style and alignment are
-        // one object, so a text of line feeds costs a pointer each.
-        const bool lineBreak = !withRuby && text == kLineBreak;
-        if (lineBreak && st.lineBreak && st.lineBreak->GetDecoration() == st.decoration &&
-            st.lineBreak->GetAlignment() == st.position) {
-            lines->push_back(st.lineBreak);
+        // A line break shows nothing and keeps no time: the list keeps its style, not an object.
+        if (!withRuby && text == kLineBreak) {
+            lines->PushBreak(st.decoration, st.position);
             return;
         }
         auto line = std::make_shared<CTextLineSprite>();
@@ -298,17 +304,17 @@ void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STe
         if (settings.textureSuspend) line->SuspendTexture();
         line->SetDecoration(st.decoration);
         if (withRuby) line->SetRubyDecoration(st.rubyDecoration);
-        line->SetText(text, ruby, settings.dashJoining, st.time, st.cursor, settings.pages, settings.bridges);
+        line->SetText(std::string(text), ruby, settings.dashJoining, st.time, st.cursor, settings.pages,
+                      settings.bridges);
         line->SetAlignment(st.position);
-        if (lineBreak) st.lineBreak = line;
-        lines->push_back(std::move(line));
+        lines->PushLine(std::move(line));
     };
 
     const std::string name = GetTagName(chunk, settings.tags);
     if (name == "pos") {
         const int32_t old = st.position;
         st.positions.push_back(st.position);
-        st.position = ParsePosTag(chunk);
+        st.position = ParsePosTag(std::string(chunk));
         st.alignmentChanged = old % 3 != st.position % 3;
     } else if (name == "/pos") {
         if (!st.positions.empty()) {
@@ -319,7 +325,7 @@ void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STe
         }
     } else if (name == "font") {
         st.decorations.push_back(st.decoration);
-        ParseFontTag(chunk, st.decoration);
+        ParseFontTag(std::string(chunk), st.decoration);
     } else if (name == "/font") {
         if (!st.decorations.empty()) {
             st.decoration = st.decorations.back();
@@ -327,7 +333,7 @@ void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STe
         }
     } else if (name == "time") {
         st.times.push_back(st.time);
-        st.time = ParseTimeTag(chunk);
+        st.time = ParseTimeTag(std::string(chunk));
     } else if (name == "/time") {
         if (!st.times.empty()) {
             st.time = st.times.back();
@@ -336,11 +342,11 @@ void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STe
     } else if (name == "ruby") {
         st.inRuby = true;
         st.rubyBase.clear();
-        ParseRubyTag(chunk, st.rubyText, st.rubyDecoration);
+        ParseRubyTag(std::string(chunk), st.rubyText, st.rubyDecoration);
     } else {
         if (st.alignmentChanged) {
             if (!st.atRowStart && (chunk.empty() || chunk.front() != '\n')) {
-                addLine(kLineBreak, std::string(), false);
+                addLine(std::string_view(kLineBreak), std::string(), false);
                 st.atRowStart = true;
             }
             st.alignmentChanged = false;
@@ -364,35 +370,35 @@ void StepChunk(const std::string& chunk, const STextBuildSettings& settings, STe
 
 }  // namespace
 
-void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
-                    std::vector<std::shared_ptr<CTextLineSprite>>& lines) {
-    STextBuildState state(settings);
-    ContinueTextLines(chunks, settings, state, lines);
-}
-
-void ContinueTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings, STextBuildState& state,
-                       std::vector<std::shared_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends,
-                       size_t unclosed, STextResumePoint* resume) {
+bool ContinueTextLines(std::string_view text, const STextBuildSettings& settings, STextBuildState& state,
+                       CTextLineList& lines, STextResumePoint* resume, STextChunk* last) {
     const STextBuildState start = resume ? state : STextBuildState();
-    size_t point = chunks.size();  // the chunk the last resume point follows
-    size_t linesThere = 0;
-    for (size_t k = 0; k < chunks.size(); ++k) {
-        StepChunk(chunks[k], settings, state, &lines);
-        if (resume && ends && k < ends->size() && chunks[k] == kLineBreak && !state.inRuby && (*ends)[k] <= unclosed) {
-            point = k;
-            linesThere = lines.size();
+    bool any = false;
+    size_t unclosed = std::string_view::npos;
+    // The chunks are taken as they are split, never held: a text of short rows would cost more in
+    // chunks than in lines.
+    ForEachChunk(text, settings.tags, settings.showLineBreaks, unclosed, [&](const STextChunk& c) {
+        const std::string_view chunk = c.In(text);
+        StepChunk(chunk, settings, state, &lines);
+        if (resume && chunk == kLineBreak && !state.inRuby && c.End() <= unclosed) {
+            resume->found = true;
+            resume->offset = c.End();
+            resume->lines = lines.Mark();
         }
-    }
-    if (resume && point < chunks.size()) {
-        // The state there, moved again without making lines: a copy at every line feed would
-        // copy the open tags' stacks each time.
-        resume->found = true;
-        resume->offset = (*ends)[point];
-        resume->lines = linesThere;
+        any = true;
+        if (last) *last = c;
+    });
+    if (resume && resume->found) {
+        // The state there, moved again over the text before it without making lines: a copy at
+        // every line feed would copy the open tags' stacks each time. No tag before it is left
+        // open, so the text up to it splits as it did.
         resume->state = start;
-        for (size_t k = 0; k <= point; ++k) StepChunk(chunks[k], settings, resume->state, nullptr);
+        const std::string_view before = text.substr(0, resume->offset);
+        size_t none = 0;
+        ForEachChunk(before, settings.tags, settings.showLineBreaks, none,
+                     [&](const STextChunk& c) { StepChunk(c.In(before), settings, resume->state, nullptr); });
     }
-    chunks.clear();
+    return any;
 }
 
 }  // namespace partsengine

@@ -19,7 +19,12 @@ namespace partsengine {
 
 class CGlyphBridgePool;
 class CGlyphPageCache;
-class CTextLineSprite;
+class CTextLineList;
+
+// Where a list of lines ends: its lines, runs, run text bytes and styles.
+struct STextLineMark {
+    size_t entries = 0, runs = 0, text = 0, styles = 0;
+};
 
 inline constexpr char kLineBreak[] = "\n";
 // Text positions 1..9 (top-left to bottom-right, rows of three); 7 is bottom-left.
@@ -35,9 +40,26 @@ int32_t CountCharacters(std::string_view text);
 // the chunk before it. With showLineBreaks every "\n" chunk is preceded by a " " chunk.
 std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks);
 
+// A chunk as a range of the text it was split from; the " " shown before a line feed is no byte
+// of the text and ends where the line feed starts.
+struct STextChunk {
+    static constexpr size_t kSpace = ~size_t{0};
+    size_t offset = 0;
+    size_t length = 0;  // kSpace for the " " before a line feed
+    bool IsSpace() const { return length == kSpace; }
+    size_t End() const { return IsSpace() ? offset : offset + length; }
+    std::string_view In(std::string_view text) const {
+        return IsSpace() ? std::string_view(" ") : text.substr(offset, length);
+    }
+};
+// SplitChunks as ranges (16 bytes a chunk, not a string each), with the first "${" that no "}"
+// closes (npos when none).
+void SplitChunkRanges(std::string_view text, bool tags, bool showLineBreaks, std::vector<STextChunk>& chunks,
+                      size_t& unclosed);
+
 // The tag's name ("pos", "/font", ...): its bytes after "${" up to the first "}" or space; empty
 // for text, and for everything while tags are off.
-std::string GetTagName(const std::string& chunk, bool tags);
+std::string GetTagName(std::string_view chunk, bool tags);
 // Tokens split at any of the delimiter bytes; a double quote takes itself and everything up to
 // and including the next one. Empty tokens are never made.
 std::vector<std::string> SplitTokens(std::string_view text, std::string_view delimiters);
@@ -60,6 +82,7 @@ struct STextBuildSettings {
     bool dashJoining = true;
     bool textureSuspend = false;
     bool tags = false;
+    bool showLineBreaks = false;
     // Where the lines take their glyph pages from; none packs every run afresh.
     CGlyphPageCache* pages = nullptr;
     // Where the lines take their glyph bridges from; none makes every bridge new.
@@ -87,34 +110,24 @@ struct STextBuildState {
     std::string rubyBase, rubyText;
     bool alignmentChanged = false;
     bool atRowStart = true;
-    // The last line break made, which later breaks in its style and alignment share.
-    std::shared_ptr<CTextLineSprite> lineBreak;
 };
 
 // The last place in a build's text where a later build of more text may start again: just after
 // a line feed outside a ruby, before any "${" that nothing closes (text added later could close
-// it). `offset` counts the bytes of the build's text before it, `lines` the lines made from them.
+// it). `offset` counts the bytes of the build's text before it, `lines` where the lines made from
+// them end.
 struct STextResumePoint {
     bool found = false;
     size_t offset = 0;
-    size_t lines = 0;
+    STextLineMark lines;
     STextBuildState state;
 };
 
-// SplitChunks, with where each chunk ends in the text (a " " shown before a line feed ends where
-// the line feed starts) and the first "${" that no "}" closes (npos when none).
-std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks, std::vector<size_t>& ends,
-                                     size_t& unclosed);
-
-// Consumes the chunks and appends one line per run (and a line break where the horizontal
-// alignment changes mid-row).
-void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
-                    std::vector<std::shared_ptr<CTextLineSprite>>& lines);
-// The same from a state, which it leaves as the build stands after the chunks; with the chunks'
-// ends and the first unclosed tag (as SplitChunks gives them), also the last resume point among
-// them (lines counted from the start of `lines`).
-void ContinueTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings, STextBuildState& state,
-                       std::vector<std::shared_ptr<CTextLineSprite>>& lines, const std::vector<size_t>* ends = nullptr,
-                       size_t unclosed = std::string_view::npos, STextResumePoint* resume = nullptr);
+// Appends one line per run of the text's chunks (and a line break where the horizontal alignment
+// changes mid-row), from a state, which it leaves as the build stands after them; with `resume`,
+// also the last resume point among them. False when the text has no chunk; else the last one in
+// `last`.
+bool ContinueTextLines(std::string_view text, const STextBuildSettings& settings, STextBuildState& state,
+                       CTextLineList& lines, STextResumePoint* resume = nullptr, STextChunk* last = nullptr);
 
 }  // namespace partsengine

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <queue>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -36,7 +34,10 @@ common::CInterfacePtr<CSprite> MakeTextSprite(const SSpriteKindContext&) {
 
 bool RegisterTextSpriteKind() { return RegisterSpriteKind(kKindText, MakeTextSprite); }
 
-CTextSprite::CTextSprite() { m_rubyDecoration.property.size = kDefaultRubySize; }
+CTextSprite::CTextSprite() {
+    m_rubyDecoration.property.size = kDefaultRubySize;
+    m_lines.SetHighlightSource(&m_highlights);
+}
 
 CTextSprite::~CTextSprite() = default;
 
@@ -55,6 +56,7 @@ STextBuildSettings CTextSprite::BuildSettings() {
     settings.dashJoining = m_dashJoining;
     settings.textureSuspend = m_textureSuspend;
     settings.tags = m_tags;
+    settings.showLineBreaks = m_showLineBreaks;
     settings.pages = &m_glyphPages;
     settings.bridges = &m_glyphBridges;
     return settings;
@@ -64,13 +66,6 @@ bool CTextSprite::SResume::Fits(const STextBuildSettings& s, bool lineBreaks) co
     return valid && settings.text == s.text && settings.ruby == s.ruby && settings.position == s.position &&
            settings.timePerCharacter == s.timePerCharacter && settings.dashJoining == s.dashJoining &&
            settings.textureSuspend == s.textureSuspend && settings.tags == s.tags && showLineBreaks == lineBreaks;
-}
-
-void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
-    BuildTextLines(chunks, BuildSettings(), m_lines);
-    m_glyphBridges.Clear();
-    m_glyphPages.Sweep();
-    m_resume.valid = false;
 }
 
 void CTextSprite::BuildFrom(bool resume) {
@@ -86,31 +81,25 @@ void CTextSprite::BuildFrom(bool resume) {
     m_resume.settings = settings;
     m_resume.showLineBreaks = m_showLineBreaks;
     // The lines made from the text after the resume point give their bridges to the new ones.
-    std::vector<std::shared_ptr<CTextLineSprite>> dropped;
-    const size_t keep = std::min(m_resume.lines, m_lines.size());
-    dropped.reserve(m_lines.size() - keep);
-    for (size_t i = keep; i < m_lines.size(); ++i) dropped.push_back(std::move(m_lines[i]));
-    m_lines.resize(keep);
-    m_glyphBridges.Fill(dropped);
-    dropped.clear();
+    m_lines.Truncate(m_resume.lines, m_glyphBridges);
+    const size_t keep = m_lines.size();
 
-    std::vector<size_t> ends;
-    size_t unclosed = 0;
     const std::string_view rest = std::string_view(m_text).substr(std::min(m_resume.offset, m_text.size()));
-    std::vector<std::string> chunks = partsengine::SplitChunks(rest, m_tags, m_showLineBreaks, ends, unclosed);
-    // A build from the start makes about a line a chunk: no room for growth is held past it.
-    if (m_lines.empty()) m_lines.reserve(chunks.size());
+    m_lines.StartBuild(settings.dashJoining, settings.textureSuspend, settings.pages, settings.bridges);
     STextBuildState state = m_resume.state;
     STextResumePoint point;
+    STextChunk lastChunk;
     // A lead byte dropped at the end is in no chunk: the next byte would join it.
-    const std::string last = chunks.empty() || ends.back() != rest.size() ? std::string() : chunks.back();
-    ContinueTextLines(chunks, settings, state, m_lines, &ends, unclosed, &point);
+    const std::string_view last =
+        ContinueTextLines(rest, settings, state, m_lines, &point, &lastChunk) && lastChunk.End() == rest.size()
+            ? lastChunk.In(rest)
+            : std::string_view();
     // The last line is the text's last run, which text without a line feed or a tag would only
     // lengthen.
     m_extendLast = !last.empty() && last != kLineBreak && GetTagName(last, m_tags).empty() && !state.inRuby &&
-                   m_lines.size() > keep && m_lines.back()->GetText() == last && m_lines.back()->GetRuby().empty() &&
+                   m_lines.size() > keep && m_lines.LastIsPlainRun(last) &&
                    (!m_tags || last.find('$') == std::string::npos);
-    if (m_extendLast) m_extendTime = m_lines.back()->GetTimePerCharacter();
+    if (m_extendLast) m_extendTime = m_lines.LastLine().GetTimePerCharacter();
     if (point.found) {
         m_resume.offset += point.offset;
         m_resume.lines = point.lines;
@@ -134,7 +123,7 @@ void CTextSprite::AddText(const std::string& text) {
     if (m_extendLast && !m_shownAll && (!m_tags || text.find('$') == std::string::npos) &&
         m_resume.Fits(BuildSettings(), m_showLineBreaks)) {
         int32_t cursor = 0;
-        if (m_lines.back()->AppendText(text, m_extendTime, cursor, &m_glyphPages)) {
+        if (m_lines.AppendToLast(text, m_extendTime, cursor, &m_glyphPages)) {
             m_text += text;
             m_changed = true;
             return;
@@ -145,7 +134,7 @@ void CTextSprite::AddText(const std::string& text) {
 }
 
 void CTextSprite::ShowAllText() {
-    for (auto& line : m_lines) line->ShowAll();
+    m_lines.ShowAll();
     m_shownAll = true;
     m_changed = true;
 }
@@ -204,80 +193,35 @@ void CTextSprite::ClearHighlights() {
 
 // ---- Measure and layout ----------------------------------------------------------------------
 
-int32_t CTextSprite::LineWidth(const CTextLineSprite& line) { return line.GetTextWidth(); }
-
-int32_t CTextSprite::LineHeight(const CTextLineSprite& line) { return line.GetTextHeight(); }
-
 common::CSize CTextSprite::Measure() const {
     int64_t width = 0, height = 0, rowWidth = 0, rowHeight = 0;
     bool emptyRow = true;
-    for (const auto& line : m_lines) {
-        if (line->IsLineBreak()) {
-            height += (emptyRow ? std::max<int64_t>(rowHeight, LineHeight(*line)) : rowHeight) +
-                      line->GetDecoration().lineSpacing;
+    const size_t count = m_lines.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (m_lines.IsBreak(i)) {
+            height += (emptyRow ? std::max<int64_t>(rowHeight, m_lines.Height(i)) : rowHeight) +
+                      m_lines.Decoration(i).lineSpacing;
             rowWidth = rowHeight = 0;
             emptyRow = true;
         } else {
-            rowWidth += LineWidth(*line);
-            rowHeight = std::max<int64_t>(rowHeight, LineHeight(*line));
+            rowWidth += m_lines.Width(i);
+            rowHeight = std::max<int64_t>(rowHeight, m_lines.Height(i));
             emptyRow = false;
         }
         width = std::max(width, rowWidth);
     }
     if (rowHeight > 0)
         height += rowHeight;
-    else if (emptyRow && !m_lines.empty())
-        height += LineHeight(*m_lines.back());
+    else if (emptyRow && count > 0)
+        height += m_lines.Height(count - 1);
     return common::CSize(ToInt32(width), ToInt32(height));
 }
 
-void CTextSprite::DistributeHighlights() {
-    // A run draws a character in the first of its records that holds it, so it gets a copy of each
-    // highlight that comes first at some character of its range, and no other: the runs and the
-    // records are swept together once, not each run against every record.
-    std::vector<size_t> byStart(m_highlights.size());
-    for (size_t k = 0; k < byStart.size(); ++k) byStart[k] = k;
-    std::stable_sort(byStart.begin(), byStart.end(),
-                     [this](size_t a, size_t b) { return m_highlights[a].start < m_highlights[b].start; });
-    // Records begun by the position, the first in order on top; those ended are dropped as met.
-    std::priority_queue<size_t, std::vector<size_t>, std::greater<>> begun;
-    size_t next = 0;
-    std::vector<size_t> firsts;
-    int64_t d = 0;
-    for (auto& line : m_lines) {
-        if (line->IsLineBreak()) continue;
-        const int64_t n = CountCharacters(line->GetText());
-        firsts.clear();
-        for (int64_t p = d; p < d + n;) {
-            while (next < byStart.size() && m_highlights[byStart[next]].start <= p) begun.push(byStart[next++]);
-            while (!begun.empty() && m_highlights[begun.top()].last < p) begun.pop();
-            int64_t stop = d + n;
-            if (next < byStart.size()) stop = std::min<int64_t>(stop, m_highlights[byStart[next]].start);
-            if (!begun.empty()) {
-                const size_t first = begun.top();
-                if (firsts.empty() || firsts.back() != first) firsts.push_back(first);
-                stop = std::min<int64_t>(stop, int64_t{m_highlights[first].last} + 1);
-            }
-            p = stop;
-        }
-        std::sort(firsts.begin(), firsts.end());
-        firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
-        std::vector<CTextHighlightModel> share;
-        share.reserve(firsts.size());
-        for (size_t k : firsts) {
-            const CTextHighlightModel& h = m_highlights[k];
-            const int64_t first = std::max<int64_t>(h.start, d), end = std::min<int64_t>(d + n, int64_t{h.last} + 1);
-            share.emplace_back(ToInt32(first - d), ToInt32(end - first), ToInt32(end - d - 1), h.red, h.green, h.blue);
-        }
-        line->SetHighlights(std::move(share));
-        d += n;
-    }
-}
+void CTextSprite::DistributeHighlights() { m_lines.DistributeHighlights(m_highlights); }
 
 void CTextSprite::ApplyDrawState(CDrawState& state) {
     const common::CSize natural = Measure();
     const int64_t W = natural.width, H = natural.height;
-    DistributeHighlights();
 
     const int64_t ax = m_area.position.x, ay = m_area.position.y, aw = m_area.size.width, ah = m_area.size.height;
     int64_t shownW = W, shownH = H;
@@ -291,22 +235,32 @@ void CTextSprite::ApplyDrawState(CDrawState& state) {
     const int64_t oy = IsMiddleRow(mode) ? -(shownH / 2) : (IsBottomRow(mode) ? -shownH : 0);
     const common::CRect window(ToInt32(ax + ox), ToInt32(ay + oy), m_area.size.width, m_area.size.height);
 
+    // Each run takes its share of the highlights as the layout reaches it.
+    CHighlightSweep sweep(m_highlights);
+    const size_t makes = m_lines.Makes();
     int64_t cx = ox, cy = oy, rowWidth = 0, rowHeight = 0;
     bool rowKnown = false;
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        CTextLineSprite& line = *m_lines[i];
+    const size_t count = m_lines.size();
+    for (size_t i = 0; i < count; ++i) {
         if (!rowKnown) {
             rowWidth = rowHeight = 0;
-            for (size_t j = i; j < m_lines.size(); ++j) {
-                const bool brk = m_lines[j]->IsLineBreak();
-                if (!brk) rowWidth += LineWidth(*m_lines[j]);
-                rowHeight = std::max<int64_t>(rowHeight, LineHeight(*m_lines[j]));
+            for (size_t j = i; j < count; ++j) {
+                const bool brk = m_lines.IsBreak(j);
+                if (!brk) rowWidth += m_lines.Width(j);
+                rowHeight = std::max<int64_t>(rowHeight, m_lines.Height(j));
                 if (brk) break;
             }
             rowKnown = true;
         }
-        const int32_t position = line.GetAlignment();
-        const int64_t lineHeight = LineHeight(line);
+        if (m_lines.IsBreak(i)) {
+            // A break shows nothing and keeps no time.
+            cx = ox;
+            cy += rowHeight + m_lines.Decoration(i).lineSpacing;
+            rowKnown = false;
+            continue;
+        }
+        const int32_t position = m_lines.Alignment(i);
+        const int64_t lineHeight = m_lines.Height(i);
         const int64_t dx = IsCentreColumn(position)
                                ? static_cast<int64_t>(std::trunc(static_cast<double>(W - rowWidth) * 0.5))
                                : (IsRightColumn(position) ? W - rowWidth : 0);
@@ -314,19 +268,14 @@ void CTextSprite::ApplyDrawState(CDrawState& state) {
                                ? static_cast<int64_t>(std::trunc(static_cast<double>(rowHeight - lineHeight) * 0.5))
                                : (IsBottomRow(position) ? rowHeight - lineHeight : 0);
         const int32_t x = ToInt32(cx + dx), y = ToInt32(cy + dy);
-        line.LayoutText(state, x, y, ToInt32(ox), ToInt32(oy), window, m_elapsed);
-        line.LayoutRuby(state, x, y, ToInt32(ox), ToInt32(oy), window, m_elapsed);
-        if (line.IsLineBreak()) {
-            cx = ox;
-            cy += rowHeight + line.GetDecoration().lineSpacing;
-            rowKnown = false;
-        } else {
-            cx += LineWidth(line);
-        }
+        m_lines.LayoutRun(i, sweep, state, x, y, ToInt32(ox), ToInt32(oy), window, m_elapsed);
+        cx += m_lines.Width(i);
     }
     m_shownWidth = ToInt32(shownW);
     m_shownHeight = ToInt32(shownH);
     m_glyphBridges.Clear();
+    // Runs made by this layout asked for pages and glyphs: those no line holds go.
+    if (m_lines.Makes() != makes) m_glyphPages.Sweep();
 }
 
 int32_t CTextSprite::GetWidth() {
@@ -344,35 +293,31 @@ bool CTextSprite::HitTest(int32_t x, int32_t y, const CDrawState& state, bool pi
     ApplyDrawState(copy);
     if (!pixelTest)
         return HitTestPartRect(static_cast<float>(x), static_cast<float>(y), copy, m_shownWidth, m_shownHeight);
-    for (auto& line : m_lines)
-        if (line->HitTest(x, y, true)) return true;
-    return false;
+    return m_lines.AnyMade([&](CTextLineSprite& line) { return line.HitTest(x, y, true); });
 }
 
 // ---- Per frame -------------------------------------------------------------------------------
 
 void CTextSprite::Update() {
-    for (auto& line : m_lines) line->Update();
+    m_lines.ForEachMade([](CTextLineSprite& line) { line.Update(); });
 }
 
-void CTextSprite::SetTextureOption(uint8_t option) {
-    for (auto& line : m_lines) line->SetTextureOption(option);
-}
+void CTextSprite::SetTextureOption(uint8_t option) { m_lines.SetTextureOption(option); }
 
 void CTextSprite::SuspendTexture() {
     m_textureSuspend = true;
-    for (auto& line : m_lines) line->SuspendTexture();
+    m_lines.SetTextureSuspend(true);
 }
 
 void CTextSprite::ResumeTexture() {
     m_textureSuspend = false;
-    for (auto& line : m_lines) line->ResumeTexture();
+    m_lines.SetTextureSuspend(false);
 }
 
 void CTextSprite::AdvanceTime(int32_t milliseconds) { m_elapsed = ToInt32(int64_t{m_elapsed} + milliseconds); }
 
 void CTextSprite::CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out) {
-    for (auto& line : m_lines) line->CollectEngineSprites(out);
+    m_lines.ForEachMade([&](CTextLineSprite& line) { line.CollectEngineSprites(out); });
 }
 
 // ---- Records ---------------------------------------------------------------------------------

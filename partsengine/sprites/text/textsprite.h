@@ -1,8 +1,9 @@
 // The text sprite (kind 19): a block of laid-out text shown by a part. It keeps its whole source
 // text (tags included), cuts it into runs through the markup whenever the text or a style
-// changes (one text line per run), and each frame measures the rows, aligns them, and has every
-// line place, reveal and clip its glyphs and paint its highlight bars. Rows end only at line
-// feeds and where the markup changes the horizontal alignment: there is no wrapping.
+// changes (one text line per run, kept as a small record until it shows), and each frame measures
+// the rows, aligns them, and has every line that may show place, reveal and clip its glyphs and
+// paint its highlight bars. Rows end only at line feeds and where the markup changes the
+// horizontal alignment: there is no wrapping.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "foundation/common/values.h"
 #include "partsengine/sprites/sprite.h"
 #include "partsengine/sprites/text/textdecoration.h"
+#include "partsengine/sprites/text/textlinelist.h"
 #include "partsengine/sprites/text/textlinesprite.h"
 #include "partsengine/sprites/text/textmarkup.h"
 
@@ -108,7 +110,10 @@ public:
     bool IsDashJoining() const { return m_dashJoining; }
     int32_t GetTimePerCharacter() const { return m_timePerCharacter; }
     int32_t GetElapsedTime() const { return m_elapsed; }
-    const std::vector<std::shared_ptr<CTextLineSprite>>& Lines() const { return m_lines; }
+    // The lines, each made as an object when asked for.
+    const CTextLineList& Lines() const { return m_lines; }
+    // Some character of the text still to be revealed.
+    bool IsRevealing() const { return m_lines.IsRevealing(); }
     const CGlyphPageCache& GlyphPages() const { return m_glyphPages; }
     int32_t GetShownWidth() const { return m_shownWidth; }
     int32_t GetShownHeight() const { return m_shownHeight; }
@@ -119,13 +124,12 @@ public:
     // that is the first (in order) to hold some character of the run, kept in that order; one
     // shadowed there by earlier ones would never be drawn and gets no copy.
     void DistributeHighlights();
-    // The markup: chunks of the whole text, and the lines made from them.
+    // The markup: chunks of the whole text.
     std::vector<std::string> SplitChunks(const std::string& text) const;
-    void BuildLines(std::vector<std::string>& chunks);
 
 private:
     void DeleteLines() {
-        m_lines.clear();
+        m_lines.Clear();
         m_resume.valid = false;
         m_extendLast = false;
     }
@@ -133,8 +137,6 @@ private:
     // The lines made again from the resume point when `resume` and the styles are those it was
     // found with, else from the start.
     void BuildFrom(bool resume);
-    static int32_t LineWidth(const CTextLineSprite& line);
-    static int32_t LineHeight(const CTextLineSprite& line);
 
     CTextDecoration m_decoration;
     CTextDecoration m_rubyDecoration;
@@ -145,7 +147,7 @@ private:
     CGlyphPageCache m_glyphPages;
     // The glyph bridges of the last build, renewed by the next one; empty between builds.
     CGlyphBridgePool m_glyphBridges;
-    std::vector<std::shared_ptr<CTextLineSprite>> m_lines;
+    CTextLineList m_lines;
     common::CRect m_area{0, 0, 0, 0};
     bool m_showLineBreaks = false;
     int32_t m_elapsed = 0;
@@ -160,7 +162,7 @@ private:
     struct SResume {
         bool valid = false;
         size_t offset = 0;
-        size_t lines = 0;
+        STextLineMark lines;
         STextBuildState state;
         STextBuildSettings settings;
         bool showLineBreaks = false;
