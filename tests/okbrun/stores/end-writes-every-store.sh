@@ -16,9 +16,10 @@
 #   lost                 the display lost: tamsel in a window of an X server of the test's own,
 #                        its connection going through CUTTER (tamsel_display_cut), which is cut
 # STATE is what the script does once every store is set (the variants in tests/CMakeLists.txt).
-# `modal` is a box nobody answers: tamsel runs in a window of an X server of the test's own, whose
-# boxes need the window (not the console's notices), and the box up, which WINDOWS
-# (tamsel_destroy_window --count) sees, says every store is set.
+# The modal states run tamsel in a window of an X server of the test's own: `modal` is a box
+# nobody answers (a notice's box: not in console mode), up once WINDOWS (tamsel_destroy_window
+# --count) counts it; `modal-dialog` is the desktop's folder dialog, a stand-in on PATH that never
+# answers and says when it is up. Either one up says every store is set.
 # WANT is the exit status the end must give; "a|b" takes either (two signals may find the first's
 # end done or not).
 # Exit 0 when all holds, 1 when not, 2 when the run could not start.
@@ -28,6 +29,7 @@ program=$1 games=$2 okbrun=$3 work=$4 end=$5 state=$6 want=$7 cutter=${8:-} wind
 xvfb="" cut=""
 finish() {
   kill -KILL "$pid" 2>/dev/null
+  [ -s "$work/dialog-up" ] && kill "$(cat "$work/dialog-up")" 2>/dev/null
   [ -n "$cut" ] && kill "$cut" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   exit "$1"
@@ -48,11 +50,13 @@ case "$end" in
   self|lost) ;;
   *) echo "unknown end $end"; exit 2 ;;
 esac
+modal=""
+case $state in modal*) modal=$state ;; esac
 # A box shown under a sanitizer on a busy machine: the time limit leaves it room.
-[ "$state" = modal ] && [ "$end" = timeout ] && limit="--timeout 20"
+[ -n "$modal" ] && [ "$end" = timeout ] && limit="--timeout 20"
 # A window: an X server of our own; the display lost goes through the cutter to it.
 console=-C=1
-if [ "$end" = lost ] || [ "$state" = modal ]; then
+if [ "$end" = lost ] || [ -n "$modal" ]; then
   . "$(dirname "$0")/../tamsel/own-xserver.sh"
   mkdir -p "$work/x"
   start_own_xserver "$work/x" || exit 2
@@ -66,6 +70,13 @@ if [ "$end" = lost ] || [ "$state" = modal ]; then
   export DISPLAY TAMSEL_HEADLESS SDL_AUDIODRIVER
   # The box is a notice's: console mode would write it out and go on.
   [ "$state" = modal ] && console=""
+fi
+if [ "$state" = modal-dialog ]; then
+  mkdir -p "$work/bin"
+  printf '#!/bin/sh\necho $$ > "%s/dialog-up"\nexec sleep 600\n' "$work" > "$work/bin/zenity"
+  chmod +x "$work/bin/zenity"
+  PATH=$work/bin:$PATH
+  export PATH
 fi
 game=$games/stores-$state
 if [ "$state" = untouched ]; then
@@ -88,22 +99,28 @@ else
   (ulimit -v $cap && exec "$program" --game "$game" --save-dir "$work/save" $limit $console) > "$work/out.txt" 2>&1 &
 fi
 pid=$!
-# Every store is set once the script says so, or once its box is up (the main window and the box:
-# counted on the server itself, the cutter's display being cut).
-box_up() { [ "$(DISPLAY=:$display "$windows" --count $pid)" -ge 2 ] 2>/dev/null; }
-stores_set() {
+# Every store is set once the script says so, or once its box or dialog is up (the main window and
+# the box: counted on the server itself, the cutter's display being cut).
+modal_up() {
   if [ "$state" = modal ]; then
-    wait_until "the box was up" box_up
+    [ "$(DISPLAY=:$display "$windows" --count $pid)" -ge 2 ] 2>/dev/null
+  else
+    [ -s "$work/dialog-up" ]
+  fi
+}
+stores_set() {
+  if [ -n "$modal" ]; then
+    wait_until "the $modal was up" modal_up
   else
     wait_until "every store was set" grep -q "every store set" "$work/out.txt"
   fi
 }
 # A limit's end must find the box up, not a run still starting. It comes by itself: where it came
 # first (a start so slow that the box took the whole limit), the row met no box and says so.
-if [ "$state" = modal ] && { [ "$end" = timeout ] || [ "$end" = frames ]; }; then
-  while ! box_up; do
+if [ -n "$modal" ] && { [ "$end" = timeout ] || [ "$end" = frames ]; }; then
+  while ! modal_up; do
     if ! kill -0 "$pid" 2>/dev/null; then
-      echo "skipped: the limit came before the box was up (a slow start)"
+      echo "skipped: the limit came before the $modal was up (a slow start)"
       cat "$work/out.txt"
       finish 0
     fi
@@ -119,7 +136,7 @@ if [ -n "$signals" ]; then
   stores_set
   # A long call or a busy loop is under way once the script says it goes there, a box in its loop
   # once it shows.
-  case $state in native|busy*|modal) sleep 0.5 ;; esac
+  case $state in native|busy*|modal*) sleep 0.5 ;; esac
   # The same signal twice: a standard signal pending is not queued twice, so the second waits
   # for the first's delivery.
   last=""
@@ -132,6 +149,9 @@ fi
 # Ends that wait for a grace, a backstop or a limit take up to half a minute and more.
 end_limit=1800
 wait_for_end "the end ($end) was not taken"
+# A lost display ends the process from inside the dialog's wait: the stand-in is left (a real
+# dialog goes with the display).
+[ -s "$work/dialog-up" ] && kill "$(cat "$work/dialog-up")" 2>/dev/null
 [ -n "$cut" ] && kill $cut 2>/dev/null
 [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
 cat "$work/out.txt"
@@ -152,10 +172,14 @@ unset IFS
 if grep -q "writing what a close writes\|without writing the system data" "$work/out.txt"; then
   echo "a line told of a write before it was made"; failed=1
 fi
-# A box gives way to the end at once: the main thread takes it where the box was called from, and
+# A box or a dialog gives way to the end at once: the main thread takes it where it was called, and
 # no watch has to ask it (a limit's status alone would not tell the backstop's end from its own).
-if [ "$state" = modal ] && grep -q "the main thread is asked\|the main thread did not end" "$work/out.txt"; then
-  echo "the box held the end back"; failed=1
+if [ -n "$modal" ] && grep -q "the main thread is asked\|the main thread did not end" "$work/out.txt"; then
+  echo "the $modal held the end back"; failed=1
+fi
+# The close is played by an event script from the start: it must have come through the dialog.
+if [ "$state" = modal-dialog ] && [ ! -s "$work/dialog-up" ]; then
+  echo "the end came before the dialog was up"; failed=1
 fi
 [ $failed -eq 0 ] || { echo "--- what a fresh run read back"; cat "$work/read.txt"; }
 exit $failed
