@@ -43,7 +43,11 @@ case "$end" in
   HUP+TERM) signals="HUP TERM" ;;
   TERM-TERM) signals="TERM TERM" ;;
   close)
-    { i=0; while [ $i -lt 5 ]; do echo wait; i=$((i + 1)); done; echo close; } > "$work/close.events"
+    # The first frame takes one wait; a dialog's wait takes one each pass (20 ms): the stand-in
+    # dialog has long said it is up when the close comes.
+    waits=5
+    [ "$state" = modal-dialog ] && waits=100
+    { i=0; while [ $i -lt $waits ]; do echo wait; i=$((i + 1)); done; echo close; } > "$work/close.events"
     limit="--events $work/close.events" ;;
   timeout) limit="--timeout 12" ;;
   frames) limit="--max-frames 20" ;;
