@@ -37,9 +37,10 @@ bool WaitForTerminationRepeat(uint32_t ms);
 [[noreturn]] void EndBySignal(int signal);
 
 // The end of the process is on its way: a termination signal came, or the program asked for the
-// end (a time or frame limit, an end handed to the main thread, a lost display). A modal loop or a
-// wait of the main thread ends as if cancelled when it sees it, so that the end is taken at the
-// next safe place instead of after a player who may not be there.
+// end (a time or frame limit, an end handed to the main thread, a lost display) or took the game's
+// own (its stores written, the window going). A modal loop or a wait of the main thread ends as
+// if cancelled when it sees it, so that the end is taken at the next safe place instead of after a
+// player who may not be there.
 bool EndPending();
 // From any thread, and from a signal handler.
 void SetEndPending();

@@ -659,6 +659,10 @@ void CMainWindow::OnEndGame() {
     // Every store of the game in the end's one order, the window's setting first: the same walk
     // every other end makes.
     endstore::SaveAll();
+    // The game is over: a modal loop or a wait the main thread is still in gives way, so that the
+    // script comes back to the pump that quits. A close taken by a dialog's wait (it pumps the
+    // window) left the process waiting for an answer behind a window already gone.
+    platform::SetEndPending();
     DropMouseCursor(false);
     m_display.Restore();
     const win32only::HWND hwnd = m_window.GetHandle();

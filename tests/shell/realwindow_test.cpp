@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/termination.h"
 #include "platform/window.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -357,6 +358,8 @@ TEST_F(RealWindowTest, AfterAFatalErrorTheWindowWaitsAndItsCloseEndsWith5) {
         int exitCode;
     } cases[] = {{"closed by the player", false, mainsystem::kExitFatalError}, {"ended by the game", true, 0}};
     for (const SCase& c : cases) {
+        // A game of its own: the last one's end is forgotten.
+        platform::ClearEndPending();
         platform::VirtualClock clock{1000};
         platform::ScopedClock scoped{clock};
         ASSERT_TRUE(vormelvm::CreateVM(0));

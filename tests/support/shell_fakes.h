@@ -24,6 +24,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/termination.h"
 
 namespace testing_shell {
 
@@ -397,7 +398,8 @@ private:
 };
 
 // Captures console and debugger output for the test's lifetime and leaves the process-wide
-// shell state as it found it (no main system, console mode off, no output log).
+// shell state as it found it (no main system, console mode off, no output log, no end on its way:
+// a game's end leaves one for the modal loops and waits after it).
 class ShellStateGuard {
 public:
     ShellStateGuard() {
@@ -409,6 +411,7 @@ public:
         mainsystem::SetMainSystem(nullptr);
         mainsystem::SetConsoleMode(false);
         usernotice::SetDialogForms(nullptr);
+        platform::ClearEndPending();
         platform::SetConsoleCapture(nullptr);
         platform::SetDebuggerCapture(nullptr);
     }
