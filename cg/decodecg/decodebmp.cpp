@@ -204,6 +204,10 @@ private:
                     if (int64_t{size} < afterHeader + 4 * count) return false;
                     afterHeader += 4 * count;
                 }
+                // A 52-byte header holds three masks: an alpha one is read after it, when the file
+                // goes on that far.
+                const int32_t maskBytes = 4 * (count == 3 && headerSize >= 56 ? 4 : count);
+                if (int64_t{size} < 54 + maskBytes) return Fail("a BMP that ends inside its colour masks");
                 for (int32_t i = 0; i < count; ++i) masks[i] = ReadLE32(at + 4 * i);
                 // The v3 header with 56 bytes, v4 and v5 carry the alpha mask after the colour ones.
                 if (count == 3 && headerSize >= 56) masks[3] = ReadLE32(at + 12);

@@ -569,6 +569,20 @@ TEST_F(DecodeCGTest, HostileHeadersGiveNullWithoutHugeAllocations) {
     stating.resize(stating.size() - 12);  // IEND
     stating.insert(stating.end(), {0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'});
     stating.resize(stating.size() + 16, 0);
+    // A 52-byte header holds three masks; alpha bit fields want a fourth, and the file ends
+    // inside it.
+    Bytes fourthMask(69, 0);
+    fourthMask[0] = 'B';
+    fourthMask[1] = 'M';
+    PutLE32At(fourthMask, 14, 52);
+    PutLE32At(fourthMask, 18, 1);
+    PutLE32At(fourthMask, 22, 1);
+    fourthMask[26] = 1;
+    fourthMask[28] = 32;
+    PutLE32At(fourthMask, 30, 6);
+    PutLE32At(fourthMask, 54, 0x00FF0000);
+    PutLE32At(fourthMask, 58, 0x0000FF00);
+    PutLE32At(fourthMask, 62, 0x000000FF);
     struct SHostile {
         const char* name;
         ICGDecoder* (*maker)();
@@ -582,6 +596,7 @@ TEST_F(DecodeCGTest, HostileHeadersGiveNullWithoutHugeAllocations) {
         {"BMP palette count 2^32-1", decodecg::CreateDecodeBMP, bmp(5, 3, 8, 0xFFFFFFFF)},
         {"BMP negative width", decodecg::CreateDecodeBMP, bmp(-5, 3, 24, 0)},
         {"BMP zero height", decodecg::CreateDecodeBMP, bmp(5, 0, 24, 0)},
+        {"BMP ending inside its fourth colour mask", decodecg::CreateDecodeBMP, fourthMask},
         {"TGA raw 65535 x 65535", decodecg::CreateDecodeTGA, TGARaw(65535, 65535, 32, 2, {1, 2, 3, 4, 5, 6, 7, 8})},
         {"TGA RLE 16384 x 16384 from 64 packets", decodecg::CreateDecodeTGA, runs},
         {"TGA RLE 8192 x 8192, every packet there", decodecg::CreateDecodeTGA, fullRuns},
