@@ -66,31 +66,28 @@ BENCHMARK(QuickSortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit
 void BM_ArraySortAscending(benchmark::State& state) { SortThroughTheLibrary(state, arraylib::kSortAscending); }
 BENCHMARK(BM_ArraySortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
 
-void StdSortYardstick(benchmark::State& state) {
+// The same ints sorted by the standard library: `sort` is std::sort or std::stable_sort.
+template <class Sort>
+void SortYardstick(benchmark::State& state, Sort sort) {
     const std::vector<int32_t> input = Input(static_cast<EInput>(state.range(0)));
     std::vector<int32_t> v;
     for (auto _ : state) {
         state.PauseTiming();
         v = input;
         state.ResumeTiming();
-        std::sort(v.begin(), v.end());
+        sort(v.begin(), v.end());
         benchmark::DoNotOptimize(v.data());
     }
     state.SetItemsProcessed(state.iterations() * kCount);
 }
+
+void StdSortYardstick(benchmark::State& state) {
+    SortYardstick(state, [](auto first, auto last) { std::sort(first, last); });
+}
 BENCHMARK(StdSortYardstick)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
 
 void BM_StdStableSortYardstick(benchmark::State& state) {
-    const std::vector<int32_t> input = Input(static_cast<EInput>(state.range(0)));
-    std::vector<int32_t> v;
-    for (auto _ : state) {
-        state.PauseTiming();
-        v = input;
-        state.ResumeTiming();
-        std::stable_sort(v.begin(), v.end());
-        benchmark::DoNotOptimize(v.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    SortYardstick(state, [](auto first, auto last) { std::stable_sort(first, last); });
 }
 BENCHMARK(BM_StdStableSortYardstick)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
 

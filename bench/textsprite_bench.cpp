@@ -179,41 +179,67 @@ std::string GothicFontPath() {
     return path;
 }
 
+// HarfBuzz at 24 px in the face the gothic name matches: the yardsticks' shaper.
+class CGothicShaper {
+public:
+    CGothicShaper() {
+        const std::string path = GothicFontPath();
+        if (path.empty()) return;
+        m_blob = hb_blob_create_from_file(path.c_str());
+        m_face = hb_face_create(m_blob, 0);
+        m_font = hb_font_create(m_face);
+        hb_font_set_scale(m_font, 24 * 64, 24 * 64);
+        m_buffer = hb_buffer_create();
+    }
+    ~CGothicShaper() {
+        if (!m_blob) return;
+        hb_buffer_destroy(m_buffer);
+        hb_font_destroy(m_font);
+        hb_face_destroy(m_face);
+        hb_blob_destroy(m_blob);
+    }
+    CGothicShaper(const CGothicShaper&) = delete;
+    CGothicShaper& operator=(const CGothicShaper&) = delete;
+    bool Ok() const { return m_blob != nullptr; }
+
+    // The UTF-8 run shaped left to right as Japanese: the sum of its advances.
+    int64_t Advance(const char* text, int length) {
+        hb_buffer_reset(m_buffer);
+        hb_buffer_add_utf8(m_buffer, text, length, 0, length);
+        hb_buffer_set_direction(m_buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(m_buffer, HB_SCRIPT_HAN);
+        hb_buffer_set_language(m_buffer, hb_language_from_string("ja", -1));
+        hb_shape(m_font, m_buffer, nullptr, 0);
+        unsigned int n = 0;
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(m_buffer, &n);
+        int64_t advance = 0;
+        for (unsigned int i = 0; i < n; ++i) advance += pos[i].x_advance;
+        return advance;
+    }
+
+private:
+    hb_blob_t* m_blob = nullptr;
+    hb_face_t* m_face = nullptr;
+    hb_font_t* m_font = nullptr;
+    hb_buffer_t* m_buffer = nullptr;
+};
+
 // Yardstick: the same rows and ruby shaped by HarfBuzz (no drawing, no packing) in the face the
 // gothic name matches.
 void BM_HarfBuzzShape400(benchmark::State& state) {
-    const std::string path = GothicFontPath();
-    if (path.empty()) {
+    CGothicShaper shaper;
+    if (!shaper.Ok()) {
         state.SkipWithError("no gothic font");
         return;
     }
-    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, 24 * 64, 24 * 64);
-    hb_buffer_t* buffer = hb_buffer_create();
     std::vector<std::string> runs, ruby;
     PlainRuns(TaggedText(), runs, ruby);
     runs.insert(runs.end(), ruby.begin(), ruby.end());
     for (auto _ : state) {
         int64_t advance = 0;
-        for (const std::string& run : runs) {
-            hb_buffer_reset(buffer);
-            hb_buffer_add_utf8(buffer, run.data(), static_cast<int>(run.size()), 0, static_cast<int>(run.size()));
-            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-            hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
-            hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
-            hb_shape(font, buffer, nullptr, 0);
-            unsigned int n = 0;
-            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
-            for (unsigned int i = 0; i < n; ++i) advance += pos[i].x_advance;
-        }
+        for (const std::string& run : runs) advance += shaper.Advance(run.data(), static_cast<int>(run.size()));
         benchmark::DoNotOptimize(advance);
     }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
 }
 BENCHMARK(BM_HarfBuzzShape400)->Unit(benchmark::kMicrosecond);
 #endif
@@ -256,40 +282,22 @@ BENCHMARK(BM_PartTextLayout1MB)->Unit(benchmark::kMillisecond);
 #ifdef TAMSEL_HAVE_HARFBUZZ
 // Yardstick: every row of the same text shaped by HarfBuzz in the gothic face.
 void BM_HarfBuzzShape1MB(benchmark::State& state) {
-    const std::string path = GothicFontPath();
-    if (path.empty()) {
+    CGothicShaper shaper;
+    if (!shaper.Ok()) {
         state.SkipWithError("no gothic font");
         return;
     }
-    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, 24 * 64, 24 * 64);
-    hb_buffer_t* buffer = hb_buffer_create();
     const std::string text = LongText();
     for (auto _ : state) {
         int64_t advance = 0;
         for (size_t begin = 0; begin < text.size();) {
             size_t end = text.find('\n', begin);
             if (end == std::string::npos) end = text.size();
-            hb_buffer_reset(buffer);
-            hb_buffer_add_utf8(buffer, text.data() + begin, static_cast<int>(end - begin), 0,
-                               static_cast<int>(end - begin));
-            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-            hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
-            hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
-            hb_shape(font, buffer, nullptr, 0);
-            unsigned int n = 0;
-            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
-            for (unsigned int i = 0; i < n; ++i) advance += pos[i].x_advance;
+            advance += shaper.Advance(text.data() + begin, static_cast<int>(end - begin));
             begin = end + 1;
         }
         benchmark::DoNotOptimize(advance);
     }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(common::Cp932(text).size()));
 }
 BENCHMARK(BM_HarfBuzzShape1MB)->Unit(benchmark::kMillisecond);

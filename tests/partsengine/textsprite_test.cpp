@@ -36,6 +36,15 @@ protected:
     static const CSpriteSurface& Glyph(const common::CInterfacePtr<CTextSprite>& s, size_t line, size_t i) {
         return *s->Lines()[line]->Glyphs()[i];
     }
+    // The hash of the frame the sprite alone draws, laid out at the origin.
+    uint64_t FrameHash(CTextSprite& s) {
+        CDrawState state;
+        s.ApplyDrawState(state);
+        quabbit::ClearFrameList();
+        s.Update();
+        EXPECT_TRUE(quabbit::UpdateFrame());
+        return graphtest::Fnv1a(DrawFrame());
+    }
     static float Left(const CSpriteSurface& b) { return b.EngineSprite()->m_viewCorners[0].x; }
     static float Top(const CSpriteSurface& b) { return b.EngineSprite()->m_viewCorners[0].y; }
 };
@@ -355,14 +364,7 @@ TEST_F(TextSpriteTest, AppendsMakeWhatTheWholeTextMakes) {
             EXPECT_EQ(a.GetTextHeight(), b.GetTextHeight()) << whole << " line " << i;
             EXPECT_EQ(a.CountGlyphs(), b.CountGlyphs()) << whole << " line " << i;
         }
-        const auto frame = [&](CTextSprite& s) {
-            CDrawState state;
-            s.ApplyDrawState(state);
-            quabbit::ClearFrameList();
-            s.Update();
-            EXPECT_TRUE(quabbit::UpdateFrame());
-            return graphtest::Fnv1a(DrawFrame());
-        };
+        const auto frame = [&](CTextSprite& s) { return FrameHash(s); };
         // Typed text is still being revealed.
         if (typed) EXPECT_EQ(frame(*appended.Get()), frame(*set.Get())) << whole;
         appended->AdvanceTime(100000);
@@ -394,14 +396,7 @@ TEST_F(TextSpriteTest, TextAddedAfterShowAllRevealsEveryLineAgain) {
         s->SetTimePerCharacter(100);
         return s;
     };
-    const auto frame = [&](CTextSprite& s) {
-        CDrawState state;
-        s.ApplyDrawState(state);
-        quabbit::ClearFrameList();
-        s.Update();
-        EXPECT_TRUE(quabbit::UpdateFrame());
-        return graphtest::Fnv1a(DrawFrame());
-    };
+    const auto frame = [&](CTextSprite& s) { return FrameHash(s); };
     for (const char* added : {"gh", "\nij"}) {
         auto shown = make(), set = make();
         shown->SetText("ab\ncd\nef");
