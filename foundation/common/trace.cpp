@@ -1,5 +1,7 @@
 #include "foundation/common/trace.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "foundation/shellapi/guids.h"
@@ -49,6 +51,16 @@ void TraceOutputLine(std::string_view text) {
 
 void TraceOutputLine(const char* text) {
     if (text) TraceOutputLine(std::string_view(text));
+}
+
+void TraceOutputLineAtOnce(std::string_view text) {
+    char line[1001];
+    const size_t n = std::min(text.size(), sizeof line - 1);
+    std::memcpy(line, text.data(), n);
+    line[n] = '\n';
+    const std::string_view whole(line, n + 1);
+    platform::DebuggerWriteAtOnce(whole);
+    if (mainsystem::IsConsoleMode()) platform::ConsoleWriteAtOnce(whole);
 }
 
 void SendToOutputWindow(std::string_view text) {

@@ -20,6 +20,13 @@ void TraceOutput(const char* text);  // null traces nothing
 void TraceOutputLine(std::string_view text);
 void TraceOutputLine(const char* text);  // null traces nothing
 
+// For a thread of the end of the process, which waits on nothing the game's threads may hold and
+// on no reader: the line (ASCII: its bytes go as they are) and "\n" to the debugger channel and,
+// in console mode, to the console, each written at once (platform::ConsoleWriteAtOnce). The IDE's
+// window and the output log do not get it: their locks are the game's, their readers another
+// program's. Allocates nothing (a line longer than 1000 bytes is cut).
+void TraceOutputLineAtOnce(std::string_view text);
+
 // The IDE-window target of the trace alone.
 void SendToOutputWindow(std::string_view text);
 
