@@ -159,7 +159,7 @@ bool CMsgSkip::Load() {
 }
 
 bool CMsgSkip::Save() {
-    if (m_readFlags.empty()) return true;
+    if (m_readFlags.empty()) return endstore::NothingToWrite();
     const std::string name = GetSaveName();
     if (!m_saveData.IsValid() || !m_saveData->Save(name, MakeImage())) return endstore::TellNotWritten(name);
     return true;

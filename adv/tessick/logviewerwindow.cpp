@@ -222,7 +222,9 @@ bool CLogViewerWindow::Open(const std::string& title, const std::string& folder)
         "the log viewer's placement", endstore::EOrder::kLogViewerPlacement,
         [](void* window) {
             auto* self = static_cast<CLogViewerWindow*>(window);
-            if (const win32only::HWND hwnd = self->m_window.GetHandle()) self->SavePosition(hwnd);
+            const win32only::HWND hwnd = self->m_window.GetHandle();
+            if (!hwnd) return endstore::NothingToWrite();
+            self->SavePosition(hwnd);
             return true;
         },
         this);

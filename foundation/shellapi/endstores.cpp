@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
+#include <utility>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/termination.h"
 
@@ -82,20 +85,50 @@ bool TellNotWritten(const std::string& fileName, const std::string& note) {
     return false;
 }
 
+namespace {
+
+// What became of a store in its round of walks.
+enum EState : uint8_t { kFree = 0, kUnderWay, kWritten, kFailed, kNothing, kHeld };
+
+thread_local bool t_nothing = false;
+
+void Note(SWalk& walk, uint8_t state, const char* name) {
+    switch (state) {
+    case kWritten: walk.written.Add(name); break;
+    case kFailed: walk.failed.Add(name); break;
+    case kNothing: walk.nothing.Add(name); break;
+    case kHeld: walk.held.Add(name); break;
+    default: walk.overdue.Add(name); break;
+    }
+}
+
+}  // namespace
+
 // The list's state; never destroyed, since a store may leave while the process ends.
 struct SList {
-    // Recursive: a store's write may make or drop another store on the walking thread. Timed: a
-    // walk from another thread waits for it within its bound.
+    // Recursive: a store's write may make or drop another store on the walking thread. Held only
+    // for the steps along the list (a join, a leave, a walk's step to its next store), never across
+    // a store's write, so that a wait for it is as short as those steps.
     CBoundedLock lock;
     CEntry* first = nullptr;
-    // The next entry of each walk under way (a walk inside a walk: an end while the close
-    // writes): an entry that leaves while it is next moves it on.
+    // The walks under way, on this thread or another (a walk inside a walk: an end while the close
+    // writes; a second walk: a second signal's or the backstop's while another writes). The next
+    // entry of each: an entry that leaves while it is next moves it on.
     static constexpr int kMaxWalks = 4;
-    CEntry* walkNext[kMaxWalks] = {};
+    struct SWalkSlot {
+        bool used = false;
+        std::thread::id thread;
+        CEntry* next = nullptr;
+    };
+    SWalkSlot walkSlots[kMaxWalks];
     int walks = 0;
+    // The walks under way share a round; the first walk of none under way starts the next.
+    uint32_t round = 0;
     // The last entry of each rank.
     static constexpr int kRanks = static_cast<int>(EOrder::kSoundCapture) + 1;
     CEntry* tails[kRanks] = {};
+    // The stores written on their own (SaveNow) since the list was last empty, for the walks' account.
+    SWalk onItsOwn;
 
     static int Rank(const CEntry& e) { return static_cast<int>(e.m_order); }
 
@@ -105,14 +138,15 @@ struct SList {
     }
 
     void Unlink(CEntry& e) {
-        for (int i = 0; i < walks; ++i)
-            if (walkNext[i] == &e) walkNext[i] = e.m_next;
+        for (SWalkSlot& w : walkSlots)
+            if (w.used && w.next == &e) w.next = e.m_next;
         CEntry*& tail = tails[Rank(e)];
         if (tail == &e) tail = e.m_prev && Rank(*e.m_prev) == Rank(e) ? e.m_prev : nullptr;
         (e.m_prev ? e.m_prev->m_next : first) = e.m_next;
         if (e.m_next) e.m_next->m_prev = e.m_prev;
         e.m_prev = e.m_next = nullptr;
         e.m_joined = false;
+        if (!first) onItsOwn = SWalk();
     }
 
     // After the last entry of a rank not above the new one's: stores of one rank keep the order
@@ -128,45 +162,125 @@ struct SList {
         e.m_joined = true;
     }
 
-    SWalk Walk(uint32_t boundMs) {
+    // A walk on another thread still uses the entry (the list's lock is held).
+    bool UsedElsewhere(const CEntry& e) const {
+        const uint8_t pins = e.m_pins.load();
+        for (int i = 0; i < kMaxWalks; ++i)
+            if ((pins & (1u << i)) && walkSlots[i].used && walkSlots[i].thread != std::this_thread::get_id())
+                return true;
+        return false;
+    }
+
+    SWalk Walk(uint32_t boundMs, std::atomic<int64_t>* giveUpAtMs) {
         SWalk result;
+        // Beyond the bound of its locks, a walk's steps take a little time of their own.
+        constexpr int64_t kStepsGraceMs = 3000;
+        const int64_t deadlineMs = NowMs() + boundMs;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+        auto overdueAt = [giveUpAtMs](int64_t at) {
+            if (giveUpAtMs) giveUpAtMs->store(at);
+        };
+        overdueAt(deadlineMs + kStepsGraceMs);
         std::unique_lock guard(lock, std::defer_lock);
         if (!guard.try_lock_until(deadline)) {
             result.listHeld = true;
             return result;
         }
-        // A walk inside a walk (an end while the close writes) goes through the whole list again;
-        // the outer one then goes on where it stood. Deeper than that, the end failed over and over.
-        if (walks == kMaxWalks) {
+        int slot = -1;
+        bool nested = false;
+        const std::thread::id me = std::this_thread::get_id();
+        for (int i = 0; i < kMaxWalks; ++i) {
+            if (!walkSlots[i].used) {
+                if (slot < 0) slot = i;
+            } else if (walkSlots[i].thread == me) {
+                nested = true;
+            }
+        }
+        // Deeper than that, the end failed over and over.
+        if (slot < 0) {
             result.listHeld = true;
             return result;
         }
-        const int walk = walks++;
-        auto note = [](const char** names, int& count, const char* name) {
-            if (count < SWalk::kMax) names[count] = name;
-            ++count;
-        };
-        for (CEntry* e = first; e; e = walkNext[walk]) {
-            walkNext[walk] = e->m_next;
-            // Past the deadline a lock that is free is still taken: only a held one costs time.
-            std::unique_lock store(e->m_lock, std::defer_lock);
-            if (!store.try_lock_until(deadline)) {
-                note(result.held, result.heldCount, e->m_name);
+        if (walks == 0) ++round;
+        ++walks;
+        walkSlots[slot] = {true, me, nullptr};
+        const uint32_t myRound = round;
+        const uint8_t bit = static_cast<uint8_t>(1u << slot);
+        // A walk inside a walk (an end while the close writes, on the same thread) goes through the
+        // whole list again; the outer one then goes on where it stood. A walk on another thread
+        // writes only what no walk of the round has: a store held past a walk's bound is free again.
+        for (CEntry* e = first; e; e = walkSlots[slot].next) {
+            walkSlots[slot].next = e->m_next;
+            const char* name = e->m_name;
+            if (!nested && e->m_round.load() == myRound && e->m_state.load() != kHeld) {
+                const uint8_t state = e->m_state.load();
+                if (state == kUnderWay)
+                    e->m_awaited.fetch_or(bit);
+                else
+                    Note(result, state, name);
                 continue;
             }
-            bool saved = false;
-            const int rankBefore = t_rank;
-            t_rank = Rank(*e);
-            try {
-                saved = !e->m_save || e->m_save(e->m_store);
-            } catch (...) {
-                saved = false;
+            if (!nested) {
+                e->m_round.store(myRound);
+                e->m_state.store(kUnderWay);
+                e->m_claimedMs.store(NowMs());
             }
-            t_rank = rankBefore;
-            note(saved ? result.written : result.failed, saved ? result.writtenCount : result.failedCount, e->m_name);
+            e->m_pins.fetch_or(bit);
+            guard.unlock();
+            uint8_t state = kHeld;
+            // Past the deadline a lock that is free is still taken: only a held one costs time.
+            std::unique_lock store(e->m_lock, std::defer_lock);
+            if (store.try_lock_until(deadline)) {
+                overdueAt(NowMs() + kStoreWriteBoundMs);
+                bool saved = false;
+                const int rankBefore = t_rank;
+                const bool nothingBefore = t_nothing;
+                t_rank = Rank(*e);
+                t_nothing = false;
+                try {
+                    saved = !e->m_save || e->m_save(e->m_store);
+                } catch (...) {
+                    saved = false;
+                }
+                state = !saved ? kFailed : t_nothing || !e->m_save ? kNothing : kWritten;
+                t_rank = rankBefore;
+                t_nothing = nothingBefore;
+                store.unlock();
+                overdueAt(std::max(deadlineMs, NowMs()) + kStepsGraceMs);
+            }
+            if (!nested) e->m_state.store(state);
+            // From here the entry may leave and go: only its name (static text) is kept.
+            e->m_pins.fetch_and(static_cast<uint8_t>(~bit));
+            guard.lock();
+            Note(result, state, name);
         }
+        if (!nested) {
+            // The stores another walk of the round is writing: waited for, each within its bound
+            // from its start, so that this walk's end comes once they are written.
+            for (;;) {
+                int64_t until = 0;
+                for (CEntry* e = first; e; e = e->m_next)
+                    if ((e->m_awaited.load() & bit) && e->m_state.load() == kUnderWay)
+                        until = std::max(until, e->m_claimedMs.load() + kStoreWriteBoundMs);
+                if (until == 0 || NowMs() >= until) break;
+                overdueAt(until + kStepsGraceMs);
+                guard.unlock();
+                platform::SystemClock().Sleep(2);
+                guard.lock();
+            }
+            for (CEntry* e = first; e; e = e->m_next) {
+                if (!(e->m_awaited.load() & bit)) continue;
+                e->m_awaited.fetch_and(static_cast<uint8_t>(~bit));
+                Note(result, e->m_round.load() == myRound ? e->m_state.load() : uint8_t{kUnderWay}, e->m_name);
+            }
+        }
+        walkSlots[slot] = SWalkSlot();
         --walks;
+        // The stores written on their own just before: the end's account names them as well.
+        for (const auto& [from, into] :
+             {std::pair{&onItsOwn.written, &result.written}, std::pair{&onItsOwn.failed, &result.failed}})
+            for (int i = 0; i < from->size; ++i)
+                for (int n = 0; n < from->counts[i]; ++n) into->Add(from->names[i]);
         return result;
     }
 
@@ -190,16 +304,59 @@ struct SOut {
         size += n;
         left -= n;
     }
-    void List(const char* const* names, int count) {
-        for (int i = 0; i < count && i < SWalk::kMax; ++i) {
+    void Put(long long value) {
+        char digits[24];
+        size_t n = 0;
+        unsigned long long v = value < 0 ? 0 : static_cast<unsigned long long>(value);
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        char text[24];
+        for (size_t i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+        text[n] = '\0';
+        Put(text);
+    }
+    void List(const SNames& names) {
+        for (int i = 0; i < names.size; ++i) {
             if (i > 0) Put(", ");
-            Put(names[i]);
+            Put(names.names[i]);
+            if (names.counts[i] > 1) {
+                Put(" (");
+                Put(static_cast<long long>(names.counts[i]));
+                Put(")");
+            }
         }
-        if (count > SWalk::kMax) Put(", and more");
+        int listed = 0;
+        for (int i = 0; i < names.size; ++i) listed += names.counts[i];
+        if (names.total > listed) Put(", and more");
     }
 };
 
 }  // namespace
+
+void SNames::Add(const char* name) {
+    ++total;
+    for (int i = 0; i < size; ++i)
+        if (names[i] == name || std::strcmp(names[i], name) == 0) {
+            ++counts[i];
+            return;
+        }
+    if (size == kMax) return;
+    names[size] = name;
+    counts[size] = 1;
+    ++size;
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool NothingToWrite() {
+    t_nothing = true;
+    return true;
+}
 
 void CEntry::Join(const char* name, EOrder order, SaveFunc save, void* store) {
     SList& list = SList::Get();
@@ -215,34 +372,53 @@ void CEntry::Join(const char* name, EOrder order, SaveFunc save, void* store) {
 void CEntry::Leave() {
     if (!m_joined) return;
     SList& list = SList::Get();
-    std::lock_guard lock(list.lock);
+    std::unique_lock lock(list.lock);
     if (m_joined) list.Unlink(*this);
+    // A walk on another thread still writing this store: it goes once that write is done (each
+    // write has its bound; the walk's thread lets go of it at once after).
+    while (list.UsedElsewhere(*this)) {
+        lock.unlock();
+        platform::SystemClock().Sleep(1);
+        lock.lock();
+    }
 }
 
 bool SaveNow(CEntry& entry) {
     if (!entry.Joined() || !entry.m_save) return true;
-    std::lock_guard change(entry.m_lock);
-    const bool holdingBefore = t_holding;
-    const int rankBefore = t_rank;
-    t_holding = true;
-    t_rank = SList::Rank(entry);
     bool saved = false;
-    try {
-        saved = entry.m_save(entry.m_store);
-    } catch (...) {
-        saved = false;
+    bool nothing = false;
+    {
+        std::lock_guard change(entry.m_lock);
+        const bool holdingBefore = t_holding;
+        const int rankBefore = t_rank;
+        const bool nothingBefore = t_nothing;
+        t_holding = true;
+        t_rank = SList::Rank(entry);
+        t_nothing = false;
+        try {
+            saved = entry.m_save(entry.m_store);
+        } catch (...) {
+            saved = false;
+        }
+        nothing = t_nothing;
+        t_holding = holdingBefore;
+        t_rank = rankBefore;
+        t_nothing = nothingBefore;
     }
-    t_holding = holdingBefore;
-    t_rank = rankBefore;
+    if (!nothing) {
+        SList& list = SList::Get();
+        std::lock_guard lock(list.lock);
+        Note(list.onItsOwn, saved ? kWritten : kFailed, entry.m_name);
+    }
     return saved;
 }
 
-SWalk SaveAllWithin(uint32_t boundMs) {
+SWalk SaveAllWithin(uint32_t boundMs, std::atomic<int64_t>* giveUpAtMs) {
     // A walk inside one gathers into the outer one's notice.
     SUnwritten gathered;
     SUnwritten* const outer = t_unwritten;
     if (!outer) t_unwritten = &gathered;
-    const SWalk walk = SList::Get().Walk(boundMs);
+    const SWalk walk = SList::Get().Walk(boundMs, giveUpAtMs);
     t_unwritten = outer;
     return walk;
 }
@@ -252,19 +428,31 @@ size_t Describe(const SWalk& walk, char* out, size_t size) {
     SOut o{out, size - 1};
     if (walk.listHeld) {
         o.Put("wrote no store: the list of stores stayed held");
-    } else if (walk.writtenCount == 0 && walk.failedCount == 0 && walk.heldCount == 0) {
-        o.Put("had no store to write");
+    } else if (walk.written.total == 0 && walk.failed.total == 0 && walk.held.total == 0 && walk.overdue.total == 0) {
+        o.Put(walk.nothing.total == 0 ? "had no store to write" : "had nothing to write");
+        if (walk.nothing.total > 0) {
+            o.Put(": ");
+            o.List(walk.nothing);
+        }
     } else {
         o.Put("wrote ");
-        if (walk.writtenCount == 0) o.Put("no store");
-        o.List(walk.written, walk.writtenCount);
-        if (walk.failedCount > 0) {
+        if (walk.written.total == 0) o.Put("no store");
+        o.List(walk.written);
+        if (walk.failed.total > 0) {
             o.Put("; could not write ");
-            o.List(walk.failed, walk.failedCount);
+            o.List(walk.failed);
         }
-        if (walk.heldCount > 0) {
+        if (walk.held.total > 0) {
             o.Put("; not written, its change still under way past the bound: ");
-            o.List(walk.held, walk.heldCount);
+            o.List(walk.held);
+        }
+        if (walk.overdue.total > 0) {
+            o.Put("; not written, its write under way elsewhere past its bound: ");
+            o.List(walk.overdue);
+        }
+        if (walk.nothing.total > 0) {
+            o.Put("; nothing to write: ");
+            o.List(walk.nothing);
         }
     }
     out[o.size] = '\0';
@@ -275,7 +463,7 @@ bool SaveAll() {
     SUnwritten gathered;
     SUnwritten* const outer = t_unwritten;
     if (!outer) t_unwritten = &gathered;
-    const SWalk walk = SList::Get().Walk(kDefaultBoundMs);
+    const SWalk walk = SList::Get().Walk(kDefaultBoundMs, nullptr);
     t_unwritten = outer;
     // Said without allocating where it can: memory may be gone.
     char line[700];

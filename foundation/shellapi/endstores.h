@@ -13,13 +13,22 @@
 // holds its own lock (CChange) only while it changes what it would write, so the end writes every
 // store whose lock it gets within its bound, whatever the main thread is doing (one long library
 // call, a script that never stops), and names those it could not.
+//
+// Two walks may run at once (the main thread's close and a second signal's, or the backstop's):
+// the walks under way share one round, in which each store is written once, by the walk that
+// comes to it first. A walk skips the stores another has written or is writing, writes those none
+// has reached, and then waits for the others' stores under way, each within kStoreWriteBoundMs of
+// its start, so that the walk that ends the process ends it once every store is written or its
+// bound spent. The list's own lock is held only for the steps along it, never across a write.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -108,31 +117,60 @@ private:
     CEntry* m_prev = nullptr;
     CEntry* m_next = nullptr;
     bool m_joined = false;
+    // The round of walks that claimed it last, and what became of it there (claimed under the
+    // list's lock; read by the other walks of the round).
+    std::atomic<uint32_t> m_round{0};
+    std::atomic<uint8_t> m_state{0};
+    std::atomic<int64_t> m_claimedMs{0};
+    // The walks (one bit each) that use it outside the list's lock: it leaves once they are done.
+    std::atomic<uint8_t> m_pins{0};
+    // The walks that wait for its write under way in another walk.
+    std::atomic<uint8_t> m_awaited{0};
     // Recursive: a store's write may call what changes it.
     CBoundedLock m_lock;
 };
 
-// What one walk did: the stores written, those whose write failed, and those whose lock was held
-// past the bound (not written). Static names only, so that a walk without memory can tell it.
-struct SWalk {
+// What one walk did (its round's other walks included): the stores written, those whose write
+// failed, those whose lock was held past the bound, those another walk was still writing when
+// their bound was spent (all three not written), and those that had nothing to write. Each name
+// once, with the number of stores of that name (the PassRegister slots are one store each).
+// Static names only, so that a walk without memory can tell it.
+struct SNames {
     static constexpr int kMax = 24;
-    const char* written[kMax] = {};
-    const char* failed[kMax] = {};
-    const char* held[kMax] = {};
-    int writtenCount = 0, failedCount = 0, heldCount = 0;
+    const char* names[kMax] = {};
+    int counts[kMax] = {};
+    int size = 0;   // names held
+    int total = 0;  // stores, held or not
+    void Add(const char* name);
+};
+struct SWalk {
+    SNames written, failed, held, overdue, nothing;
     bool listHeld = false;  // the list itself was held past the bound: nothing was walked
-    bool All() const { return !listHeld && failedCount == 0 && heldCount == 0; }
+    bool All() const { return !listHeld && failed.total == 0 && held.total == 0 && overdue.total == 0; }
 };
 
 // How long the walk waits for one store's lock (and the list's) on the end's usual way.
 inline constexpr uint32_t kDefaultBoundMs = 2000;
+// How long one store's write may take (its files' temporaries, syncs and renames on a slow disk):
+// a walk waits so long for a store another walk is writing, and a walk on a thread of the end's
+// own is given up once one write has taken longer.
+inline constexpr uint32_t kStoreWriteBoundMs = 30000;
 
 // The walk from any thread, waiting at most `boundMs` in all for the locks it takes; one whose
-// lock stays held is not written and is named. Traces nothing.
-SWalk SaveAllWithin(uint32_t boundMs);
+// lock stays held is not written and is named. Traces nothing. `giveUpAtMs`, when given, always
+// holds the steady clock's time (in ms) past which the walk is overdue: its current wait or
+// write has outrun its bound.
+SWalk SaveAllWithin(uint32_t boundMs, std::atomic<int64_t>* giveUpAtMs = nullptr);
+// The steady clock in ms, as giveUpAtMs counts it.
+int64_t NowMs();
 
-// "wrote the window's setting, the volumes; could not write the read marks; not written, its
-// change still under way: the cursor settings" -- the walk's account, made in `out` without
+// A store's write that finds nothing of the player's to write says so (and returns what this
+// returns, true): the walk's account does not name it as written.
+bool NothingToWrite();
+
+// "wrote the window's setting, the PassRegister slots (2000), the volumes; could not write the
+// read marks; not written, its change still under way past the bound: the cursor settings;
+// nothing to write: the common system data" -- the walk's account, made in `out` without
 // allocating (cut when longer). Returns the length.
 size_t Describe(const SWalk& walk, char* out, size_t size);
 
@@ -147,7 +185,8 @@ bool SaveAll();
 bool TellNotWritten(const std::string& fileName, const std::string& note = std::string());
 
 // Writes one store now, as the walk would (a store taken down before the end: the sound engine's
-// volumes). A file it could not write is traced and waits for the next walk's one notice.
+// volumes). A file it could not write is traced and waits for the next walk's one notice, and the
+// next walk's account names the store too (until the list is empty: the game is gone).
 bool SaveNow(CEntry& entry);
 
 // The names of the stores in the list, in the walk's order (tests and diagnostics; allocates).

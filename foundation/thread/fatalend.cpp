@@ -43,6 +43,10 @@ struct SState {
     bool quit = false;        // the backstop returns (InstallEnd(nullptr))
     SEscape first;
     std::unique_ptr<platform::Thread> backstop;
+    // Why the end was asked for (RequestEnd), for whoever takes it; the trace's line starts at whyFrom.
+    char why[460];
+    size_t whySize = 0;
+    size_t whyFrom = 0;
 };
 
 // Never destroyed: a thread may still report while the process ends.
@@ -88,6 +92,25 @@ void Tell(CLine& line) {
     }
     line << "\n";
     platform::ErrorWrite(line.View());
+}
+
+// The request's line, taken from the state (under its lock) into the caller's buffer.
+size_t TakeWhy(SState& s, char (&out)[460], size_t& from) {
+    const size_t n = s.whySize;
+    std::memcpy(out, s.why, n);
+    from = s.whyFrom;
+    s.whySize = s.whyFrom = 0;
+    return n;
+}
+
+// The request's line, at once: to the trace, and with the program's name to standard error.
+void TellWhy(const char* why, size_t size, size_t from) {
+    if (size == 0) return;
+    common::TraceOutputLineAtOnce(std::string_view(why + from, size - from));
+    char line[462];
+    std::memcpy(line, why, size);
+    line[size] = '\n';
+    platform::ErrorWriteAtOnce(std::string_view(line, size + 1));
 }
 
 // The exception being handled, in a buffer of the caller's; `outOfMemory` tells the notice to say so.
@@ -151,45 +174,64 @@ void RunEnd(SState& s, std::unique_lock<std::mutex>& lock) {
     // Moved, not copied: nothing to allocate on the way to the hook.
     SEscape escape = std::move(s.first);
     s.first.status = escape.status;
+    char why[460];
+    size_t whyFrom = 0;
+    const size_t whySize = TakeWhy(s, why, whyFrom);
     lock.unlock();
+    TellWhy(why, whySize, whyFrom);
     hook(escape);
 }
 
 constexpr size_t kAccountBytes = 700;
-// How much longer than its bound the stores' writes may take.
-constexpr uint32_t kWalkGraceMs = 3000;
 
-// The walk of the stores on a thread of its own, waited for a little longer than its bound: a
-// store's write that never returns (a lock the stuck main thread holds outside its store) does
-// not keep the process from ending. Its account, or that it did not end.
+// The walk of the stores on a thread of its own, waited for as long as each of its steps keeps
+// within its bound (a lock's wait, a store's write: endstore::SaveAllWithin's giveUpAtMs): a
+// store's write that never returns (a lock the stuck main thread holds outside its store, a disk
+// that stopped answering) does not keep the process from ending. Its account, or that it did not
+// end.
 size_t WalkWithin(uint32_t boundMs, char (&account)[kAccountBytes]) {
     struct SWalkState {
         std::mutex lock;
         std::condition_variable done;
         bool finished = false;
+        std::atomic<int64_t> giveUpAtMs{0};
         char account[kAccountBytes];
         size_t size = 0;
     };
-    // Not freed: a walk that does not return keeps it.
-    static SWalkState* state = new SWalkState;
-    auto walk = [](uint32_t bound) {
+    // Not freed: a walk that does not return keeps it. One per walk: the backstop's and a second
+    // signal's may walk at once.
+    SWalkState* state = new (std::nothrow) SWalkState;
+    if (!state) {
+        // No memory left even now: a state of static storage (a second such walk shares it).
+        alignas(SWalkState) static unsigned char spare[sizeof(SWalkState)];
+        state = new (spare) SWalkState;
+    }
+    state->giveUpAtMs.store(endstore::NowMs() + boundMs + 3000);
+    auto walk = [](SWalkState* s, uint32_t bound) {
         char text[kAccountBytes];
-        const size_t n = endstore::Describe(endstore::SaveAllWithin(bound), text, sizeof text);
-        std::lock_guard lock(state->lock);
-        std::memcpy(state->account, text, n);
-        state->size = n;
-        state->finished = true;
-        state->done.notify_all();
+        const size_t n = endstore::Describe(endstore::SaveAllWithin(bound, &s->giveUpAtMs), text, sizeof text);
+        std::lock_guard lock(s->lock);
+        std::memcpy(s->account, text, n);
+        s->size = n;
+        s->finished = true;
+        s->done.notify_all();
     };
     try {
-        std::thread(walk, boundMs).detach();
+        std::thread(walk, state, boundMs).detach();
     } catch (...) {
-        walk(boundMs);  // no thread to be had: the walk runs here
+        walk(state, boundMs);  // no thread to be had: the walk runs here
     }
     std::unique_lock lock(state->lock);
-    if (!state->done.wait_for(lock, std::chrono::milliseconds(boundMs + kWalkGraceMs),
-                              [] { return state->finished; })) {
-        static constexpr char kStuck[] = "did not finish writing the stores: a store's write did not return";
+    for (;;) {
+        const int64_t left = state->giveUpAtMs.load() - endstore::NowMs();
+        if (left <= 0) break;
+        if (state->done.wait_for(lock, std::chrono::milliseconds(std::min<int64_t>(left, 200)),
+                                 [state] { return state->finished; }))
+            break;
+    }
+    if (!state->finished) {
+        static constexpr char kStuck[] =
+            "did not finish writing the stores: a store's write did not return within its bound";
         std::memcpy(account, kStuck, sizeof kStuck - 1);
         return sizeof kStuck - 1;
     }
@@ -209,11 +251,15 @@ uint32_t Backstop() {
         if (s.changed.wait_for(lock, std::chrono::milliseconds(waited), [&] { return s.quit || s.disarmed; })) continue;
         s.ending = true;
         const int status = s.first.status;
+        char why[460];
+        size_t whyFrom = 0;
+        const size_t whySize = TakeWhy(s, why, whyFrom);
         lock.unlock();
         // Each store keeps its own lock only while it changes, so the main thread, wherever it
         // is, holds at most the one it is changing: every other is written from here.
         char account[kAccountBytes];
         const size_t n = WalkWithin(kBackstopBoundMs, account);
+        TellWhy(why, whySize, whyFrom);
         // Whatever the main thread holds -- the trace's lock, a stream's, the heap's -- this line
         // and the exit take none of them.
         CLine line;
@@ -228,6 +274,7 @@ uint32_t Backstop() {
 }  // namespace
 
 void WriteStoresAndEnd(std::string_view why, uint32_t boundMs, void (*end)(int), int arg) {
+    ReleaseReserve();
     char account[kAccountBytes];
     const size_t n = WalkWithin(boundMs, account);
     CLine line;
@@ -306,6 +353,7 @@ void InstallEnd(EndHook hook, uint32_t backstopMs) {
         s.backstopMs = backstopMs;
         s.recorded = s.handedOver = s.ending = false;
         s.first = SEscape();
+        s.whySize = s.whyFrom = 0;
         s.disarmed = true;
         detail::g_endWaiting.store(false, std::memory_order_relaxed);
         platform::ClearEndPending();
@@ -348,13 +396,26 @@ void Escaped(std::string_view where) {
     }
 }
 
-void RequestEnd(int status, uint32_t backstopMs) {
+void RequestEnd(int status, uint32_t backstopMs, std::string_view why, std::string_view program) {
     ReleaseReserve();
     SState& s = State();
     std::unique_lock lock(s.lock);
     if (s.recorded || s.ending) return;
+    s.whySize = s.whyFrom = 0;
+    if (!why.empty()) {
+        CLine line;
+        if (!program.empty()) line << program << ": ";
+        s.whyFrom = line.View().size();
+        line << why.substr(0, 400);
+        s.whySize = std::min(line.View().size(), sizeof s.why);
+        std::memcpy(s.why, line.View().data(), s.whySize);
+    }
     if (!s.hook) {
+        char text[460];
+        size_t from = 0;
+        const size_t n = TakeWhy(s, text, from);
         lock.unlock();
+        TellWhy(text, n, from);
         platform::EndProcessNow(status);
     }
     s.recorded = true;

@@ -63,10 +63,19 @@ void Escaped(std::string_view where);
 // Another thread asks the main thread to end the game with `status`, writing what the hook writes,
 // with no notice: handed over as an escape is, with a backstop of its own. Without a hook the
 // process ends at once. Nothing happens when an end is on its way already.
-void RequestEnd(int status, uint32_t backstopMs = kDefaultBackstopMs);
+// `why` (ASCII, cut past 400 bytes), when given, says why it was asked: the end that takes the
+// request writes it to the trace, and after "`program`: " to standard error, each at once (taking
+// no lock, waiting for no reader): the main thread before its walk, the backstop after its own. So
+// the asking thread writes nothing itself, waits on no line, and its line is never lost to an end
+// that came first.
+void RequestEnd(int status, uint32_t backstopMs = kDefaultBackstopMs, std::string_view why = {},
+                std::string_view program = {});
 
-// From any thread, at once: writes every store whose lock comes within `boundMs`, says what it
-// wrote and what not after `why` on standard error, then calls end(arg) (which must not return).
+// From any thread, at once: writes every store whose lock comes within `boundMs` that no other
+// walk under way (the close's, the backstop's) has written or is writing, waits for those the other
+// walk is writing (each within endstore::kStoreWriteBoundMs), says what was written and what not
+// after `why` on standard error (taking no lock, waiting for no reader), then calls end(arg)
+// (which must not return).
 [[noreturn]] void WriteStoresAndEnd(std::string_view why, uint32_t boundMs, void (*end)(int), int arg);
 
 // The main thread's pump: runs the hook for an end another thread handed over. Elsewhere, or

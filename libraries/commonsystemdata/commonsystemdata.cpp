@@ -102,7 +102,7 @@ CCommonSystemData::CCommonSystemData() : m_saveData(savedata::CreateSaveData()) 
         "the common system data", endstore::EOrder::kCommonSystemData,
         [](void* store) {
             auto* self = static_cast<CCommonSystemData*>(store);
-            return !self->m_inUse || self->Save();
+            return !self->m_inUse ? endstore::NothingToWrite() : self->Save();
         },
         this);
 }

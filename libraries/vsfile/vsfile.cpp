@@ -53,7 +53,8 @@ bool CVSFile::OpenForWrite(const std::string& fileName) {
         "the script's open file (VSFile)", endstore::EOrder::kScriptFiles,
         [](void* store) {
             auto* self = static_cast<CVSFile*>(store);
-            return !self->m_writer || savedata::WriteSaveFile(self->m_fileName, self->m_writer->GetData()) ||
+            if (!self->m_writer) return endstore::NothingToWrite();
+            return savedata::WriteSaveFile(self->m_fileName, self->m_writer->GetData()) ||
                    endstore::TellNotWritten(self->m_fileName);
         },
         this);

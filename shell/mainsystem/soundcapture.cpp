@@ -78,7 +78,7 @@ bool CCaptureFile::SaveAtEnd(void* self) {
     auto* file = static_cast<CCaptureFile*>(self);
     if (file->m_started) return file->Complete();
     file->Discard();
-    return true;
+    return endstore::NothingToWrite();
 }
 
 bool CCaptureFile::Fail() {

@@ -1,7 +1,10 @@
 #include "foundation/shellapi/endstores.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -126,15 +129,112 @@ TEST(EndStores, AWalkFromAnotherThreadPassesAStoreHeldByItsChange) {
         std::thread([&] { walk = endstore::SaveAllWithin(100); }).join();
     }
     EXPECT_EQ(log, (std::vector<std::string>{"window", "volumes"}));
-    ASSERT_EQ(walk.writtenCount, 2);
-    ASSERT_EQ(walk.heldCount, 1);
-    EXPECT_STREQ(walk.held[0], "marks");
+    ASSERT_EQ(walk.written.total, 2);
+    ASSERT_EQ(walk.held.total, 1);
+    EXPECT_STREQ(walk.held.names[0], "marks");
     char line[200];
     endstore::Describe(walk, line, sizeof line);
     EXPECT_STREQ(line, "wrote window, volumes; not written, its change still under way past the bound: marks");
     log.clear();
     EXPECT_TRUE(endstore::SaveAll());
     EXPECT_EQ(log, (std::vector<std::string>{"window", "marks", "volumes"}));
+}
+
+// The walk's account names exactly what was written: a store written on its own just before the
+// walk (the volumes, when the sound engine went first) with the walk's own, one that had nothing of
+// the player's apart, the stores of one name once with their number. (It said "wrote the common
+// system data" for a game that had none, and left the volumes out.)
+TEST(EndStores, TheAccountNamesExactlyWhatWasWritten) {
+    auto wrote = [](void*) { return true; };
+    CEntry window, common, slotA, slotB, volumes;
+    window.Join("the window's setting", EOrder::kWindowSetting, wrote, nullptr);
+    common.Join(
+        "the common system data", EOrder::kCommonSystemData, [](void*) { return endstore::NothingToWrite(); }, nullptr);
+    slotA.Join("the PassRegister slots", EOrder::kPassRegister, wrote, nullptr);
+    slotB.Join("the PassRegister slots", EOrder::kPassRegister, wrote, nullptr);
+    volumes.Join("the volumes", EOrder::kVolumes, wrote, nullptr);
+    EXPECT_TRUE(endstore::SaveNow(volumes));
+    volumes.Leave();
+    char line[300];
+    endstore::Describe(endstore::SaveAllWithin(100), line, sizeof line);
+    EXPECT_STREQ(line,
+                 "wrote the window's setting, the PassRegister slots (2), the volumes; nothing to write: the common "
+                 "system data");
+}
+
+// Two walks at once (the close's on the main thread, a second signal's on its own): each store is
+// written once, the second walk writes what the first has not reached, and the second ends only
+// once the stores the first had under way are written, with an account of every one of them.
+TEST(EndStores, TwoWalksWriteEachStoreOnce) {
+    constexpr int kSlots = 60;
+    std::mutex logLock;
+    std::vector<std::string> log;
+    std::vector<std::unique_ptr<SStore>> slots;
+    std::atomic<bool> firstWrote{false};
+    for (int i = 0; i < kSlots; ++i) {
+        auto slot = std::make_unique<SStore>();
+        slot->name = "the PassRegister slots";
+        slot->entry.Join(
+            "the PassRegister slots", EOrder::kPassRegister,
+            [](void* p) {
+                // A slow disk: each slot's file takes a while.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                auto* self = static_cast<SStore*>(p);
+                self->during();
+                return true;
+            },
+            slot.get());
+        slot->during = [&, i] {
+            std::lock_guard lock(logLock);
+            log.push_back(std::to_string(i));
+            firstWrote = true;
+        };
+        slots.push_back(std::move(slot));
+    }
+    SStore nothing{"the common system data", nullptr};
+    nothing.entry.Join(
+        "the common system data", EOrder::kCommonSystemData, [](void*) { return endstore::NothingToWrite(); }, nullptr);
+    std::thread first([] { endstore::SaveAll(); });
+    while (!firstWrote) std::this_thread::yield();
+    const endstore::SWalk second = endstore::SaveAllWithin(1000);
+    first.join();
+    std::vector<int> times(kSlots);
+    for (const std::string& s : log) ++times[static_cast<size_t>(std::stoi(s))];
+    EXPECT_EQ(times, std::vector<int>(kSlots, 1));
+    // The second walk's account names every store of the round, written by either walk.
+    EXPECT_EQ(second.written.total, kSlots);
+    EXPECT_EQ(second.nothing.total, 1);
+    EXPECT_TRUE(second.All());
+    char line[300];
+    endstore::Describe(second, line, sizeof line);
+    EXPECT_STREQ(line, "wrote the PassRegister slots (60); nothing to write: the common system data");
+    for (auto& slot : slots) slot->entry.Leave();
+}
+
+// A store that leaves while another thread's walk writes it goes once that write is done: its
+// store is never written after it went.
+TEST(EndStores, AStoreLeavesOnceAnotherThreadsWriteOfItIsDone) {
+    std::atomic<bool> writing{false}, done{false};
+    struct SSlow {
+        std::atomic<bool>* writing;
+        std::atomic<bool>* done;
+    } slow{&writing, &done};
+    auto store = std::make_unique<CEntry>();
+    store->Join(
+        "slow", EOrder::kVolumes,
+        [](void* p) {
+            auto* self = static_cast<SSlow*>(p);
+            *self->writing = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            *self->done = true;
+            return true;
+        },
+        &slow);
+    std::thread walk([] { endstore::SaveAllWithin(1000); });
+    while (!writing) std::this_thread::yield();
+    store.reset();
+    EXPECT_TRUE(done);
+    walk.join();
 }
 
 }  // namespace

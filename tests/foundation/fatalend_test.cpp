@@ -1,8 +1,12 @@
 #include "foundation/thread/fatalend.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -10,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/interface.h"
@@ -250,6 +256,69 @@ TEST(FatalEndDeathTest, TheBackstopEndsAMainThreadStuckHoldingTheStreams) {
             funlockfile(stdout);
         },
         testing::ExitedWithCode(12), "the main thread did not end the game within 200 ms");
+}
+
+// A second signal while the close writes a slow list (2 ms a store): its walk writes what the
+// close has not reached, waits for the store the close is writing, and only then ends the process,
+// each store written once. Its walk waited for the close's list to be let go, found it held past
+// its bound, and the process ended with most stores not written.
+std::atomic<int> g_writes[200];
+std::atomic<bool> g_closeWrites{false};
+
+[[noreturn]] void EndCountingWrites(int) {
+    int once = 0;
+    for (const auto& w : g_writes) once += w.load() == 1 ? 1 : 0;
+    std::fprintf(stderr, "%d written once\n", once);
+    std::_Exit(once == 200 ? 3 : 4);
+}
+
+void ASecondSignalWhileTheCloseWrites() {
+    std::vector<std::unique_ptr<endstore::CEntry>> slots;
+    for (int i = 0; i < 200; ++i) {
+        slots.push_back(std::make_unique<endstore::CEntry>());
+        slots.back()->Join(
+            "the PassRegister slots", endstore::EOrder::kPassRegister,
+            [](void* p) {
+                g_closeWrites = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ++g_writes[reinterpret_cast<intptr_t>(p)];
+                return true;
+            },
+            reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+    }
+    std::thread([] {
+        while (!g_closeWrites) std::this_thread::yield();
+        fatalend::WriteStoresAndEnd("SIGTERM came again", 1000, &EndCountingWrites, 0);
+    }).detach();
+    endstore::SaveAll();  // the close
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+TEST(FatalEndDeathTest, ASecondWalkFinishesTheCloseWalk) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ASecondSignalWhileTheCloseWrites(), testing::ExitedWithCode(3),
+                "SIGTERM came again: the process ends at once; it wrote the PassRegister slots \\(200\\)\n200 "
+                "written once");
+}
+
+// The end's last line on a standard error nobody reads: the process ends all the same (it waited
+// for the reader for ever).
+TEST(FatalEndDeathTest, TheEndsLineWaitsForNoReader) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int ends[2];
+            if (pipe(ends) != 0) std::_Exit(90);
+            fcntl(ends[1], F_SETFL, O_NONBLOCK);
+            const std::string fill(4096, 'f');
+            while (write(ends[1], fill.data(), fill.size()) > 0) {
+            }
+            fcntl(ends[1], F_SETFL, 0);
+            dup2(ends[1], STDERR_FILENO);
+            alarm(60);
+            fatalend::WriteStoresAndEnd("SIGTERM came again", 100, &std::_Exit, 5);
+        },
+        testing::ExitedWithCode(5), "");
 }
 
 }  // namespace
