@@ -60,15 +60,16 @@ unsigned Bit(int signal) { return signal == SIGTERM ? 1u : signal == SIGINT ? 2u
 void OnSignal(int signal) {
     const unsigned before = g_kinds.fetch_or(Bit(signal));
     if (before & Bit(signal)) {
-        // The same signal again: the end is not wanted to wait any longer. The watch writes what it
-        // can within a second and ends; a third time, or with nobody watching, it ends now.
-        int none = 0;
-        if (!g_watched.load() || !g_repeated.compare_exchange_strong(none, signal)) {
+        // The same signal again: the end is not wanted to wait any longer. The watch finishes it
+        // from its own thread, each store within its bound; with nobody watching it ends now. A
+        // third time changes nothing: cut, the end would lose what the watch is still writing.
+        if (!g_watched.load()) {
             std::signal(signal, SIG_DFL);
             std::raise(signal);
             return;
         }
-        sem_post(&Arrived());
+        int none = 0;
+        if (g_repeated.compare_exchange_strong(none, signal)) sem_post(&Arrived());
         return;
     }
     // Another kind while the first is served (a logout sends SIGTERM and SIGHUP together): the same

@@ -11,8 +11,9 @@ namespace platform {
 // told to leave the signals alone, where it would turn them into an event nobody reads.
 // A signal of another kind while the first is served is the same end (a desktop's logout sends
 // SIGTERM and SIGHUP together). The same signal again asks for the end at once: the thread that
-// called WatchTerminationRepeats is woken to write what it can and end (RepeatedTerminationSignal);
-// without one, or a third time, the process ends as the signal's default does.
+// called WatchTerminationRepeats is woken to finish the end's writes and end the process
+// (RepeatedTerminationSignal); a third time changes nothing; without a watching thread the process
+// ends as the signal's default does.
 void CatchTerminationSignals();
 
 // The name of the signal that asked for the end ("SIGTERM", "SIGINT" or "SIGHUP"), or null when

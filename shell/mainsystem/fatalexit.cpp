@@ -1,5 +1,6 @@
 #include "shell/mainsystem/fatalexit.h"
 
+#include <atomic>
 #include <string>
 
 #include "foundation/common/trace.h"
@@ -34,15 +35,24 @@ int EndAtDesktopLoss(const char* reason, bool windowMade) {
                              (windowMade ? ": the game ends as a close of its window ends it (exit status "
                                          : ": the main window could not be made (exit status ") +
                              std::to_string(status) + ")";
-    common::TraceOutputLine(line);
-    platform::ErrorWrite("tamsel: " + line + "\n");
+    // Before the request: on the main thread the request runs the end at once. The line waits for
+    // no reader and takes no lock.
+    TellDesktopLost(line);
     fatalend::RequestEnd(status);
     // Still here on the main thread: another thread's end was waiting for it.
     fatalend::EndIfHandedOver();
     return status;
 }
 
+std::atomic<bool> g_desktopLossTold{false};
+
 }  // namespace
+
+void TellDesktopLost(const std::string& line) {
+    if (g_desktopLossTold.exchange(true)) return;
+    common::TraceOutputLineAtOnce(line);
+    platform::ErrorWriteAtOnce("tamsel: " + line + "\n");
+}
 
 void InstallFatalExit() {
     fatalend::InstallEnd(&EndAfterEscape);

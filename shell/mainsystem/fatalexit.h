@@ -7,8 +7,16 @@
 // window was still being made.
 #pragma once
 
+#include <string>
+
 namespace mainsystem {
 
 void InstallFatalExit();
+
+// The one line a lost desktop gets, to the trace and (after "tamsel: ") to standard error, from
+// whichever finds the loss first: the window's pump (a refused request, a hang-up its pump takes)
+// or the end on the thread that found the connection broken. Later calls say nothing. Written at
+// once: the thread that found the break may be the end's own.
+void TellDesktopLost(const std::string& line);
 
 }  // namespace mainsystem

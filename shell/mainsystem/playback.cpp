@@ -202,21 +202,23 @@ private:
         // on that way gets as long as this one's.
         int none = 0;
         const bool mine = reached != 0 && g_limitReached.compare_exchange_strong(none, reached);
-        if (mine && reached == 2) {
-            platform::ConsoleWrite(program + ": the game was still running after " + std::to_string(seconds) +
-                                   " s (--timeout); the run ends\n");
-        } else if (mine) {
-            platform::ConsoleWrite(program + ": the script asked for no frame for " +
-                                   std::to_string(kFramelessSeconds) + " s (--max-frames " +
-                                   std::to_string(g_maxFrames) + "); the run ends\n");
+        // The request first; the line after it waits for no reader and takes no lock.
+        if (mine) {
+            const std::string line = reached == 2 ? program + ": the game was still running after " +
+                                                        std::to_string(seconds) + " s (--timeout); the run ends\n"
+                                                  : program + ": the script asked for no frame for " +
+                                                        std::to_string(kFramelessSeconds) + " s (--max-frames " +
+                                                        std::to_string(g_maxFrames) + "); the run ends\n";
+            mainwindow::RequestEndAsClose();
+            platform::ConsoleWriteAtOnce(line);
         }
-        if (mine) mainwindow::RequestEndAsClose();
         if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) return;
-        // Only what is asked is said here: the end tells what it wrote once it has.
-        platform::ConsoleWrite(program +
-                               ": the script does not stop; the main thread is asked to end the game where the "
-                               "script next moves control\n");
-        fatalend::RequestEnd(kExitLimitReached);
+        // Only what is asked is said here (by the end that takes it): the end tells what it wrote
+        // once it has.
+        fatalend::RequestEnd(kExitLimitReached, fatalend::kDefaultBackstopMs,
+                             "the script does not stop; the main thread is asked to end the game where the script "
+                             "next moves control",
+                             program);
     }
 
     std::mutex m_lock;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "foundation/common/trace.h"
@@ -34,7 +35,6 @@ CSignalWatch::~CSignalWatch() {
         std::lock_guard lock(m_lock);
         m_done = true;
     }
-    m_wake.notify_all();
     platform::WakeTerminationWait();
     m_thread.join();
     platform::WatchTerminationRepeats(false);
@@ -65,17 +65,15 @@ void CSignalWatch::Watch() {
         const bool repeated = platform::WaitForTerminationRepeat(waitMs);
         if (Done()) return;
         if (repeated) {
-            const std::string why = m_program + ": " + platform::RepeatedTerminationSignal() + " came again";
-            const int number = platform::RepeatedTerminationSignalNumber();
-            // The close writes already, and then takes the stores down: it gets the second alone.
-            if (g_closing.load()) {
-                platform::ErrorWrite(why + ": the close's own writes get a second; then the process ends\n");
-                std::unique_lock lock(m_lock);
-                // Bounded: the second, or the run's own end first.
-                if (m_wake.wait_for(lock, std::chrono::milliseconds(kRepeatBoundMs), [this] { return m_done; })) return;
-                platform::EndBySignal(number);
-            }
-            fatalend::WriteStoresAndEnd(why, kRepeatBoundMs, &platform::EndBySignal, number);
+            // The second finishes the end rather than cut it: this thread writes every store the
+            // end under way (the close's walk, or none yet) has not reached, waits for those it is
+            // writing, each within its bound, and then the process ends as the signal's default
+            // does. A third changes nothing.
+            char why[160];
+            const int n = std::snprintf(why, sizeof why, "%s: %s came again", m_program.c_str(),
+                                        platform::RepeatedTerminationSignal());
+            fatalend::WriteStoresAndEnd(std::string_view(why, static_cast<size_t>(std::max(n, 0))), kRepeatBoundMs,
+                                        &platform::EndBySignal, platform::RepeatedTerminationSignalNumber());
         }
         if (handed) continue;
         if (g_closing.load()) {
@@ -84,15 +82,15 @@ void CSignalWatch::Watch() {
         }
         if (std::chrono::steady_clock::now() < until) continue;
         handed = true;
-        // Only what is asked is said here: the end tells what it wrote once it has.
+        // The line goes with the request: the end that takes it writes it first, at once, so that
+        // this thread waits on no line. Only what is asked is said: the end tells what it wrote
+        // once it has.
         const std::string line = std::string(signal) + ": the script did not stop within " +
                                  std::to_string(m_graceMs / 1000) +
                                  " s; the main thread is asked to end the game where the script next moves control "
                                  "(exit status " +
                                  std::to_string(kExitSignalUnheeded) + ")";
-        common::TraceOutputLine(line);
-        platform::ErrorWrite(m_program + ": " + line + "\n");
-        fatalend::RequestEnd(kExitSignalUnheeded);
+        fatalend::RequestEnd(kExitSignalUnheeded, fatalend::kDefaultBackstopMs, line, m_program);
     }
 }
 

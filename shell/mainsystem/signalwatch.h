@@ -4,11 +4,13 @@
 // service manager or a logout follow the one signal with SIGKILL, which writes nothing. Past a
 // grace after the signal, the watch has the main thread end the game where the script next moves
 // control, or at its pump (fatalend::RequestEnd), writing what a close writes, with exit status
-// kExitSignalUnheeded. Should the same signal come again, the watch writes every store it can
-// within about a second and the process ends as the signal's default does.
+// kExitSignalUnheeded. Should the same signal come again, the watch finishes the end from its own
+// thread: it writes every store the end under way has not reached (a second walk beside the
+// close's, each store written once), waits for those the close is writing, each within its bound,
+// and the process ends as the signal's default does. A third signal changes nothing. Nothing the
+// watch does waits on a lock the game's threads may hold or on a reader of its lines.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -18,7 +20,8 @@ namespace mainsystem {
 
 // How long a script may keep a signal waiting.
 inline constexpr uint32_t kSignalGraceMs = 5000;
-// The same signal twice: how long the end may take for the stores before the process ends.
+// The same signal twice: how long the watch's walk waits for the stores' changes under way (each
+// store's write has its own bound, endstore::kStoreWriteBoundMs).
 inline constexpr uint32_t kRepeatBoundMs = 1000;
 
 class CSignalWatch {
@@ -36,14 +39,13 @@ private:
 
     const std::string m_program;
     const uint32_t m_graceMs;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
+    std::mutex m_lock;  // held only to read or set m_done
     bool m_done = false;
     std::thread m_thread;
 };
 
 // The window's end of the game begins to write what a close writes: a signal has nothing left to
-// wait for (a close that hangs there is the second signal's to end).
+// wait for (a close that hangs there is the second signal's to finish).
 void NoteClosing();
 
 }  // namespace mainsystem

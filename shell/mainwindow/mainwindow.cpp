@@ -28,6 +28,7 @@
 #include "platform/toollink.h"
 #include "shell/input/inputengine.h"
 #include "shell/mainsystem/exitstatus.h"
+#include "shell/mainsystem/fatalexit.h"
 #include "shell/mainsystem/signalwatch.h"
 #include "sound/engine/soundengine.h"
 #include "vm/vm.h"
@@ -647,8 +648,7 @@ void CMainWindow::OnTerminationSignal(const char* signal) {
 void CMainWindow::OnDesktopLost(const std::string& reason) {
     const std::string line = reason + ": the game ends as a close of its window ends it (exit status " +
                              std::to_string(mainsystem::kExitDesktopLost) + ")";
-    common::TraceOutputLine(line);
-    platform::ErrorWrite("tamsel: " + line + "\n");
+    mainsystem::TellDesktopLost(line);
     m_desktopLost = true;
     if (m_running && m_window.GetHandle()) EndGameNow();
 }

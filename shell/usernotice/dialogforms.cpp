@@ -11,8 +11,10 @@
 #include "foundation/win32only/dialog.h"
 #include "platform/backend.h"
 #include "platform/clipboard.h"
+#include "platform/console.h"
 #include "platform/messagebox.h"
 #include "platform/noticebox.h"
+#include "platform/termination.h"
 
 namespace usernotice {
 namespace {
@@ -38,10 +40,33 @@ int Box(platform::MessageBoxKind kind, std::string_view text, std::vector<platfo
     return g_showBox(kind, title, Utf8(text), buttons);
 }
 
+// A box the pending end closed at once was seen by nobody (a logout, a signal, a lost desktop):
+// its text goes to standard error as one line, so that the end does not pass in silence what it
+// could not write.
+void TellUnseen(std::string_view text) {
+    if (!platform::EndPending()) return;
+    std::string line = "tamsel: ";
+    bool gap = false;
+    for (const char c : Utf8(text)) {
+        if (c == '\n' || c == '\r') {
+            gap = line.size() > 8;
+            continue;
+        }
+        if (gap) line += ' ';
+        gap = false;
+        line += c;
+    }
+    line += '\n';
+    platform::ErrorWrite(line);
+}
+
 // A box that could not be shown (no desktop answers) gives its text to the console instead:
 // the player's notice is never lost.
 void ShowError(std::string_view text) {
-    if (Box(platform::MessageBoxKind::Error, text, {{kIDOK, "OK", true, true}}) < 0) ErrorOnConsole(text);
+    if (Box(platform::MessageBoxKind::Error, text, {{kIDOK, "OK", true, true}}) < 0)
+        ErrorOnConsole(text);
+    else
+        TellUnseen(text);
 }
 
 int AskOkCancel(std::string_view text) {
@@ -52,7 +77,10 @@ int AskOkCancel(std::string_view text) {
 }
 
 void ShowPlain(std::string_view text) {
-    if (Box(platform::MessageBoxKind::Information, text, {{kIDOK, "OK", true, true}}) < 0) ShowMessageOnConsole(text);
+    if (Box(platform::MessageBoxKind::Information, text, {{kIDOK, "OK", true, true}}) < 0)
+        ShowMessageOnConsole(text);
+    else
+        TellUnseen(text);
 }
 
 enum { kContinue = 1, kStop = 2, kCopy = 1003, kContinueAndSkip = 1004 };

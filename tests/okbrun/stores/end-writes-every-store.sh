@@ -15,6 +15,8 @@
 #                        script error, memory used up)
 #   lost                 the display lost: tamsel in a window of an X server of the test's own,
 #                        its connection going through CUTTER (tamsel_display_cut), which is cut
+#   TERM-TERM-TERM       SIGTERM, the second once the close's walk is under way, a third after it
+#                        (the slow walk, below)
 # STATE is what the script does once every store is set (the variants in tests/CMakeLists.txt).
 # The modal states run tamsel in a window of an X server of the test's own: `modal` is a box
 # nobody answers (a notice's box: not in console mode), up once WINDOWS (tamsel_destroy_window
@@ -26,9 +28,10 @@
 set -u
 program=$1 games=$2 okbrun=$3 work=$4 end=$5 state=$6 want=$7 cutter=${8:-} windows=${9:-}
 . "$(dirname "$0")/../tamsel/endrun.sh"
-xvfb="" cut=""
+xvfb="" cut="" unread_reader=""
 finish() {
   kill -KILL "$pid" 2>/dev/null
+  [ -n "$unread_reader" ] && kill "$unread_reader" 2>/dev/null
   [ -s "$work/dialog-up" ] && kill "$(cat "$work/dialog-up")" 2>/dev/null
   [ -n "$cut" ] && kill "$cut" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -38,6 +41,7 @@ rm -rf "$work"
 mkdir -p "$work/save" || exit 2
 limit="" signals=""
 case "$end" in
+  TERM-TERM-TERM) ;;  # sent by the slow walk's block below
   TERM|HUP|INT) signals=$end ;;
   TERM+HUP) signals="TERM HUP" ;;
   HUP+TERM) signals="HUP TERM" ;;
@@ -92,10 +96,49 @@ if [ "$state" = untouched ]; then
     "$program" --game "$games/stores-endgame" --save-dir "$work/save" -C=1 > "$work/first.txt" 2>&1
   fi || { echo "the run that sets every store failed:"; cat "$work/first.txt"; exit 2; }
 fi
+# ---- Nobody reads the output (STATE unread*) ------------------------------------------------------
+# The game's standard output goes to a pipe whose reader stops once every store is set (a launcher
+# that hung, a terminal paused with Ctrl+S, a pager left at its first page): the reader copies it
+# to out.txt up to "every store set" and then never reads again. Its standard error goes to a pipe
+# nobody reads, full before the game starts. The script then writes a notice of 300,000 characters.
+unread=""
+case $state in unread*) unread=$state ;; esac
+start_unread() {
+  mkfifo "$work/out.fifo" "$work/err.fifo" || exit 2
+  # The test holds standard error's pipe open at both ends and fills it; the game's output there
+  # has no room from its first byte.
+  exec 8<>"$work/err.fifo"
+  dd if=/dev/zero of="$work/err.fifo" bs=4096 count=64 oflag=nonblock 2>/dev/null
+  : > "$work/out.txt"
+  {
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >> "$work/out.txt"
+      case $line in *"every store set"*) exec sleep 100000 ;; esac
+    done
+  } < "$work/out.fifo" &
+  unread_reader=$!
+  if [ "$(basename "$program")" = okbrun ]; then
+    # shellcheck disable=SC2086
+    (ulimit -v $cap && exec "$program" --save-dir "$work/save" $limit "$game") > "$work/out.fifo" 2> "$work/err.fifo" &
+  else
+    # shellcheck disable=SC2086
+    (ulimit -v $cap && exec "$program" --game "$game" --save-dir "$work/save" $limit $console) > "$work/out.fifo" 2> "$work/err.fifo" &
+  fi
+}
+# What the pipes still held once the run ended (what nobody read), for the failure's account.
+drain_unread() {
+  echo "--- left unread on standard output and standard error"
+  timeout 2 cat 0<>"$work/out.fifo" | tr -d '\000' | cut -c 1-200 | grep -v '^n*$'
+  timeout 2 cat <&8 | tr -d '\000'
+  kill "$unread_reader" 2>/dev/null
+}
+# ---- end of: nobody reads the output ----
 # Memory used up: an address-space cap the game's arrays of strings fill.
 cap=unlimited
-[ "$state" = memory ] && cap=1500000
-if [ "$(basename "$program")" = okbrun ]; then
+case $state in *memory) cap=1500000 ;; esac
+if [ -n "$unread" ]; then
+  start_unread
+elif [ "$(basename "$program")" = okbrun ]; then
   # shellcheck disable=SC2086
   (ulimit -v $cap && exec "$program" --save-dir "$work/save" $limit "$game") > "$work/out.txt" 2>&1 &
 else
@@ -150,6 +193,20 @@ if [ -n "$signals" ]; then
     last=$s
   done
 fi
+# ---- The slow walk: a second signal once the close's walk is under way, a third after it ----
+slots_written() {
+  [ "$(find "$work/save" -name 'slot*.psr' | wc -l)" -ge 50 ]
+}
+if [ "$end" = TERM-TERM-TERM ]; then
+  stores_set
+  kill -TERM $pid
+  # The close's walk writes the slots one file after another: 50 of 2000 written, it is under way.
+  wait_until "the close's walk was under way" slots_written
+  kill -TERM $pid
+  sleep 0.5
+  kill -TERM $pid
+fi
+# ---- end of: the slow walk ----
 # Ends that wait for a grace, a backstop or a limit take up to half a minute and more.
 end_limit=1800
 wait_for_end "the end ($end) was not taken"
@@ -159,6 +216,7 @@ wait_for_end "the end ($end) was not taken"
 [ -n "$cut" ] && kill $cut 2>/dev/null
 [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
 cat "$work/out.txt"
+[ -n "$unread" ] && drain_unread
 failed=0
 case "|$want|" in
   *"|$status|"*) ;;
@@ -172,6 +230,17 @@ for line in $stores; do
   grep -qx "$line" "$work/read.txt" || { echo "read back: no line \"$line\""; failed=1; }
 done
 unset IFS
+# ---- The desktop lost is told once (the window's pump and the end on the thread that found the
+# break both told it) ----
+if [ "$end" = lost ] && [ -z "$unread" ]; then
+  told=$(grep -c "^tamsel: .*the game ends as a close of its window ends it (exit status 13)$" "$work/out.txt")
+  [ "$told" -eq 1 ] || { echo "the desktop lost told $told times on standard error, not once"; failed=1; }
+fi
+# The slow walk's slots, every one of them.
+if [ "$state" = slow ]; then
+  "$okbrun" --debug --save-dir "$work/save" "$games/stores-read-slots" > "$work/read-slots.txt" 2>&1
+  grep -qx "slots 2000" "$work/read-slots.txt" || { echo "read back: not \"slots 2000\""; cat "$work/read-slots.txt"; failed=1; }
+fi
 # Every account of the end comes after the fact: no line says it writes what it then did not.
 if grep -q "writing what a close writes\|without writing the system data" "$work/out.txt"; then
   echo "a line told of a write before it was made"; failed=1
