@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <new>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,28 +28,14 @@ using Clock = std::chrono::steady_clock;
 // launcher that hung, a paused terminal, a pager at its first page) loses text, never the game.
 class CStream {
 public:
-    explicit CStream(int fd) : m_fd(fd) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0) return;
-        if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
-            m_kind = EKind::kFile;
-        } else if (S_ISSOCK(st.st_mode)) {
-            m_kind = EKind::kSocket;
-        } else {
-            // A pipe, a FIFO or a terminal: a description of its own that never blocks, so that
-            // whoever else shares the stream's description is left as it was.
-            char path[32];
-            std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-            m_quick = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-            m_kind = m_quick >= 0 ? EKind::kQuick : EKind::kPolled;
-        }
-    }
+    explicit CStream(int fd) : m_fd(fd) {}
 
     // What of `text` went out by `deadline` (a deadline now: only what goes at once).
     size_t WriteUntil(std::string_view text, Clock::time_point deadline) {
+        const SDescription d = Current();
         size_t done = 0;
         while (done < text.size()) {
-            const ssize_t n = WriteSome(text.data() + done, text.size() - done);
+            const ssize_t n = WriteSome(d, text.data() + done, text.size() - done);
             if (n > 0) {
                 done += static_cast<size_t>(n);
                 continue;
@@ -57,7 +44,7 @@ public:
             if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;  // gone: nothing more goes
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) break;
-            pollfd p{m_quick >= 0 ? m_quick : m_fd, POLLOUT, 0};
+            pollfd p{d.quick >= 0 ? d.quick : d.fd, POLLOUT, 0};
             const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
             if (r < 0 && errno != EINTR) break;
             if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) break;
@@ -73,20 +60,77 @@ public:
 private:
     enum class EKind { kFile, kSocket, kQuick, kPolled };
 
+    // How the stream is written, for the file its descriptor stands for now.
+    struct SDescription {
+        EKind kind = EKind::kPolled;
+        int fd = -1;
+        int quick = -1;  // kQuick: a description of the same pipe or terminal that never blocks
+        dev_t dev = 0;
+        ino_t ino = 0;
+        const SDescription* replaced = nullptr;  // kept (reachable), not freed
+    };
+
+    static SDescription Describe(int fd, const struct stat& st) {
+        SDescription d;
+        d.fd = fd;
+        d.dev = st.st_dev;
+        d.ino = st.st_ino;
+        if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+            d.kind = EKind::kFile;
+        } else if (S_ISSOCK(st.st_mode)) {
+            d.kind = EKind::kSocket;
+        } else {
+            // A pipe, a FIFO or a terminal: a description of its own that never blocks, so that
+            // whoever else shares the stream's description is left as it was.
+            char path[32];
+            std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+            d.quick = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+            d.kind = d.quick >= 0 ? EKind::kQuick : EKind::kPolled;
+        }
+        return d;
+    }
+
+    // The description for what the descriptor stands for now: made again when the stream was
+    // pointed elsewhere (dup2: a test's capture, a program's redirection). The ones it replaces
+    // are kept, with their descriptors open: another thread may be writing through one.
+    SDescription Current() {
+        struct stat st {};
+        const SDescription* now = m_now.load(std::memory_order_acquire);
+        if (fstat(m_fd, &st) != 0) {
+            SDescription none;
+            none.fd = m_fd;
+            return now ? *now : none;
+        }
+        if (now && now->dev == st.st_dev && now->ino == st.st_ino) return *now;
+        auto* fresh = new (std::nothrow) SDescription(Describe(m_fd, st));
+        if (fresh) fresh->replaced = now;
+        if (!fresh) {
+            // No memory for it: this write goes through the descriptor itself, polled.
+            SDescription polled;
+            polled.fd = m_fd;
+            return polled;
+        }
+        if (m_now.compare_exchange_strong(now, fresh, std::memory_order_acq_rel)) return *fresh;
+        // Another thread made one first.
+        if (fresh->quick >= 0) close(fresh->quick);
+        delete fresh;
+        return *now;
+    }
+
     // Never waits for a reader, except on a stream that has no way not to (kPolled, written after a
     // poll and in pieces a pipe takes whole).
-    ssize_t WriteSome(const char* data, size_t size) {
-        switch (m_kind) {
-        case EKind::kFile: return write(m_fd, data, size);
-        case EKind::kSocket: return send(m_fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-        case EKind::kQuick: return WithoutSigpipe([&] { return write(m_quick, data, size); });
+    static ssize_t WriteSome(const SDescription& d, const char* data, size_t size) {
+        switch (d.kind) {
+        case EKind::kFile: return write(d.fd, data, size);
+        case EKind::kSocket: return send(d.fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        case EKind::kQuick: return WithoutSigpipe([&] { return write(d.quick, data, size); });
         case EKind::kPolled: {
-            pollfd p{m_fd, POLLOUT, 0};
+            pollfd p{d.fd, POLLOUT, 0};
             if (poll(&p, 1, 0) <= 0 || (p.revents & POLLOUT) == 0) {
                 errno = EAGAIN;
                 return -1;
             }
-            return WithoutSigpipe([&] { return write(m_fd, data, std::min<size_t>(size, PIPE_BUF)); });
+            return WithoutSigpipe([&] { return write(d.fd, data, std::min<size_t>(size, PIPE_BUF)); });
         }
         }
         return -1;
@@ -114,8 +158,7 @@ private:
     }
 
     const int m_fd;
-    int m_quick = -1;
-    EKind m_kind = EKind::kPolled;
+    std::atomic<const SDescription*> m_now{nullptr};
 };
 
 // Never destroyed: a thread may still write while the process ends.

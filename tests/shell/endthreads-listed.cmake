@@ -62,7 +62,7 @@ set(_table
   "platform/console.cpp|WriteSome|send(|1|MSG_DONTWAIT"
   "platform/console.cpp|WriteSome|poll(|1|no wait at all (a zero timeout)"
   "platform/console.cpp|WithoutSigpipe|sigtimedwait(|1|no wait at all (a zero timeout)"
-  "platform/console.cpp|CStream|open(|1|O_NONBLOCK: a FIFO without a reader answers at once"
+  "platform/console.cpp|Describe|open(|1|O_NONBLOCK: a FIFO without a reader answers at once"
 )
 # The calls that take a lock or may wait: any new one in a listed function needs a row.
 set(_calls "lock_guard" "unique_lock" "scoped_lock" ".lock()" "try_lock_until(" "try_lock(" ".wait(" ".wait_for("
