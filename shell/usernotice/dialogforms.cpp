@@ -40,11 +40,10 @@ int Box(platform::MessageBoxKind kind, std::string_view text, std::vector<platfo
     return g_showBox(kind, title, Utf8(text), buttons);
 }
 
-// A box the pending end closed at once was seen by nobody (a logout, a signal, a lost desktop):
-// its text goes to standard error as one line, so that the end does not pass in silence what it
-// could not write.
+// A box shown while the end is pending closes at once, seen by nobody (a logout, a signal, a lost
+// desktop): its text goes to standard error as one line, so that the end does not pass in silence
+// what it could not write.
 void TellUnseen(std::string_view text) {
-    if (!platform::EndPending()) return;
     std::string line = "tamsel: ";
     bool gap = false;
     for (const char c : Utf8(text)) {
@@ -63,9 +62,10 @@ void TellUnseen(std::string_view text) {
 // A box that could not be shown (no desktop answers) gives its text to the console instead:
 // the player's notice is never lost.
 void ShowError(std::string_view text) {
+    const bool unseen = platform::EndPending();
     if (Box(platform::MessageBoxKind::Error, text, {{kIDOK, "OK", true, true}}) < 0)
         ErrorOnConsole(text);
-    else
+    else if (unseen)
         TellUnseen(text);
 }
 
@@ -77,9 +77,10 @@ int AskOkCancel(std::string_view text) {
 }
 
 void ShowPlain(std::string_view text) {
+    const bool unseen = platform::EndPending();
     if (Box(platform::MessageBoxKind::Information, text, {{kIDOK, "OK", true, true}}) < 0)
         ShowMessageOnConsole(text);
-    else
+    else if (unseen)
         TellUnseen(text);
 }
 

@@ -204,7 +204,7 @@ if [ "$end" = TERM-TERM-TERM ]; then
   wait_until "the close's walk was under way" slots_written
   kill -TERM $pid
   sleep 0.5
-  kill -TERM $pid
+  kill -TERM $pid 2>/dev/null
 fi
 # ---- end of: the slow walk ----
 # Ends that wait for a grace, a backstop or a limit take up to half a minute and more.
