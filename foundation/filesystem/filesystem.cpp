@@ -33,14 +33,15 @@ std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kin
     return names;
 }
 
-void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out) {
+void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out, void (*eachFolder)()) {
+    if (eachFolder) eachFolder();
     std::vector<pf::Entry> entries;
     if (!pf::ListFolder(folder, entries)) return;
     for (const auto& e : entries) {
         if (e.kind != pf::EntryKind::Folder) continue;
         std::string path = JoinPath(folder, e.name);
         out.push_back(path);
-        AddFoldersBelow(path, out);
+        AddFoldersBelow(path, out, eachFolder);
     }
 }
 
@@ -189,18 +190,20 @@ std::vector<std::string> ListFolders(const std::string& folder) {
     return ListByKind(folder, pf::EntryKind::Folder, pf::EntryKind::LinkToFolder);
 }
 
-std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
+std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
-    AddFoldersBelow(folder, out);
+    AddFoldersBelow(folder, out, eachFolder);
     return out;
 }
 
-std::vector<std::string> ListFilesRecursive(const std::string& folder) {
+std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
-    std::vector<std::string> folders = ListFoldersRecursive(folder);
+    std::vector<std::string> folders = ListFoldersRecursive(folder, eachFolder);
     folders.push_back(folder);
-    for (const auto& f : folders)
+    for (const auto& f : folders) {
+        if (eachFolder) eachFolder();
         for (const auto& name : ListFiles(f)) out.push_back(JoinPath(f, name));
+    }
     return out;
 }
 

@@ -155,11 +155,13 @@ std::vector<std::string> ListPlainFiles(const std::string& folder);
 // Names of the sub-folders (and links to folders).
 std::vector<std::string> ListFolders(const std::string& folder);
 // Full paths of every folder below, in pre-order. Links to folders are neither listed nor
-// entered here, so a link can never make the walk endless.
-std::vector<std::string> ListFoldersRecursive(const std::string& folder);
+// entered here, so a link can never make the walk endless. `eachFolder`, when given, is called
+// before each folder is read: a walk of a whole disk takes seconds, and a caller on the script
+// machine's thread looks for a handed-over end there.
+std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)() = nullptr);
 // Full paths of every file below: the files of each folder of ListFoldersRecursive in order,
 // then those of the folder itself.
-std::vector<std::string> ListFilesRecursive(const std::string& folder);
+std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)() = nullptr);
 void ListFilesRecursive(const std::string& folder, std::vector<std::string>& paths);
 
 // ---- Folder trees ------------------------------------------------------------------------

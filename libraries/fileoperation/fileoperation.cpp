@@ -2,6 +2,7 @@
 
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
+#include "foundation/thread/fatalend.h"
 #include "foundation/win32only/shellopen.h"
 #include "libraries/binding/binding.h"
 #include "platform/files.h"
@@ -41,6 +42,12 @@ bool GetSize(const std::vector<CHLLArg>& args) {
 
 bool OpenFolder(const std::string& path) { return platform::files::IsFolder(path) && win32only::ShellOpen(path); }
 
+// A listing of a whole disk takes seconds while the machine's loop waits for the call: it looks
+// for a handed-over end at each folder.
+void TakeAHandedOverEnd() {
+    if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+}
+
 }  // namespace
 
 CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
@@ -60,7 +67,9 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kDeleteFolder: result->InitBool(filesystem::DeleteFolderTree(a0.ToString())); break;
     case kOpenFolder: result->InitBool(OpenFolder(a0.ToString())); break;
     case kListFiles: result->InitStringArray(filesystem::ListFiles(a0.ToString())); break;
-    case kListFilesRecursive: result->InitStringArray(filesystem::ListFilesRecursive(a0.ToString())); break;
+    case kListFilesRecursive:
+        result->InitStringArray(filesystem::ListFilesRecursive(a0.ToString(), TakeAHandedOverEnd));
+        break;
     case kListFolders: result->InitStringArray(filesystem::ListFolders(a0.ToString())); break;
     default: result->InitInvalid(); break;
     }

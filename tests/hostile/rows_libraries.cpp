@@ -357,5 +357,29 @@ HOSTILE_ROWS(Row{"httpdownloader/stated-50-gigabytes-then-endless-bytes", [] { r
                  },
                  PadToTheWidth, Row::Expect::kRefused});
 
+// ---- finds in the longest text: a text of "a" and a needle that almost matches everywhere
+
+// The file names the call: "first" (FindFirst of "b" and 4095 "a"s, which is nowhere) or "last"
+// (FindLast of 32 MiB of "a", which is everywhere in the first half). A skipping search compares
+// the whole needle at every position (64 Mi × 4096, or 32 Mi × 32 Mi comparisons: hours); a pass
+// of the text is well under a second.
+Outcome FindInTheLongestText(const Bytes& file, const std::string&) {
+    dispatchrun::CInstalledMachine m;
+    if (!m.Load(".main main\n.function void main\n EndOfFile\n")) return Outcome::kRefused;
+    const bool last = std::string(file.begin(), file.end()) == "last";
+    const std::string needle = last ? std::string(32u << 20, 'a') : "b" + std::string(4095, 'a');
+    std::vector<vormelvm::CHLLArg> args =
+        dispatchrun::Args(m.String(std::string(vormelvm::kMaxStringBytes, 'a')), m.String(needle));
+    vormelvm::CHLLValue result;
+    stringlib::Dispatch(&result, last ? stringlib::kFindLast : stringlib::kFindFirst, args);
+    const int32_t want = last ? static_cast<int32_t>(vormelvm::kMaxStringBytes - needle.size()) : -1;
+    return result.ToInt() == want ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"string/find-first-of-an-almost-match-in-64-mib", [] { return TextBytes("first"); },
+                 FindInTheLongestText, Row::Expect::kLoaded},
+             Row{"string/find-last-of-32-mib-in-64-mib", [] { return TextBytes("last"); }, FindInTheLongestText,
+                 Row::Expect::kLoaded});
+
 }  // namespace
 }  // namespace hostile

@@ -4,10 +4,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "foundation/thread/fatalend.h"
 #include "platform/process.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/savelibs.h"
@@ -165,6 +168,25 @@ TEST_F(FileOperationTest, Operations) {
         SCOPED_TRACE(c.what);
         c.check();
     }
+}
+
+// A listing of a whole disk takes seconds while the machine's loop waits for it: an end handed
+// over meanwhile is taken inside the walk, and the listing then goes on (the hook here returns).
+int g_listingEnds = 0;
+void CountListingEnd(const fatalend::SEscape&) { ++g_listingEnds; }
+
+TEST_F(FileOperationTest, ARecursiveListingTakesAHandedOverEnd) {
+    std::filesystem::create_directories(N("walk/a/b"));
+    std::ofstream(N("walk/a/b/f.txt")) << "x";
+    g_listingEnds = 0;
+    fatalend::InstallEnd(&CountListingEnd);
+    std::thread([] { fatalend::RequestEnd(6); }).join();
+    const std::vector<std::string> listed = List(kListFilesRecursive, "walk");
+    const int taken = g_listingEnds;
+    fatalend::EndIfHandedOver();  // one the walk did not take, so that no backstop ends the test
+    fatalend::InstallEnd(nullptr);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(listed.size(), 1u);
 }
 
 TEST_F(FileOperationTest, OpenFolderRefusesAPathTheOpenerWouldReadAsAnOption) {
