@@ -11,6 +11,7 @@
 
 #include "foundation/shellapi/processwide.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/fileoperation/fileoperation.h"
 #include "libraries/hashmap/hashmap.h"
 #include "libraries/httpdownloader/httpdownloader.h"
 #include "libraries/packedsave/packedsave.h"
@@ -24,6 +25,7 @@
 #include "tests/hostile/hostile.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/libraries/support/loopbackhttp.h"
+#include "vm/pages/arraypage.h"
 
 namespace hostile {
 namespace {
@@ -375,6 +377,37 @@ Outcome FindInTheLongestText(const Bytes& file, const std::string&) {
     const int32_t want = last ? static_cast<int32_t>(vormelvm::kMaxStringBytes - needle.size()) : -1;
     return result.ToInt() == want ? Outcome::kLoaded : Outcome::kRefused;
 }
+
+// ---- a listing of a large folder tree
+
+// The file is the number of files (four bytes, little-endian), made in the row's scratch folder in
+// a hundred folders; FileOperation's recursive listing must give every one of them.
+Outcome ListAFolderTree(const Bytes& file, const std::string& scratch) {
+    uint32_t files = 0;
+    std::memcpy(&files, file.data(), 4);
+    for (uint32_t i = 0; i < files; ++i) {
+        const std::filesystem::path folder = std::filesystem::path(scratch) / ("f" + std::to_string(i % 100));
+        if (i < 100) std::filesystem::create_directories(folder);
+        std::ofstream(folder / std::to_string(i));
+    }
+    dispatchrun::CInstalledMachine m;
+    if (!m.Load(".main main\n.function void main\n EndOfFile\n")) return Outcome::kRefused;
+    std::string engine;
+    if (!platform::files::ToEnginePath(scratch, engine)) return Outcome::kRefused;
+    std::vector<vormelvm::CHLLArg> args = dispatchrun::Args(m.String(engine));
+    vormelvm::CHLLValue result;
+    fileoperation::Dispatch(&result, fileoperation::kListFilesRecursive, args);
+    vormelvm::CArrayPage* listed = m.Vm().GetPageHeap().GetArrayPage(result.page);
+    return listed && listed->GetCount() == static_cast<int32_t>(files) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+HOSTILE_ROWS(Row{"fileoperation/listing-of-a-hundred-thousand-files",
+                 [] {
+                     Bytes b;
+                     Put32(b, 100000);
+                     return b;
+                 },
+                 ListAFolderTree, Row::Expect::kLoaded});
 
 HOSTILE_ROWS(Row{"string/find-first-of-an-almost-match-in-64-mib", [] { return TextBytes("first"); },
                  FindInTheLongestText, Row::Expect::kLoaded},
