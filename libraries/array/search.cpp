@@ -944,9 +944,10 @@ SQuickKeys QuickKeys(COrder& less, CEndWatch& watch, int32_t lo, int32_t end) {
 // low key of each span, so a scan jumps to the element it stops at in O(log d), d the distance
 // it moves. A pass of s swaps costs O((s + 1) log), with s at most the smaller part's size, so
 // the whole sort costs O(n log n), the orders that split one element off at a time included.
+template <class Ops>
 class CReplay {
 public:
-    CReplay(IVMArray& a, CEndWatch& watch, int32_t lo, SQuickKeys keys) : m_a(a), m_watch(watch), m_lo(lo) {
+    CReplay(Ops& ops, CEndWatch& watch, int32_t lo, SQuickKeys keys) : m_ops(ops), m_watch(watch), m_lo(lo) {
         const size_t m = keys.high.size();
         m_size = 1;
         while (m_size < m) m_size *= 2;
@@ -955,7 +956,10 @@ public:
         m_low.assign(2 * m_size, kNaNHigh);
         std::copy(keys.high.begin(), keys.high.end(), m_high.begin() + static_cast<std::ptrdiff_t>(m_size));
         std::copy(keys.low.begin(), keys.low.end(), m_low.begin() + static_cast<std::ptrdiff_t>(m_size));
-        for (size_t node = m_size - 1; node >= 1; --node) Update(node);
+        for (size_t node = m_size - 1; node >= 1; --node) {
+            m_high[node] = std::max(m_high[2 * node], m_high[2 * node + 1]);
+            m_low[node] = std::min(m_low[2 * node], m_low[2 * node + 1]);
+        }
     }
 
     void Sort(int32_t lo, int32_t end) {
@@ -995,17 +999,24 @@ private:
     size_t Leaf(int32_t x) const { return m_size + static_cast<size_t>(x - m_lo); }
     int64_t High(int32_t x) const { return m_high[Leaf(x)]; }
     int64_t Low(int32_t x) const { return m_low[Leaf(x)]; }
-    void Update(size_t node) {
-        m_high[node] = std::max(m_high[2 * node], m_high[2 * node + 1]);
-        m_low[node] = std::min(m_low[2 * node], m_low[2 * node + 1]);
+    // False when the span's keys stay as they were: nothing above it changes either.
+    bool Update(size_t node) {
+        const int64_t high = std::max(m_high[2 * node], m_high[2 * node + 1]);
+        const int64_t low = std::min(m_low[2 * node], m_low[2 * node + 1]);
+        if (high == m_high[node] && low == m_low[node]) return false;
+        m_high[node] = high;
+        m_low[node] = low;
+        return true;
     }
     void Swap(int32_t i, int32_t j) {
-        m_a.Swap(i, j);
+        m_ops.Swap(i, j);
         const size_t x = Leaf(i), y = Leaf(j);
         std::swap(m_high[x], m_high[y]);
         std::swap(m_low[x], m_low[y]);
-        for (size_t node = x / 2; node >= 1; node /= 2) Update(node);
-        for (size_t node = y / 2; node >= 1; node /= 2) Update(node);
+        for (size_t node = x / 2; node >= 1 && Update(node); node /= 2) {
+        }
+        for (size_t node = y / 2; node >= 1 && Update(node); node /= 2) {
+        }
     }
     // The first position from `from` on, before `limit`, whose element is not less than v: where
     // `while (i < limit && less(i, p)) ++i` stops.
@@ -1058,7 +1069,7 @@ private:
         return std::max(limit, m_lo + static_cast<int32_t>(node - m_size));
     }
 
-    IVMArray& m_a;
+    Ops& m_ops;
     CEndWatch& m_watch;
     int32_t m_lo;
     size_t m_size = 1;
@@ -1067,7 +1078,8 @@ private:
 
 // The range's passes on keys: when no two keys are equal and none is a NaN, the passes leave the
 // range in the keys' order, which is put in place at once.
-void ReplayQuickSort(IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, int32_t end) {
+template <class Ops>
+void ReplayQuickSort(Ops& ops, IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, int32_t end) {
     SQuickKeys keys = QuickKeys(less, watch, lo, end);
     if (keys.high.empty()) return;
     std::vector<int32_t> order(keys.high.size());
@@ -1086,30 +1098,45 @@ void ReplayQuickSort(IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, in
         Arrange(a, order, lo);
         return;
     }
-    CReplay(a, watch, lo, std::move(keys)).Sort(lo, end);
+    CReplay<Ops>(ops, watch, lo, std::move(keys)).Sort(lo, end);
 }
 
-void QuickSortRange(IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, int32_t end, int32_t depth) {
+// The element operations of the passes: through the order and the array's swaps, or on a block of
+// floats directly (the same comparisons, without a call each).
+struct SOrderOps {
+    IVMArray& a;
+    COrder& less;
+    bool Less(int32_t i, int32_t j) { return less(i, j); }
+    void Swap(int32_t i, int32_t j) { a.Swap(i, j); }
+};
+struct SFloatOps {
+    float* f;
+    bool Less(int32_t i, int32_t j) const { return f[i] < f[j]; }
+    void Swap(int32_t i, int32_t j) { std::swap(f[i], f[j]); }
+};
+
+template <class Ops>
+void QuickSortRange(Ops& ops, IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, int32_t end, int32_t depth) {
     while (end - lo > 1 && !less.Stopped()) {
         if (depth-- == 0) {
-            ReplayQuickSort(a, less, watch, lo, end);
+            ReplayQuickSort(ops, a, less, watch, lo, end);
             return;
         }
         int32_t p = lo + (end - lo) / 2;
         int32_t i = lo, j = end - 1;
         for (;;) {
-            while (i < end - 1 && less(i, p)) {
+            while (i < end - 1 && ops.Less(i, p)) {
                 watch.Step();
                 ++i;
             }
-            while (j > lo && less(p, j)) {
+            while (j > lo && ops.Less(p, j)) {
                 watch.Step();
                 --j;
             }
             watch.Step();
             if (less.Stopped()) return;
             if (i >= j) break;
-            a.Swap(i, j);
+            ops.Swap(i, j);
             if (p == i)
                 p = j;
             else if (p == j)
@@ -1120,10 +1147,10 @@ void QuickSortRange(IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, int
         }
         if (i <= lo) i = lo + 1;  // a strict order never stops here
         if (i - lo < end - i) {
-            QuickSortRange(a, less, watch, lo, i, depth);
+            QuickSortRange(ops, a, less, watch, lo, i, depth);
             lo = i;
         } else {
-            QuickSortRange(a, less, watch, i, end, depth);
+            QuickSortRange(ops, a, less, watch, i, end, depth);
             end = i;
         }
     }
@@ -1147,7 +1174,13 @@ void QuickSort(IVMArray& a, COrder& less) {
     }
     int32_t depth = 0;
     for (int32_t n = count; n > 1; n /= 2) depth += 2;
-    QuickSortRange(a, less, watch, 0, count, depth);
+    if (float* f = less.Floats() ? a.GetFloatAddress(0) : nullptr) {
+        SFloatOps ops{f};
+        QuickSortRange(ops, a, less, watch, 0, count, depth);
+        return;
+    }
+    SOrderOps ops{a, less};
+    QuickSortRange(ops, a, less, watch, 0, count, depth);
 }
 
 // ---- binary searches
