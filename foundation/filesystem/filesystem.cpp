@@ -274,12 +274,12 @@ bool CreateFolderTree(const std::string& path) {
     return pf::CreateFolderTree(path);
 }
 
-bool DeleteFolderTree(const std::string& path) {
+bool DeleteFolderTree(const std::string& path, void (*eachEntry)()) {
     if (!pf::IsFolder(path)) return true;
-    return pf::DeleteTree(path);
+    return pf::DeleteTree(path, eachEntry);
 }
 
-bool CopyFolderTree(const std::string& destination, const std::string& source) {
+bool CopyFolderTree(const std::string& destination, const std::string& source, void (*eachEntry)()) {
     if (!pf::IsFolder(source)) return false;
     // A destination inside the source would be copied into itself without end: refused before
     // anything is made.
@@ -289,7 +289,7 @@ bool CopyFolderTree(const std::string& destination, const std::string& source) {
     if (existing.empty()) existing = absolute ? "\\" : ".";
     if (pf::IsSameOrInside(existing, source)) return false;
     if (!CreateFolderTree(destination)) return false;
-    return pf::CopyTree(source, destination);
+    return pf::CopyTree(source, destination, eachEntry);
 }
 
 // ---- File times --------------------------------------------------------------------------

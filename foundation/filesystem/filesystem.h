@@ -185,11 +185,11 @@ std::string WhyNoFolderPath(const std::string& path);
 bool CreateFolderTree(const std::string& path);
 // Deletes the folder with all it holds; true at once when the path is missing or no folder.
 // Links inside are removed, never followed; a link named by the path itself is removed alone.
-bool DeleteFolderTree(const std::string& path);
+bool DeleteFolderTree(const std::string& path, void (*eachEntry)() = nullptr);
 // Copies the folder `source` into `destination` (created when missing), replacing files of the
 // same name; links inside are copied as links. False when the source is no folder or when the
-// destination lies inside it.
-bool CopyFolderTree(const std::string& destination, const std::string& source);
+// destination lies inside it. `eachEntry` as for ListFoldersRecursive, at each entry.
+bool CopyFolderTree(const std::string& destination, const std::string& source, void (*eachEntry)() = nullptr);
 
 // ---- File times --------------------------------------------------------------------------
 // Local time; day of the week with Sunday = 0. All outputs are 0 on failure. The creation time

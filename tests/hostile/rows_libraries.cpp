@@ -401,13 +401,46 @@ Outcome ListAFolderTree(const Bytes& file, const std::string& scratch) {
     return listed && listed->GetCount() == static_cast<int32_t>(files) ? Outcome::kLoaded : Outcome::kRefused;
 }
 
-HOSTILE_ROWS(Row{"fileoperation/listing-of-a-hundred-thousand-files",
-                 [] {
-                     Bytes b;
-                     Put32(b, 100000);
-                     return b;
-                 },
-                 ListAFolderTree, Row::Expect::kLoaded});
+// The same tree of 20,000 files copied by FileOperation, then the copy removed.
+Outcome CopyAndRemoveAFolderTree(const Bytes& file, const std::string& scratch) {
+    uint32_t files = 0;
+    std::memcpy(&files, file.data(), 4);
+    const std::filesystem::path tree = std::filesystem::path(scratch) / "tree";
+    for (uint32_t i = 0; i < files; ++i) {
+        const std::filesystem::path folder = tree / ("f" + std::to_string(i % 100));
+        if (i < 100) std::filesystem::create_directories(folder);
+        std::ofstream(folder / std::to_string(i)) << i;
+    }
+    dispatchrun::CInstalledMachine m;
+    if (!m.Load(".main main\n.function void main\n EndOfFile\n")) return Outcome::kRefused;
+    std::string source, copy;
+    if (!platform::files::ToEnginePath(tree.string(), source) ||
+        !platform::files::ToEnginePath((std::filesystem::path(scratch) / "copy").string(), copy))
+        return Outcome::kRefused;
+    vormelvm::CHLLValue copied, removed;
+    std::vector<vormelvm::CHLLArg> copyArgs = dispatchrun::Args(m.String(copy), m.String(source));
+    fileoperation::Dispatch(&copied, fileoperation::kCopyFolder, copyArgs);
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(scratch) / "copy"))
+        count += entry.is_regular_file() ? 1 : 0;
+    std::vector<vormelvm::CHLLArg> removeArgs = dispatchrun::Args(m.String(copy));
+    fileoperation::Dispatch(&removed, fileoperation::kDeleteFolder, removeArgs);
+    return copied.ToInt() == 1 && count == files && removed.ToInt() == 1 &&
+                   !std::filesystem::exists(std::filesystem::path(scratch) / "copy")
+               ? Outcome::kLoaded
+               : Outcome::kRefused;
+}
+
+Bytes Count32(uint32_t n) {
+    Bytes b;
+    Put32(b, n);
+    return b;
+}
+
+HOSTILE_ROWS(Row{"fileoperation/listing-of-a-hundred-thousand-files", [] { return Count32(100000); }, ListAFolderTree,
+                 Row::Expect::kLoaded},
+             Row{"fileoperation/copy-and-removal-of-twenty-thousand-files", [] { return Count32(20000); },
+                 CopyAndRemoveAFolderTree, Row::Expect::kLoaded});
 
 HOSTILE_ROWS(Row{"string/find-first-of-an-almost-match-in-64-mib", [] { return TextBytes("first"); },
                  FindInTheLongestText, Row::Expect::kLoaded},
