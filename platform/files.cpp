@@ -681,6 +681,8 @@ bool RemoveFolder(std::string_view path) {
     return ToNativePath(path, native) && rmdir(native.c_str()) == 0;
 }
 
+bool DeleteTree(std::string_view path) { return DeleteTree(path, nullptr); }
+
 bool DeleteTree(std::string_view path, void (*eachEntry)()) {
     std::string native;
     if (!ToNativePath(path, native)) return false;
@@ -708,6 +710,8 @@ bool CopyFile(std::string_view from, std::string_view to) {
     if (t >= 0 && !CloseFd(t)) ok = false;
     return ok;
 }
+
+bool CopyTree(std::string_view from, std::string_view to) { return CopyTree(from, to, nullptr); }
 
 bool CopyTree(std::string_view from, std::string_view to, void (*eachEntry)()) {
     std::string src, dst;

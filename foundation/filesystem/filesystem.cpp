@@ -190,11 +190,17 @@ std::vector<std::string> ListFolders(const std::string& folder) {
     return ListByKind(folder, pf::EntryKind::Folder, pf::EntryKind::LinkToFolder);
 }
 
+std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
+    return ListFoldersRecursive(folder, nullptr);
+}
+
 std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
     AddFoldersBelow(folder, out, eachFolder);
     return out;
 }
+
+std::vector<std::string> ListFilesRecursive(const std::string& folder) { return ListFilesRecursive(folder, nullptr); }
 
 std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
@@ -274,9 +280,15 @@ bool CreateFolderTree(const std::string& path) {
     return pf::CreateFolderTree(path);
 }
 
+bool DeleteFolderTree(const std::string& path) { return DeleteFolderTree(path, nullptr); }
+
 bool DeleteFolderTree(const std::string& path, void (*eachEntry)()) {
     if (!pf::IsFolder(path)) return true;
     return pf::DeleteTree(path, eachEntry);
+}
+
+bool CopyFolderTree(const std::string& destination, const std::string& source) {
+    return CopyFolderTree(destination, source, nullptr);
 }
 
 bool CopyFolderTree(const std::string& destination, const std::string& source, void (*eachEntry)()) {
