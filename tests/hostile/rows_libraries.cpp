@@ -375,7 +375,7 @@ Outcome FindInTheLongestText(const Bytes& file, const std::string&) {
     vormelvm::CHLLValue result;
     stringlib::Dispatch(&result, last ? stringlib::kFindLast : stringlib::kFindFirst, args);
     const int32_t want = last ? static_cast<int32_t>(vormelvm::kMaxStringBytes - needle.size()) : -1;
-    return result.ToInt() == want ? Outcome::kLoaded : Outcome::kRefused;
+    return result.value == want ? Outcome::kLoaded : Outcome::kRefused;
 }
 
 // ---- a listing of a large folder tree
@@ -425,7 +425,7 @@ Outcome CopyAndRemoveAFolderTree(const Bytes& file, const std::string& scratch) 
         count += entry.is_regular_file() ? 1 : 0;
     std::vector<vormelvm::CHLLArg> removeArgs = dispatchrun::Args(m.String(copy));
     fileoperation::Dispatch(&removed, fileoperation::kDeleteFolder, removeArgs);
-    return copied.ToInt() == 1 && count == files && removed.ToInt() == 1 &&
+    return copied.value == 1 && count == files && removed.value == 1 &&
                    !std::filesystem::exists(std::filesystem::path(scratch) / "copy")
                ? Outcome::kLoaded
                : Outcome::kRefused;

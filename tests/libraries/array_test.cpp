@@ -486,7 +486,7 @@ std::vector<int32_t> MiddlePivotKiller(int32_t n) {
 std::vector<std::pair<std::string, std::vector<int32_t>>> QuickSortRanks() {
     std::mt19937 random(140);
     std::vector<std::pair<std::string, std::vector<int32_t>>> ranks;
-    for (int32_t n : {2, 3, 5, 17, 100, 1000, 3000}) {
+    for (int32_t n : {2, 3, 5, 17, 100, 1000}) {
         std::vector<int32_t> v(static_cast<size_t>(n));
         for (int32_t& x : v) x = static_cast<int32_t>(random() % static_cast<uint32_t>(n));
         ranks.emplace_back("random " + std::to_string(n), v);

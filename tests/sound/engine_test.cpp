@@ -153,17 +153,18 @@ TEST_F(Volumes, LevelsThatAreNotNumbersAreSilence) {
               "Ｅ＿サウンドグループ設定 (key int 番号, float デフォルトボリューム, int 対応音声グループ番号 = -1)\n"
               "{\n 0, ") +
           inf + "\n 1, -" + inf + "\n 2, 1.0\n 3, 1.0\n 4, 1.0\n 5, 1.0\n 6, 1.0\n 7, 1.0, 2\n}\n" +
-          "Ｅ＿サウンド＿内部ボリューム＿音声 = " + inf + "\n");
+          "Ｅ＿サウンド＿内部ボリューム＿ＢＧＭ = " + inf + "\nＥ＿サウンド＿内部ボリューム＿効果音 = " + inf +
+          "\nＥ＿サウンド＿内部ボリューム＿音声 = " + inf + "\n");
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(V()->GetDefaultVolume(0), INT32_MAX);
     EXPECT_EQ(V()->GetVolume(0), 100);
     EXPECT_EQ(V()->GetDefaultVolume(1), INT32_MIN);
     EXPECT_EQ(V()->GetVolume(1), 0);
-    // A voice at an infinite internal level in a muted group: 0 × inf.
+    // A sound at an infinite internal level with everything muted: 0 × inf.
     ASSERT_TRUE(Channels()->LoadChannel(1, "a", "", false));
-    V()->SetMute(7, true);
+    V()->SetMute(0, true);
     EXPECT_EQ(VolumeOf(1), 0.0f);
-    V()->SetMute(7, false);
+    V()->SetMute(0, false);
     // A script's fade to a level that is not a number.
     ASSERT_TRUE(Channels()->LoadChannel(2, "b", "", true));
     ASSERT_TRUE(Channels()->Fade(2, 0, std::numeric_limits<float>::quiet_NaN(), false, 0));
