@@ -169,6 +169,7 @@ TEST_F(Volumes, LevelsThatAreNotNumbersAreSilence) {
     ASSERT_TRUE(Channels()->LoadChannel(2, "b", "", true));
     ASSERT_TRUE(Channels()->Fade(2, 0, std::numeric_limits<float>::quiet_NaN(), false, 0));
     EXPECT_EQ(VolumeOf(2), 0.0f);
+    EXPECT_EQ(Channels()->Table().Find(2)->GetVolume(), 0.0f);  // kept as silence for the next change
 }
 
 TEST_F(Volumes, FinaliseThenDeleteWritesTheFileOnce) {
