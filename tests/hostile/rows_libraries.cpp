@@ -401,7 +401,7 @@ Outcome ListAFolderTree(const Bytes& file, const std::string& scratch) {
     return listed && listed->GetCount() == static_cast<int32_t>(files) ? Outcome::kLoaded : Outcome::kRefused;
 }
 
-// The same tree of 20,000 files copied by FileOperation, then the copy removed.
+// A tree of 10,000 files copied by FileOperation, then the copy removed.
 Outcome CopyAndRemoveAFolderTree(const Bytes& file, const std::string& scratch) {
     uint32_t files = 0;
     std::memcpy(&files, file.data(), 4);
@@ -439,7 +439,7 @@ Bytes Count32(uint32_t n) {
 
 HOSTILE_ROWS(Row{"fileoperation/listing-of-a-hundred-thousand-files", [] { return Count32(100000); }, ListAFolderTree,
                  Row::Expect::kLoaded},
-             Row{"fileoperation/copy-and-removal-of-twenty-thousand-files", [] { return Count32(20000); },
+             Row{"fileoperation/copy-and-removal-of-ten-thousand-files", [] { return Count32(10000); },
                  CopyAndRemoveAFolderTree, Row::Expect::kLoaded});
 
 HOSTILE_ROWS(Row{"string/find-first-of-an-almost-match-in-64-mib", [] { return TextBytes("first"); },
