@@ -185,7 +185,7 @@ bool CopyOpenFile(int src, int dst, const struct stat& srcStat) {
 }
 
 // Removes every entry of the open folder fd (closed here), never following a link.
-bool EmptyFolder(int fd) {
+bool EmptyFolder(int fd, void (*eachEntry)()) {
     DIR* d = fdopendir(fd);
     if (!d) {
         ::close(fd);
@@ -200,6 +200,7 @@ bool EmptyFolder(int fd) {
     const int dfd = dirfd(d);
     bool ok = true;
     for (const auto& name : names) {
+        if (eachEntry) eachEntry();
         struct stat st;
         if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
@@ -208,7 +209,7 @@ bool EmptyFolder(int fd) {
         }
         if (S_ISDIR(st.st_mode)) {
             int sub = openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0 || !EmptyFolder(sub) || unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) {
+            if (sub < 0 || !EmptyFolder(sub, eachEntry) || unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) {
                 ok = false;
                 break;
             }
@@ -222,7 +223,7 @@ bool EmptyFolder(int fd) {
 }
 
 // Copies the entries of the open folder src into the open folder dst (both closed here).
-bool CopyFolderContents(int src, int dst) {
+bool CopyFolderContents(int src, int dst, void (*eachEntry)()) {
     DIR* d = fdopendir(src);
     if (!d) {
         ::close(src);
@@ -247,6 +248,7 @@ bool CopyFolderContents(int src, int dst) {
     std::sort(others.begin(), others.end(), byName);
 
     for (std::size_t i = 0; ok && i < folders.size(); ++i) {
+        if (eachEntry) eachEntry();
         const char* name = folders[i].first.c_str();
         if (mkdirat(dst, name, 0777) != 0 && errno != EEXIST) {
             ok = false;
@@ -260,9 +262,10 @@ bool CopyFolderContents(int src, int dst) {
             ok = false;
             break;
         }
-        ok = CopyFolderContents(s, t);
+        ok = CopyFolderContents(s, t, eachEntry);
     }
     for (std::size_t i = 0; ok && i < others.size(); ++i) {
+        if (eachEntry) eachEntry();
         const char* name = others[i].first.c_str();
         const struct stat& st = others[i].second;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;  // devices, pipes, sockets
@@ -678,7 +681,9 @@ bool RemoveFolder(std::string_view path) {
     return ToNativePath(path, native) && rmdir(native.c_str()) == 0;
 }
 
-bool DeleteTree(std::string_view path) {
+bool DeleteTree(std::string_view path) { return DeleteTree(path, nullptr); }
+
+bool DeleteTree(std::string_view path, void (*eachEntry)()) {
     std::string native;
     if (!ToNativePath(path, native)) return false;
     native = StripTrailingSlashes(native);
@@ -687,7 +692,7 @@ bool DeleteTree(std::string_view path) {
     if (lstat(native.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return unlink(native.c_str()) == 0;
     int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || !EmptyFolder(fd)) return false;
+    if (fd < 0 || !EmptyFolder(fd, eachEntry)) return false;
     return rmdir(native.c_str()) == 0;
 }
 
@@ -706,7 +711,9 @@ bool CopyFile(std::string_view from, std::string_view to) {
     return ok;
 }
 
-bool CopyTree(std::string_view from, std::string_view to) {
+bool CopyTree(std::string_view from, std::string_view to) { return CopyTree(from, to, nullptr); }
+
+bool CopyTree(std::string_view from, std::string_view to, void (*eachEntry)()) {
     std::string src, dst;
     if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
     std::string realSrc = RealPath(src), realDst = RealPath(dst);
@@ -720,7 +727,7 @@ bool CopyTree(std::string_view from, std::string_view to) {
         if (t >= 0) ::close(t);
         return false;
     }
-    return CopyFolderContents(s, t);
+    return CopyFolderContents(s, t, eachEntry);
 }
 
 bool IsSameOrInside(std::string_view path, std::string_view folder) {

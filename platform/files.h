@@ -125,6 +125,9 @@ bool RemoveFolder(std::string_view path);      // an empty folder
 // holds. Links inside the tree are removed, never followed. True when nothing is left (also
 // when nothing was there); stops at the first failure.
 bool DeleteTree(std::string_view path);
+// The same, calling `eachEntry` before each entry is removed: a caller that must not wait out a
+// large tree looks for its end there.
+bool DeleteTree(std::string_view path, void (*eachEntry)());
 // Copies a regular file's bytes and permission bits, replacing `to` when it is a file. False
 // when both name the same file.
 bool CopyFile(std::string_view from, std::string_view to);
@@ -133,6 +136,8 @@ bool CopyFile(std::string_view from, std::string_view to);
 // followed). Devices, pipes and sockets are skipped. False when `to` is `from` or lies inside
 // it, or at the first failure.
 bool CopyTree(std::string_view from, std::string_view to);
+// The same, calling `eachEntry` before each entry is copied.
+bool CopyTree(std::string_view from, std::string_view to, void (*eachEntry)());
 // True when both exist and `path` is `folder` or lies inside it, links resolved.
 bool IsSameOrInside(std::string_view path, std::string_view folder);
 // Renames `from` to `to`, replacing a file `to` in one step, and makes the change durable.

@@ -33,14 +33,15 @@ std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kin
     return names;
 }
 
-void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out) {
+void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out, void (*eachFolder)()) {
+    if (eachFolder) eachFolder();
     std::vector<pf::Entry> entries;
     if (!pf::ListFolder(folder, entries)) return;
     for (const auto& e : entries) {
         if (e.kind != pf::EntryKind::Folder) continue;
         std::string path = JoinPath(folder, e.name);
         out.push_back(path);
-        AddFoldersBelow(path, out);
+        AddFoldersBelow(path, out, eachFolder);
     }
 }
 
@@ -190,17 +191,25 @@ std::vector<std::string> ListFolders(const std::string& folder) {
 }
 
 std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
+    return ListFoldersRecursive(folder, nullptr);
+}
+
+std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
-    AddFoldersBelow(folder, out);
+    AddFoldersBelow(folder, out, eachFolder);
     return out;
 }
 
-std::vector<std::string> ListFilesRecursive(const std::string& folder) {
+std::vector<std::string> ListFilesRecursive(const std::string& folder) { return ListFilesRecursive(folder, nullptr); }
+
+std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
-    std::vector<std::string> folders = ListFoldersRecursive(folder);
+    std::vector<std::string> folders = ListFoldersRecursive(folder, eachFolder);
     folders.push_back(folder);
-    for (const auto& f : folders)
+    for (const auto& f : folders) {
+        if (eachFolder) eachFolder();
         for (const auto& name : ListFiles(f)) out.push_back(JoinPath(f, name));
+    }
     return out;
 }
 
@@ -271,12 +280,18 @@ bool CreateFolderTree(const std::string& path) {
     return pf::CreateFolderTree(path);
 }
 
-bool DeleteFolderTree(const std::string& path) {
+bool DeleteFolderTree(const std::string& path) { return DeleteFolderTree(path, nullptr); }
+
+bool DeleteFolderTree(const std::string& path, void (*eachEntry)()) {
     if (!pf::IsFolder(path)) return true;
-    return pf::DeleteTree(path);
+    return pf::DeleteTree(path, eachEntry);
 }
 
 bool CopyFolderTree(const std::string& destination, const std::string& source) {
+    return CopyFolderTree(destination, source, nullptr);
+}
+
+bool CopyFolderTree(const std::string& destination, const std::string& source, void (*eachEntry)()) {
     if (!pf::IsFolder(source)) return false;
     // A destination inside the source would be copied into itself without end: refused before
     // anything is made.
@@ -286,7 +301,7 @@ bool CopyFolderTree(const std::string& destination, const std::string& source) {
     if (existing.empty()) existing = absolute ? "\\" : ".";
     if (pf::IsSameOrInside(existing, source)) return false;
     if (!CreateFolderTree(destination)) return false;
-    return pf::CopyTree(source, destination);
+    return pf::CopyTree(source, destination, eachEntry);
 }
 
 // ---- File times --------------------------------------------------------------------------

@@ -160,6 +160,10 @@ std::vector<std::string> ListFoldersRecursive(const std::string& folder);
 // Full paths of every file below: the files of each folder of ListFoldersRecursive in order,
 // then those of the folder itself.
 std::vector<std::string> ListFilesRecursive(const std::string& folder);
+// The same, calling `eachFolder` before each folder is read: a walk of a whole disk takes
+// seconds, and a caller on the script machine's thread looks for a handed-over end there.
+std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)());
+std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)());
 void ListFilesRecursive(const std::string& folder, std::vector<std::string>& paths);
 
 // ---- Folder trees ------------------------------------------------------------------------
@@ -184,10 +188,14 @@ bool CreateFolderTree(const std::string& path);
 // Deletes the folder with all it holds; true at once when the path is missing or no folder.
 // Links inside are removed, never followed; a link named by the path itself is removed alone.
 bool DeleteFolderTree(const std::string& path);
+// The same, calling `eachEntry` before each entry is removed.
+bool DeleteFolderTree(const std::string& path, void (*eachEntry)());
 // Copies the folder `source` into `destination` (created when missing), replacing files of the
 // same name; links inside are copied as links. False when the source is no folder or when the
 // destination lies inside it.
 bool CopyFolderTree(const std::string& destination, const std::string& source);
+// The same, calling `eachEntry` before each entry is copied.
+bool CopyFolderTree(const std::string& destination, const std::string& source, void (*eachEntry)());
 
 // ---- File times --------------------------------------------------------------------------
 // Local time; day of the week with Sunday = 0. All outputs are 0 on failure. The creation time
