@@ -1,5 +1,6 @@
 #include "foundation/filesystem/filesystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -224,25 +225,40 @@ bool CanNamePath(const std::string& path) {
     return pf::ToNativePath(path, native);
 }
 
+std::string WhyControlByte(const std::string& text) {
+    static constexpr const char* kNames[32] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+        "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b >= 0x20 && b != 0x7F) continue;
+        return std::string("it holds the control byte ") + (b == 0x7F ? "DEL" : kNames[b]) + " (0x" + kHex[b >> 4] +
+               kHex[b & 15] + ")";
+    }
+    return {};
+}
+
 std::string WhyNoFolderName(const std::string& name) {
     if (name.empty()) return "it is empty";
     if (name == "." || name == "..") return "\"" + name + "\" is the folder itself or the one above it";
     if (name.find('\0') != std::string::npos) return "it holds a NUL byte";
-    bool del = false;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto b = static_cast<uint8_t>(name[i]);
-        if (pf::IsCp932LeadByte(b)) {
+        if (pf::IsCp932LeadByte(b))
             ++i;
-        } else if (b == '\\' || b == '/') {
+        else if (b == '\\' || b == '/')
             return "it holds a folder separator";
-        } else if (b == 0x7F) {
-            del = true;
-        }
     }
-    // A file name on Linux may hold it, but paths here are cp932, where 0x7F is no character of
-    // its own: the path could not be spelled, and a folder shown with an invisible byte is no name
-    // a player can find or type.
-    if (del) return "it holds the control byte DEL (0x7F), which no path here can spell";
+    // A file name on Linux may hold them, but a folder shown with a line break, a tab or an
+    // invisible byte is no name a player can find or type; 0x7F is no cp932 character of its own
+    // either, so no path here can spell it.
+    if (const std::string why = WhyControlByte(name); !why.empty()) {
+        const bool del = static_cast<uint8_t>(*std::find_if(name.begin(), name.end(), [](char c) {
+                             return static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) == 0x7F;
+                         })) == 0x7F;
+        return why + (del ? ", which no path here can spell" : ", which no folder name a player can type holds");
+    }
     std::string spelled;
     if (!platform::cp932::ToUtf8(name, spelled)) return "it holds bytes that are no cp932 character";
     if (spelled.size() > pf::kMaxNameBytes)

@@ -175,9 +175,12 @@ bool CanNamePath(const std::string& path);
 // Why the name cannot be exactly one folder (or file) in a folder: empty when it can. Names that
 // come from a game folder are checked so before they become part of a path: refused are an empty
 // name, "." and "..", a separator (`\` or `/`; a 0x5C that ends a double-byte character is none),
-// a NUL, the control byte DEL (0x7F), bytes that are no cp932 character, and a name longer than
-// the system's bound spelled in UTF-8 (platform::files::kMaxNameBytes).
+// a NUL, a control byte (0x01-0x1F, DEL 0x7F), bytes that are no cp932 character, and a name
+// longer than the system's bound spelled in UTF-8 (platform::files::kMaxNameBytes).
 std::string WhyNoFolderName(const std::string& name);
+// The first control byte of the text (0x00-0x1F, 0x7F) named, as "it holds the control byte LF
+// (0x0A)"; empty when it holds none. Trail bytes of double-byte characters are never control bytes.
+std::string WhyControlByte(const std::string& text);
 // Why the path cannot name a folder inside the folder it is added to: empty when it can. Its
 // folders are separated by `\` or `/`; refused are an empty path, a leading separator, an empty
 // folder (two separators in a row, or one at the end) and a folder WhyNoFolderName refuses, named.
