@@ -198,12 +198,16 @@ TEST_F(MainWindowTest, BadFilesAreRefusedWithTheReadMessageAndChangeNothing) {
     badMagic[0] = 'X';
     std::vector<uint8_t> cut = SettingFile(8, 5);
     cut.resize(16);  // the magic, the version, keepDisplayMode, filterMode
-    const std::string kept = common::Cp932("\nこのファイルは次の保存の前に【 WindowSetting.sav.bak 】として残します");
+    // Each refused file is kept by the next write, beside those kept before.
+    int copies = 0;
     for (const auto& bytes : {v9, badMagic, cut, std::vector<uint8_t>{}}) {
         Script::notices.clear();
         ASSERT_TRUE(savedata::WriteSaveFile(CWindowSetting::kFileName, bytes));
         CWindowSetting s;
         EXPECT_FALSE(s.Load());
+        ++copies;
+        const std::string kept = common::Cp932("\nこのファイルは次の保存の前に【 WindowSetting.sav.bak") +
+                                 (copies > 1 ? std::to_string(copies) : "") + common::Cp932(" 】として残します");
         EXPECT_EQ(Script::notices, std::vector<std::string>{bytes.empty() ? message : message + kept});
         // Fields before the fault are not taken either: a refused file changes nothing.
         EXPECT_EQ(s.filterMode, 1);
