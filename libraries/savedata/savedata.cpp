@@ -24,6 +24,17 @@ std::string SavePath(const std::string& fileName) {
     return g_folder.empty() ? std::string() : g_folder + fileName;
 }
 
+// The regular file at `path` holds exactly `bytes` (read only when the sizes agree).
+bool HoldsAlready(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (!platform::files::IsFile(path) || filesystem::GetFileSizeByName(path) != bytes.size()) return false;
+    std::vector<uint8_t> held;
+    try {
+        return filesystem::ReadWholeFile(path, held, static_cast<uint32_t>(bytes.size())) && held == bytes;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 // A refused file not yet kept aside: whether it holds anything to keep (an empty one does not),
 // the suffix of the copy the notice named (empty when no name is left), and that of the oldest
 // copy which goes to make room (empty when none goes).
@@ -113,8 +124,16 @@ bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& byte
     // Written beside the old file and swapped in whole, so that a failure halfway never costs
     // the player the save they had.
     if (filesystem::WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()))) return true;
+    const std::string why = platform::files::LastWriteError();
+    // A file that holds these very bytes already lost nothing (a read-only folder or a full disk,
+    // and nothing changed): no notice may name it as not written.
+    if (HoldsAlready(path, bytes)) {
+        common::TraceOutputLine("save file " + fileName + " left as it was, holding what would be written (" + why +
+                                ")");
+        return true;
+    }
     // The owner's notice names the file only; the system's reason goes to the trace beside it.
-    common::TraceOutputLine("save file " + fileName + " not written: " + platform::files::LastWriteError());
+    common::TraceOutputLine("save file " + fileName + " not written: " + why);
     return false;
 }
 
