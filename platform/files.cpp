@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -674,6 +675,23 @@ bool CreateFolderTree(std::string_view path) {
 bool DeleteFile(std::string_view path) {
     std::string native;
     return ToNativePath(path, native) && unlink(native.c_str()) == 0;
+}
+
+bool RenameWhereFree(std::string_view from, std::string_view to) {
+    std::string src, dst;
+    if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return WriteFailed(EINVAL);
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return WriteFailed(errno);
+        // A file system without the flag: a hard link is made only where nothing is.
+        if (::link(src.c_str(), dst.c_str()) != 0) return WriteFailed(errno);
+        ::unlink(src.c_str());
+    }
+    int fd = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
 bool RemoveFolder(std::string_view path) {

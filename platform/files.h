@@ -120,7 +120,10 @@ bool ListFolder(std::string_view folder, std::vector<Entry>& entries);
 bool CreateFolder(std::string_view path);      // one level; false when it exists
 bool CreateFolderTree(std::string_view path);  // with missing parents; true when it exists
 bool DeleteFile(std::string_view path);        // a file or a link; never a folder
-bool RemoveFolder(std::string_view path);      // an empty folder
+// Renames `from` to `to` only where nothing has that name (never replacing it), durably. False
+// (LastWriteError: EEXIST) when `to` is taken.
+bool RenameWhereFree(std::string_view from, std::string_view to);
+bool RemoveFolder(std::string_view path);  // an empty folder
 // Removes what the path names: a file, a link (never its target), or a folder with all it
 // holds. Links inside the tree are removed, never followed. True when nothing is left (also
 // when nothing was there); stops at the first failure.

@@ -212,21 +212,25 @@ TEST_F(PassRegisterTest, ADamagedFileIsKeptAsideAndTheSlotStartsEmpty) {
         {"truncated stream", tooShort},
         {"header only", Bytes{'P', 'S', 'R', 0, 0, 0}},
     };
+    // Each refused file is kept beside those kept before.
+    int copies = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(CreatePassRegister());
         WriteFile("bad.dat", c.file);
         notices.clear();
+        ++copies;
+        const std::string copy = "bad.dat.bak" + (copies > 1 ? std::to_string(copies) : std::string());
         ASSERT_EQ(SetFile(1, "bad.dat"), 1);
         EXPECT_EQ(Do(kHasRegisterInt, Args(vm.Int(1), vm.Int(1))), 0) << "nothing half read";
         EXPECT_EQ(AddInt(1, 2), 1);
         EXPECT_TRUE(GetSlot(1)->IsLoaded());
         EXPECT_TRUE(
-            NoticeShown("セーブファイル【 bad.dat 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
-                        "bad.dat.bak 】として残します"))
+            NoticeShown("セーブファイル【 bad.dat 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 " +
+                        copy + " 】として残します"))
             << notices;
         ReleasePassRegister();  // the slot's save kept the file aside first
-        EXPECT_EQ(ReadFile("bad.dat.bak"), c.file);
+        EXPECT_EQ(ReadFile(copy), c.file);
         EXPECT_EQ(DataOf("bad.dat"), Sets({2}, {}));
         const std::string told = "の読み込みに失敗しました";
         EXPECT_EQ(notices.find(told), notices.rfind(told)) << "told once: " << notices;

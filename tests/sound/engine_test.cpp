@@ -105,16 +105,20 @@ TEST_F(Volumes, SaveFilesParseOrReport) {
         {"two records", {0, 2, 40, 1, 0, 130, 0, 0}, false, 40, 100},
         {"more records than groups", {0, 1, 70, 0, 0, 5}, false, 70, 100},
     };
+    int copies = 0;
     for (const SCase& c : cases) {
         soundtest::Notices().clear();
         PutSave(c.bytes);
         ASSERT_NO_FATAL_FAILURE(Start());
         EXPECT_EQ(!soundtest::Notices().empty(), c.reported) << c.what;
         if (c.reported) {
+            // Each refused file is kept beside those kept before.
+            ++copies;
             EXPECT_EQ(soundtest::Notices().back(),
                       common::Cp932(
                           "セーブファイル【 Volume.sav 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
-                          "Volume.sav.bak 】として残します"));
+                          "Volume.sav.bak") +
+                          (copies > 1 ? std::to_string(copies) : "") + common::Cp932(" 】として残します"));
         }
         EXPECT_EQ(V()->GetVolume(0), c.volume0) << c.what;
         EXPECT_EQ(V()->GetVolume(1), c.volume1) << c.what;
