@@ -2102,10 +2102,14 @@ private:
 };
 
 namespace {
-// The most the stores of the pool keep between the draws that use them. A pool holds as many
-// stores as draws were kept at once, and each keeps what its largest draw needed: pieces of a long
-// draw passing through its stores frame after frame would leave every one holding a piece.
+// The most the stores of the pool keep between the draws that use them. Three batches are in use at
+// once (one drawn, one set up, one recorded), some 16 MB of records at most triangles; a pool holds
+// as many stores as draws were kept at once, and each keeps what its largest draw needed: the
+// pieces of a long draw passing through its stores frame after frame would leave every one
+// holding a piece.
 constexpr size_t kPooledBytes = size_t{24} << 20;
+// A store that held more than a chunk of whole records.
+constexpr size_t kChunkStoreBytes = size_t{kPrimitiveChunk} * sizeof(Triangle) + (size_t{16} << 10);
 
 size_t HeldBytes(const AlignedRects& a) {
     return a.rectOf.capacity() * sizeof(int32_t) + a.rects.capacity() * sizeof(AlignedRect) +
@@ -2121,6 +2125,9 @@ size_t HeldBytes(const DrawStore& s) {
         bytes += (cb.start.capacity() + cb.fill.capacity()) * sizeof(uint32_t) + cb.list.capacity() * sizeof(uint16_t) +
                  HeldBytes(cb.aligned);
     for (int32_t i = 0; i < 4; ++i) bytes += s.psBytes[i].capacity() + s.vsBytes[i].capacity();
+    // A screen filter's converted texture, as large as what it filters.
+    if (const CTexture2D* t = s.converted.Get())
+        for (const Level& l : t->m_levels) bytes += l.bytes.capacity();
     return bytes;
 }
 
@@ -2227,6 +2234,9 @@ void CDrawQueue::Keep(const Pipeline& st, const DrawCall& call, uint32_t count, 
         m_stores.push_back(std::make_unique<DrawStore>());
         m_records.push_back(std::make_unique<std::optional<CDraw>>());
     }
+    // The free stores lie smallest first (Settle): a draw of more than a chunk takes the largest.
+    if (count / 3 > kPrimitiveChunk && m_stores.back()->pooled > m_stores[at]->pooled)
+        std::swap(m_stores[at], m_stores.back());
     DrawStore& store = *m_stores[at];
     CopyPipeline(store.pipeline, st);
     std::optional<CDraw>& record = *m_records[at];
@@ -2256,6 +2266,7 @@ void CDrawQueue::Recycle(DrawStore& store) {
     store.chunkBands = {};
     store.aligned = {};
     for (int32_t i = 0; i < 4; ++i) store.psBytes[i] = store.vsBytes[i] = {};
+    store.converted.Reset();
     m_pooled -= held;
     store.pooled = 0;
 }
@@ -2335,6 +2346,11 @@ void CDrawQueue::Settle() {
     std::rotate(m_stores.begin(), m_stores.begin() + drawn, m_stores.begin() + used);
     std::rotate(m_records.begin(), m_records.begin() + drawn, m_records.begin() + used);
     m_draws.erase(m_draws.begin(), m_draws.begin() + drawn);
+    // The free stores (their records are all empty) smallest first, those that held more than a
+    // chunk behind: the small draws take the small stores, and the large stores stay few.
+    if (drawn > 0)
+        std::stable_partition(m_stores.begin() + (used - drawn), m_stores.end(),
+                              [](const std::unique_ptr<DrawStore>& s) { return s->pooled <= kChunkStoreBytes; });
     m_setUp = m_flightDraws - m_setUp;
     m_setUpBands = m_waitingBands;
 }
