@@ -441,7 +441,7 @@ HOSTILE_ROWS(Row{"scene-play/most-bones-a-file-holds-with-their-motion",
 // ---- A scene drawn frame after frame: a floor of 125,000 triangles
 
 // A room as a 3-D archive: a floor of 250 x 250 cells of two triangles over 63,001 shared corners
-// ("floor\floor.pol.zlb", 1.4 MB) and ten boxes of furniture, each a model of its own.
+// ("floor\floor.pol.zlb"; the archive is 1.0 MB) and ten boxes of furniture, each a model of its own.
 constexpr int kFloorCells = 250;
 constexpr int kBoxes = 10;
 
