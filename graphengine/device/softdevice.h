@@ -160,7 +160,8 @@ void SetAlignedRects(bool on);
 // Off: every draw is drawn when it is called (the reference), never kept to be drawn together with
 // the next ones into the same target. On by default.
 void SetKeptDraws(bool on);
-// Kept draws are set up once this many triangles wait (0: the default, some 16,000).
+// Kept draws are set up once this many triangles wait (0: the default, 16,384), and a draw of more
+// than a quarter of it (in whole chunks of 256 primitives) is drawn or kept in pieces of that many.
 void SetKeptTriangles(size_t count);
 // Off: every vertex of a draw that culls is shaded whole before its triangles are culled (the
 // reference), never its positions first. On by default.
