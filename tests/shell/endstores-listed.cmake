@@ -12,6 +12,7 @@ set(_table
   "debug/plugins/dplogviewer.cpp|store|the named log channels|debug/plugins/dplogviewer.cpp"
   "libraries/commonsystemdata/commonsystemdata.cpp|store|the common system data|libraries/commonsystemdata/commonsystemdata.cpp"
   "libraries/passregister/passregister.cpp|store|the PassRegister slots|libraries/passregister/passregister.cpp"
+  "libraries/passregister/passregister.h|store|the PassRegister slots|libraries/passregister/passregister.cpp"
   "libraries/textfile/textfile.cpp|store|the script's open text files|libraries/textfile/textfile.cpp"
   "libraries/textfile/textfile.h|store|the script's open text files|libraries/textfile/textfile.cpp"
   "libraries/vsfile/vsfile.cpp|store|the script's open file (VSFile)|libraries/vsfile/vsfile.cpp"
