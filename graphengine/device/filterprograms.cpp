@@ -283,14 +283,57 @@ const uint8_t* FilterShade(const Span& span, uint8_t* scratch) {
     return ShadeOffShade(span, scratch, kShadeOff[filter < kFilterPSKeys ? filter : 0], own);
 }
 
-// Copy, bicubic and the shade-off blurs read slot 0 only as 8-bit texels; occlusion and depth of
-// field read depth values.
-bool Reads8BitSlot0(uint32_t filter) { return filter != kAmbientOcclusion && filter != kDepthOfField; }
+// Into a float target the shade-off blurs sum float texels (the shadow map's blur keeps the map's
+// precision); the other filters give their 8-bit colours / 255.
+void FilterShadeFloat(const Span& span, float* out) {
+    const uint32_t filter = span.inputs->variant;
+    if (filter < 4 || filter >= kFilterPSKeys) {
+        uint8_t colours[kFloatSpan * 8 + 16];
+        const uint8_t* shaded = FilterShade(span, colours);
+        for (int32_t i = 0; i < span.n * 4; ++i) out[i] = static_cast<float>(shaded[i]) / 255.0f;
+        return;
+    }
+    const ShadeOff& kind = kShadeOff[filter];
+    const ConstantView& k = span.inputs->psConstants[0];
+    float weights[kMaxTaps];
+    float total = 0.0f;
+    for (int32_t i = 0; i < kind.taps; ++i) {
+        weights[i] = static_cast<float>(kind.weights == 'g' ? Binomial(kind.taps - 1, i)
+                                                            : TapWeight(k.Float(static_cast<uint32_t>(4 * i + 2))));
+        total += weights[i];
+    }
+    if (total == 0.0f) {  // no weights: the mean of the taps
+        std::fill(weights, weights + kind.taps, 1.0f);
+        total = static_cast<float>(kind.taps);
+    }
+    const size_t values = static_cast<size_t>(span.n) * 4;
+    std::fill(out, out + values, 0.0f);
+    float tap[kFloatSpan * 4];
+    for (int32_t i = 0; i < kind.taps; ++i) {
+        if (weights[i] == 0.0f) continue;
+        const Interp moved =
+            Shifted(*span.interp, k.Float(static_cast<uint32_t>(4 * i)), k.Float(static_cast<uint32_t>(4 * i + 1)));
+        Span s = span;
+        s.interp = &moved;
+        SampleSpanFloat(s, 0, kU, kV, tap);
+        for (size_t j = 0; j < values; ++j) out[j] += weights[i] * tap[j];
+    }
+    for (size_t j = 0; j < values; ++j) out[j] /= total;
+}
+
+// Copy and bicubic read slot 0 only as 8-bit texels, and so do the shade-off blurs into an 8-bit
+// target; into a float one they read floats (FilterShadeFloat), and a float texture is read as it
+// is. Occlusion and depth of field read depth values.
+bool Reads8BitSlot0(uint32_t filter) { return filter == kCopy || filter == kBicubic; }
 
 }  // namespace
 
-const PixelProgram kFilterPixelProgram{ShaderProgram::FilterPS, FilterShade, kFilterPSKeys, nullptr, true, nullptr,
-                                       Reads8BitSlot0};
+const PixelProgram kFilterPixelProgram{.id = ShaderProgram::FilterPS,
+                                       .shade = FilterShade,
+                                       .variants = kFilterPSKeys,
+                                       .writesSpanOnly = true,
+                                       .reads8BitSlot0 = Reads8BitSlot0,
+                                       .shadeFloat = FilterShadeFloat};
 
 }  // namespace graphdevice::soft
 

@@ -1724,6 +1724,125 @@ void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, co
     SampleLinearPoints(level, *slot.texture, l, slot.sampler, u, v, n, out, padded);
 }
 
+namespace {
+
+// HalfToFloat(h) for every half h, made once and never freed (as HalfToUnorm8Table): the shadow
+// map's blur and every shadow receiver read four halves a texel.
+const float* HalfFloatTable() {
+    static const float* const table = [] {
+        auto* t = new float[65536];
+        for (uint32_t h = 0; h < 65536; ++h) t[h] = HalfToFloat(static_cast<uint16_t>(h));
+        return t;
+    }();
+    return table;
+}
+
+// Texel (x, y) of a level, inside it, as four floats.
+void FetchTexelFloat(const CTexture2D& t, const Level& l, int32_t x, int32_t y, float* out) {
+    const uint8_t* p = l.Row(y);
+    switch (t.m_desc.Format) {
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16_FLOAT: {
+        const int32_t channels = t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 4;
+        uint16_t h[4];
+        std::memcpy(h, p + static_cast<size_t>(x) * channels * 2, static_cast<size_t>(channels) * 2);
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        const float* halves = HalfFloatTable();
+        for (int32_t c = 0; c < channels; ++c) out[c] = halves[h[c]];
+        return;
+    }
+    case DXGI_FORMAT_R32_FLOAT:
+        std::memcpy(out, p + static_cast<size_t>(x) * 4, 4);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    default: {
+        uint8_t texel[4];
+        FetchTexel(t, l, x, y, texel);
+        for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<float>(texel[c]) / 255.0f;
+        return;
+    }
+    }
+}
+
+// Bilinear between texels (x0, y0) and (x0 + 1, y0 + 1) with 8-bit weights wx and wy, in float; a
+// texel centre (both weights 0) reads that texel alone.
+void BilinearFloat(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, int32_t x0, int32_t y0, int32_t wx,
+                   int32_t wy, float* out) {
+    const int32_t xa = Address(s.AddressU, x0, l.width), ya = Address(s.AddressV, y0, l.height);
+    if (wx == 0 && wy == 0) {
+        FetchTexelFloat(t, l, xa, ya, out);
+        return;
+    }
+    const int32_t xb = Address(s.AddressU, x0 + 1, l.width), yb = Address(s.AddressV, y0 + 1, l.height);
+    float t00[4], t10[4], t01[4], t11[4];
+    FetchTexelFloat(t, l, xa, ya, t00);
+    FetchTexelFloat(t, l, xb, ya, t10);
+    FetchTexelFloat(t, l, xa, yb, t01);
+    FetchTexelFloat(t, l, xb, yb, t11);
+    const float fx = static_cast<float>(wx) * (1.0f / 256.0f), fy = static_cast<float>(wy) * (1.0f / 256.0f);
+    for (int32_t c = 0; c < 4; ++c) {
+        const float top = t00[c] + (t10[c] - t00[c]) * fx, bottom = t01[c] + (t11[c] - t01[c]) * fx;
+        out[c] = top + (bottom - top) * fy;
+    }
+}
+
+}  // namespace
+
+void SampleFloatAt(const SamplerSlot& slot, float u, float v, float* out) {
+    if (!slot.texture || slot.mipCount < 1) {
+        std::fill(out, out + 4, 0.0f);
+        return;
+    }
+    const CTexture2D& t = *slot.texture;
+    const Level& l = t.m_levels[slot.firstMip];
+    const D3D11_SAMPLER_DESC& s = slot.sampler;
+    if (IsPointFilter(s.Filter)) {
+        FetchTexelFloat(t, l, Address(s.AddressU, FloorCoord(u * static_cast<float>(l.width)), l.width),
+                        Address(s.AddressV, FloorCoord(v * static_cast<float>(l.height)), l.height), out);
+        return;
+    }
+    // SampleLinear's texels and weights.
+    const float fx = u * static_cast<float>(l.width) - 0.5f;
+    const float fy = v * static_cast<float>(l.height) - 0.5f;
+    const int32_t x0 = FloorCoord(fx), y0 = FloorCoord(fy);
+    const bool xExact = fx == fx && std::fabs(fx) < kCoordLimit, yExact = fy == fy && std::fabs(fy) < kCoordLimit;
+    const int32_t wx = xExact ? static_cast<int32_t>((fx - static_cast<float>(x0)) * 256.0f) : 0;
+    const int32_t wy = yExact ? static_cast<int32_t>((fy - static_cast<float>(y0)) * 256.0f) : 0;
+    BilinearFloat(t, l, s, x0, y0, wx, wy, out);
+}
+
+void SampleSpanFloat(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, float* out) {
+    const SamplerSlot& ss = span.inputs->slots[slot];
+    if (!ss.texture || ss.mipCount < 1) {
+        std::fill(out, out + static_cast<size_t>(span.n) * 4, 0.0f);
+        return;
+    }
+    const CTexture2D& t = *ss.texture;
+    const Level& l = t.m_levels[ss.firstMip];
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    if (IsPointFilter(s.Filter)) {
+        ForEachPixelCoord(span, uVar, vVar, [&](int32_t i, float u, float v) {
+            SampleFloatAt(ss, u, v, out + static_cast<size_t>(i) * 4);
+        });
+        return;
+    }
+    // The coordinates of SampleSpan's linear filter: rounded to the nearest weight step, so that a
+    // texel centre missed by a rounding error of the planes reads that texel alone.
+    int64_t us[kFloatSpan], vs[kFloatSpan];
+    for (int32_t done = 0; done < span.n; done += kFloatSpan) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min(span.n - done, kFloatSpan);
+        TexelCoords(part, uVar, static_cast<float>(l.width), us);
+        TexelCoords(part, vVar, static_cast<float>(l.height), vs);
+        for (int32_t i = 0; i < part.n; ++i)
+            BilinearFloat(t, l, s, FixedTexel(us[i]), FixedTexel(vs[i]), FixedWeight(us[i]), FixedWeight(vs[i]),
+                          out + static_cast<size_t>(done + i) * 4);
+    }
+}
+
 }  // namespace graphdevice::soft
 
 namespace graphdevice::testhooks {
