@@ -306,6 +306,48 @@ void FilterShadeFloat(const Span& span, float* out) {
         std::fill(weights, weights + kind.taps, 1.0f);
         total = static_cast<float>(kind.taps);
     }
+    // The shadow map's blur: every tap reads a row of the two-channel half map one texel a pixel,
+    // at the texel centres. Summed straight from the rows, in the order and operations of the
+    // general sum below (its third and fourth channels are 0 and 1 at every texel, so their sums
+    // are 0 and the total).
+    const SamplerSlot& source = span.inputs->slots[0];
+    if (source.texture && source.mipCount > 0 && source.texture->m_desc.Format == DXGI_FORMAT_R16G16_FLOAT) {
+        const uint8_t* rows[kMaxTaps];
+        int32_t firsts[kMaxTaps];
+        float used[kMaxTaps];
+        int32_t count = 0;
+        bool inRows = true;
+        for (int32_t i = 0; i < kind.taps && inRows; ++i) {
+            if (weights[i] == 0.0f) continue;
+            const Interp moved =
+                Shifted(*span.interp, k.Float(static_cast<uint32_t>(4 * i)), k.Float(static_cast<uint32_t>(4 * i + 1)));
+            Span s = span;
+            s.interp = &moved;
+            inRows = TexelRowOf(s, 0, kU, kV, &rows[count], &firsts[count]);
+            used[count++] = weights[i];
+        }
+        if (inRows) {
+            const Level& l = source.texture->m_levels[source.firstMip];
+            const float* halves = HalfFloats();
+            for (int32_t i = 0; i < span.n; ++i) {
+                float r = 0.0f, g = 0.0f;
+                for (int32_t t = 0; t < count; ++t) {
+                    int32_t x = firsts[t] + i;
+                    if (x < 0 || x >= l.width) x = AddressCoord(source.sampler.AddressU, x, l.width);
+                    uint16_t h[2];
+                    std::memcpy(h, rows[t] + static_cast<size_t>(x) * 4, 4);
+                    r += used[t] * halves[h[0]];
+                    g += used[t] * halves[h[1]];
+                }
+                float* o = out + static_cast<size_t>(i) * 4;
+                o[0] = r / total;
+                o[1] = g / total;
+                o[2] = 0.0f;
+                o[3] = 1.0f;
+            }
+            return;
+        }
+    }
     const size_t values = static_cast<size_t>(span.n) * 4;
     std::fill(out, out + values, 0.0f);
     float tap[kFloatSpan * 4];

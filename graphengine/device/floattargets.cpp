@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
 
 namespace graphdevice::soft {
@@ -39,6 +40,13 @@ void ColourFloatSpan(const PixelProgram& program, const Span& span, DXGI_FORMAT 
         part.x = span.x + done;
         part.n = std::min(span.n - done, kFloatSpan);
         program.shadeFloat(part, colours);
+        if (!blend.BlendEnable && !single &&
+            (blend.RenderTargetWriteMask & ((1u << channels) - 1)) == (1u << channels) - 1) {
+            // Every channel of every pixel written as it is (the shadow map, its blur, the Z map).
+            kernel::FloatHalves(span.inputs->level, p, colours, part.n, channels);
+            p += static_cast<size_t>(part.n) * bytes;
+            continue;
+        }
         for (int32_t i = 0; i < part.n; ++i, p += bytes) {
             const float* s = colours + static_cast<size_t>(i) * 4;
             float d[4] = {0.0f, 0.0f, 0.0f, 1.0f};

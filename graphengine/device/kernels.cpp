@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphengine/device/softimpl.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -360,7 +362,57 @@ __attribute__((target("avx2,f16c"))) int32_t UnitHalvesRGF16C(uint8_t* dst, cons
 }
 #endif
 
+#ifdef TAMSEL_DEVICE_X86
+// FloatHalves two pixels at a time, up to the first pair holding a NaN. Returns the pixels done.
+__attribute__((target("avx2,f16c"))) int32_t FloatHalvesF16C(uint8_t* dst, const float* colours, int32_t n,
+                                                             int32_t channels) {
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256 c = _mm256_loadu_ps(colours + static_cast<size_t>(i) * 4);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(c, c, _CMP_UNORD_Q)) != 0) break;
+        const __m128i h = _mm256_cvtps_ph(c, _MM_FROUND_TO_NEAREST_INT);
+        if (channels == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(i) * 8), h);
+        } else {
+            // Red and green of both pixels: 32-bit lanes 0 and 2.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(i) * 4),
+                             _mm_shuffle_epi32(h, _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+    }
+    return i;
+}
+
+bool HasF16C() {
+    static const bool f16c = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
+    return f16c;
+}
+#endif
+
 }  // namespace
+
+void FloatHalves(SimdLevel level, uint8_t* dst, const float* colours, int32_t n, int32_t channels) {
+    int32_t i = 0;
+    for (;;) {
+#ifdef TAMSEL_DEVICE_X86
+        if (ClampSimdLevel(level) == SimdLevel::AVX2 && HasF16C())
+            i += FloatHalvesF16C(dst + static_cast<size_t>(i) * channels * 2, colours + static_cast<size_t>(i) * 4,
+                                 n - i, channels);
+#else
+        (void)level;
+#endif
+        if (i >= n) return;
+        // A pair with a NaN (or the last pixel): its pixels one by one, then on.
+        const int32_t end = std::min(n, i + 2);
+        for (; i < end; ++i)
+            for (int32_t c = 0; c < channels; ++c) {
+                const uint16_t h = soft::FloatToHalf(colours[static_cast<size_t>(i) * 4 + c]);
+                std::memcpy(dst + (static_cast<size_t>(i) * channels + c) * 2, &h, 2);
+            }
+    }
+}
 
 void UnitHalvesRG(SimdLevel level, uint8_t* dst, const uint8_t* src, int32_t n, const uint16_t* halves) {
     int32_t i = 0;

@@ -76,4 +76,10 @@ void BilinearPoints(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t
 // the AVX2 path (with the processor's half conversion) gives the same bytes.
 void UnitHalvesRG(SimdLevel level, uint8_t* dst, const uint8_t* src, int32_t n, const uint16_t* halves);
 
+// The first `channels` (2 or 4) of each pixel's four floats as half floats rounded to the nearest
+// (ties to even; FloatToHalf's bits, NaN included) into dst, `channels` halves a pixel: a half-float
+// target written unblended. The AVX2 path converts pairs of pixels with the processor's half
+// conversion (a pair holding a NaN, whose payload it would keep, through FloatToHalf).
+void FloatHalves(SimdLevel level, uint8_t* dst, const float* colours, int32_t n, int32_t channels);
+
 }  // namespace graphdevice::kernel

@@ -1737,9 +1737,8 @@ const float* HalfFloatTable() {
     return table;
 }
 
-// Texel (x, y) of a level, inside it, as four floats.
-void FetchTexelFloat(const CTexture2D& t, const Level& l, int32_t x, int32_t y, float* out) {
-    const uint8_t* p = l.Row(y);
+// Texel x of a row of a level of t, inside it, as four floats.
+void FetchTexelFloat(const CTexture2D& t, const uint8_t* p, int32_t x, float* out) {
     switch (t.m_desc.Format) {
     case DXGI_FORMAT_R16G16B16A16_FLOAT:
     case DXGI_FORMAT_R16G16_FLOAT: {
@@ -1757,12 +1756,10 @@ void FetchTexelFloat(const CTexture2D& t, const Level& l, int32_t x, int32_t y, 
         out[1] = out[2] = 0.0f;
         out[3] = 1.0f;
         return;
-    default: {
-        uint8_t texel[4];
-        FetchTexel(t, l, x, y, texel);
-        for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<float>(texel[c]) / 255.0f;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<float>(p[static_cast<size_t>(x) * 4 + c]) / 255.0f;
         return;
-    }
+    default: std::fill(out, out + 4, 0.0f); return;
     }
 }
 
@@ -1772,16 +1769,34 @@ void BilinearFloat(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC
                    int32_t wy, float* out) {
     const int32_t xa = Address(s.AddressU, x0, l.width), ya = Address(s.AddressV, y0, l.height);
     if (wx == 0 && wy == 0) {
-        FetchTexelFloat(t, l, xa, ya, out);
+        FetchTexelFloat(t, l.Row(ya), xa, out);
         return;
     }
     const int32_t xb = Address(s.AddressU, x0 + 1, l.width), yb = Address(s.AddressV, y0 + 1, l.height);
-    float t00[4], t10[4], t01[4], t11[4];
-    FetchTexelFloat(t, l, xa, ya, t00);
-    FetchTexelFloat(t, l, xb, ya, t10);
-    FetchTexelFloat(t, l, xa, yb, t01);
-    FetchTexelFloat(t, l, xb, yb, t11);
     const float fx = static_cast<float>(wx) * (1.0f / 256.0f), fy = static_cast<float>(wy) * (1.0f / 256.0f);
+    if (t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT) {
+        // The shadow map's format, read in place: the same operations on its two channels (the
+        // other two are 0 and 1 at every texel, so they stay so).
+        const float* halves = HalfFloatTable();
+        uint16_t h[4][2];
+        std::memcpy(h[0], l.Row(ya) + static_cast<size_t>(xa) * 4, 4);
+        std::memcpy(h[1], l.Row(ya) + static_cast<size_t>(xb) * 4, 4);
+        std::memcpy(h[2], l.Row(yb) + static_cast<size_t>(xa) * 4, 4);
+        std::memcpy(h[3], l.Row(yb) + static_cast<size_t>(xb) * 4, 4);
+        for (int32_t c = 0; c < 2; ++c) {
+            const float a = halves[h[0][c]], b = halves[h[1][c]], d = halves[h[2][c]], e = halves[h[3][c]];
+            const float top = a + (b - a) * fx, bottom = d + (e - d) * fx;
+            out[c] = top + (bottom - top) * fy;
+        }
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    }
+    float t00[4], t10[4], t01[4], t11[4];
+    FetchTexelFloat(t, l.Row(ya), xa, t00);
+    FetchTexelFloat(t, l.Row(ya), xb, t10);
+    FetchTexelFloat(t, l.Row(yb), xa, t01);
+    FetchTexelFloat(t, l.Row(yb), xb, t11);
     for (int32_t c = 0; c < 4; ++c) {
         const float top = t00[c] + (t10[c] - t00[c]) * fx, bottom = t01[c] + (t11[c] - t01[c]) * fx;
         out[c] = top + (bottom - top) * fy;
@@ -1789,6 +1804,22 @@ void BilinearFloat(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC
 }
 
 }  // namespace
+
+const float* HalfFloats() { return HalfFloatTable(); }
+
+bool TexelRowOf(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const uint8_t** row, int32_t* x0) {
+    const SamplerSlot& ss = span.inputs->slots[slot];
+    if (!ss.texture || ss.mipCount < 1 || IsPointFilter(ss.sampler.Filter)) return false;
+    const Level& l = ss.texture->m_levels[ss.firstMip];
+    int64_t u0 = 0, du = 0, v0 = 0, dv = 0;
+    if (!AffineTexelCoords(span, uVar, static_cast<float>(l.width), &u0, &du) ||
+        !AffineTexelCoords(span, vVar, static_cast<float>(l.height), &v0, &dv) || du != 65536 || dv != 0 ||
+        FixedWeight(u0) != 0 || FixedWeight(v0) != 0)
+        return false;
+    *row = l.Row(Address(ss.sampler.AddressV, FixedTexel(v0), l.height));
+    *x0 = FixedTexel(u0);
+    return true;
+}
 
 void SampleFloatAt(const SamplerSlot& slot, float u, float v, float* out) {
     if (!slot.texture || slot.mipCount < 1) {
@@ -1799,8 +1830,8 @@ void SampleFloatAt(const SamplerSlot& slot, float u, float v, float* out) {
     const Level& l = t.m_levels[slot.firstMip];
     const D3D11_SAMPLER_DESC& s = slot.sampler;
     if (IsPointFilter(s.Filter)) {
-        FetchTexelFloat(t, l, Address(s.AddressU, FloorCoord(u * static_cast<float>(l.width)), l.width),
-                        Address(s.AddressV, FloorCoord(v * static_cast<float>(l.height)), l.height), out);
+        FetchTexelFloat(t, l.Row(Address(s.AddressV, FloorCoord(v * static_cast<float>(l.height)), l.height)),
+                        Address(s.AddressU, FloorCoord(u * static_cast<float>(l.width)), l.width), out);
         return;
     }
     // SampleLinear's texels and weights.
@@ -1830,6 +1861,29 @@ void SampleSpanFloat(const Span& span, int32_t slot, int32_t uVar, int32_t vVar,
     }
     // The coordinates of SampleSpan's linear filter: rounded to the nearest weight step, so that a
     // texel centre missed by a rounding error of the planes reads that texel alone.
+    const uint8_t* row = nullptr;
+    int32_t x0 = 0;
+    if (TexelRowOf(span, slot, uVar, vVar, &row, &x0)) {
+        // One texel a pixel along a texel row, each at its centre (the blur's taps): that row's
+        // texels as they are.
+        const bool rg16 = t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT;
+        const float* halves = HalfFloatTable();
+        for (int32_t i = 0; i < span.n; ++i) {
+            const int32_t x = x0 + i >= 0 && x0 + i < l.width ? x0 + i : Address(s.AddressU, x0 + i, l.width);
+            float* o = out + static_cast<size_t>(i) * 4;
+            if (!rg16) {
+                FetchTexelFloat(t, row, x, o);
+                continue;
+            }
+            uint16_t h[2];
+            std::memcpy(h, row + static_cast<size_t>(x) * 4, 4);
+            o[0] = halves[h[0]];
+            o[1] = halves[h[1]];
+            o[2] = 0.0f;
+            o[3] = 1.0f;
+        }
+        return;
+    }
     int64_t us[kFloatSpan], vs[kFloatSpan];
     for (int32_t done = 0; done < span.n; done += kFloatSpan) {
         Span part = span;

@@ -377,6 +377,12 @@ void SampleFloatAt(const SamplerSlot& slot, float u, float v, float* out);
 // SampleFloatAt for the span's pixels at varyings (uVar, vVar), the coordinates found as SampleSpan
 // finds them at the first level (n * 4 floats into out).
 void SampleSpanFloat(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, float* out);
+// Whether SampleSpanFloat of the span reads one texel a pixel along one texel row, each at its
+// centre (linear filter, no weight): that row of the slot's first level and the column of the
+// span's first pixel (before the address mode).
+bool TexelRowOf(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const uint8_t** row, int32_t* x0);
+// HalfToFloat of every half, indexed by its bits.
+const float* HalfFloats();
 // Texel coordinate t of a level `size` texels long after an address mode.
 int32_t AddressCoord(D3D11_TEXTURE_ADDRESS_MODE mode, int32_t t, int32_t size);
 // The red channel at (u, v) as a float, point-sampled at the first level in the slot's address
