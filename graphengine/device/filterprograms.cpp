@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphengine/device/filterkernels.h"
+#include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
 
 namespace graphdevice::soft {
@@ -329,7 +330,24 @@ void FilterShadeFloat(const Span& span, float* out) {
         if (inRows) {
             const Level& l = source.texture->m_levels[source.firstMip];
             const float* halves = HalfFloats();
+            // The pixels whose taps all lie inside the map, summed by the row kernel; those at its
+            // edges read their texels through the address mode.
+            int32_t lo = 0, hi = span.n;
+            for (int32_t t = 0; t < count; ++t) {
+                lo = std::max(lo, -firsts[t]);
+                hi = std::min(hi, l.width - firsts[t]);
+            }
+            if (lo < hi) {
+                const uint8_t* inside[kMaxTaps];
+                for (int32_t t = 0; t < count; ++t) inside[t] = rows[t] + static_cast<size_t>(firsts[t] + lo) * 4;
+                kernel::SumHalfRowsRG(span.inputs->level, out + static_cast<size_t>(lo) * 4, inside, used, count, total,
+                                      hi - lo, halves);
+            } else {
+                lo = hi = span.n;
+            }
             for (int32_t i = 0; i < span.n; ++i) {
+                if (i == lo) i = hi;
+                if (i >= span.n) break;
                 float r = 0.0f, g = 0.0f;
                 for (int32_t t = 0; t < count; ++t) {
                     int32_t x = firsts[t] + i;

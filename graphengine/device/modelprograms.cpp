@@ -240,13 +240,8 @@ struct Moments {
     float m1[256], m2[256];
 };
 
-void SampleMoments(const SamplerSlot& slot, const float* u, const float* v, int32_t n, Moments& out) {
-    for (int32_t i = 0; i < n; ++i) {
-        float texel[4];
-        SampleFloatAt(slot, u[i], v[i], texel);
-        out.m1[i] = texel[0];
-        out.m2[i] = texel[1];
-    }
+void SampleMoments(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, Moments& out) {
+    SampleRedGreenAt(slot, level, u, v, n, out.m1, out.m2);
 }
 
 // How much of the light reaches depth d given the map's mean m1 and mean square m2 around it: 1
@@ -617,7 +612,7 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         uint8_t* upper = scratch + static_cast<size_t>(span.n) * 4;
         if (texelsInPart) texels = SampleSpan(span, 0, kU, kV, values[kU], values[kV], upper, padded);
         if (key & kKeyShadow) {
-            SampleMoments(span.inputs->slots[kShadowStage], values[kShadowU], values[kShadowU + 1],
+            SampleMoments(span.inputs->slots[kShadowStage], level, values[kShadowU], values[kShadowU + 1],
                           padded ? (part.n + 3) & ~3 : part.n, moments);
         }
         if (specular || bump >= 2)
@@ -792,7 +787,7 @@ const uint8_t* ModelShadeTwo(const Span& left, const Span& right, uint8_t* scrat
         textured ? SampleSpans(left, right, 0, kU, kV, values[kU], values[kV], upper, true) : nullptr;
     Moments moments;
     if (shadow)
-        SampleMoments(left.inputs->slots[kShadowStage], values[kShadowU], values[kShadowU + 1], groups, moments);
+        SampleMoments(left.inputs->slots[kShadowStage], level, values[kShadowU], values[kShadowU + 1], groups, moments);
     float lightFactor[3][256];
     if (lit)
         LightFactors(level, groups, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2],

@@ -1767,12 +1767,16 @@ void FetchTexelFloat(const CTexture2D& t, const uint8_t* p, int32_t x, float* ou
 // texel centre (both weights 0) reads that texel alone.
 void BilinearFloat(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, int32_t x0, int32_t y0, int32_t wx,
                    int32_t wy, float* out) {
-    const int32_t xa = Address(s.AddressU, x0, l.width), ya = Address(s.AddressV, y0, l.height);
+    // Inside the level the address modes change nothing.
+    const bool inside = x0 >= 0 && y0 >= 0 && x0 < l.width - 1 && y0 < l.height - 1;
+    const int32_t xa = inside ? x0 : Address(s.AddressU, x0, l.width);
+    const int32_t ya = inside ? y0 : Address(s.AddressV, y0, l.height);
     if (wx == 0 && wy == 0) {
         FetchTexelFloat(t, l.Row(ya), xa, out);
         return;
     }
-    const int32_t xb = Address(s.AddressU, x0 + 1, l.width), yb = Address(s.AddressV, y0 + 1, l.height);
+    const int32_t xb = inside ? x0 + 1 : Address(s.AddressU, x0 + 1, l.width);
+    const int32_t yb = inside ? y0 + 1 : Address(s.AddressV, y0 + 1, l.height);
     const float fx = static_cast<float>(wx) * (1.0f / 256.0f), fy = static_cast<float>(wy) * (1.0f / 256.0f);
     if (t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT) {
         // The shadow map's format, read in place: the same operations on its two channels (the
@@ -1894,6 +1898,116 @@ void SampleSpanFloat(const Span& span, int32_t slot, int32_t uVar, int32_t vVar,
         for (int32_t i = 0; i < part.n; ++i)
             BilinearFloat(t, l, s, FixedTexel(us[i]), FixedTexel(vs[i]), FixedWeight(us[i]), FixedWeight(vs[i]),
                           out + static_cast<size_t>(done + i) * 4);
+    }
+}
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+bool HasHalfConversion() {
+    static const bool f16c = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
+    return f16c;
+}
+
+// Eight halves of a gathered texel's low (shift 0) or high (shift 16) sixteen bits, as floats.
+__attribute__((target("avx2,f16c"))) inline __m256 GatheredHalves(__m256i texels, int shift) {
+    const __m256i h = _mm256_and_si256(_mm256_srli_epi32(texels, shift), _mm256_set1_epi32(0xFFFF));
+    return _mm256_cvtph_ps(_mm_packus_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1)));
+}
+
+// SampleFloatAt's red and green of a linearly filtered two-channel half level, eight pixels at a
+// time, for every group whose coordinates are numbers within 2^24 texels and whose texels all lie
+// inside the level (the address modes change nothing): the same coordinates, weights, texel
+// choice and float operations. Other groups go through SampleFloatAt. Returns the pixels done.
+__attribute__((target("avx2,f16c"))) int32_t RedGreenAtAVX2(const SamplerSlot& slot, const Level& l, const float* u,
+                                                            const float* v, int32_t n, float* red, float* green) {
+    const __m256 width = _mm256_set1_ps(static_cast<float>(l.width)),
+                 height = _mm256_set1_ps(static_cast<float>(l.height));
+    const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f), step = _mm256_set1_ps(1.0f / 256.0f);
+    const __m256 limit = _mm256_set1_ps(kCoordLimit), sign = _mm256_set1_ps(-0.0f);
+    const __m256i lastX = _mm256_set1_epi32(l.width - 1), lastY = _mm256_set1_epi32(l.height - 1);
+    const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(l.pitch));
+    const auto* base = reinterpret_cast<const int*>(l.bytes.data());
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(u + i), width), half);
+        const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(v + i), height), half);
+        // Numbers within the limit (NaN fails the comparison).
+        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, fx), limit, _CMP_LT_OQ),
+                                             _mm256_cmp_ps(_mm256_andnot_ps(sign, fy), limit, _CMP_LT_OQ));
+        if (_mm256_movemask_ps(inRange) != 0xFF) {
+            for (int32_t k = i; k < i + 8; ++k) {
+                float t[4];
+                SampleFloatAt(slot, u[k], v[k], t);
+                red[k] = t[0];
+                green[k] = t[1];
+            }
+            continue;
+        }
+        const __m256 floorX = _mm256_floor_ps(fx), floorY = _mm256_floor_ps(fy);
+        const __m256i x0 = _mm256_cvttps_epi32(floorX), y0 = _mm256_cvttps_epi32(floorY);
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fx, floorX), k256));
+        const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fy, floorY), k256));
+        // Inside: 0 <= x0 < width - 1 and 0 <= y0 < height - 1.
+        const __m256i outside = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), x0), _mm256_cmpgt_epi32(x0, lastX)),
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), y0), _mm256_cmpgt_epi32(y0, lastY)));
+        const __m256i atLast = _mm256_or_si256(_mm256_cmpeq_epi32(x0, lastX), _mm256_cmpeq_epi32(y0, lastY));
+        if (!_mm256_testz_si256(_mm256_or_si256(outside, atLast), _mm256_or_si256(outside, atLast))) {
+            for (int32_t k = i; k < i + 8; ++k) {
+                float t[4];
+                SampleFloatAt(slot, u[k], v[k], t);
+                red[k] = t[0];
+                green[k] = t[1];
+            }
+            continue;
+        }
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y0, pitch), _mm256_slli_epi32(x0, 2));
+        const __m256i t00 = _mm256_i32gather_epi32(base, at, 1);
+        const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, _mm256_set1_epi32(4)), 1);
+        const __m256i t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, pitch), 1);
+        const __m256i t11 =
+            _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_add_epi32(at, pitch), _mm256_set1_epi32(4)), 1);
+        const __m256 ax = _mm256_mul_ps(_mm256_cvtepi32_ps(wx), step), ay = _mm256_mul_ps(_mm256_cvtepi32_ps(wy), step);
+        // A texel centre (both weights 0) reads that texel alone.
+        const __m256 alone = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_or_si256(wx, wy), _mm256_setzero_si256()));
+        float* outs[2] = {red, green};
+        for (int c = 0; c < 2; ++c) {
+            const int shift = c * 16;
+            const __m256 a = GatheredHalves(t00, shift), b = GatheredHalves(t10, shift);
+            const __m256 d = GatheredHalves(t01, shift), e = GatheredHalves(t11, shift);
+            const __m256 top = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), ax));
+            const __m256 bottom = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(e, d), ax));
+            const __m256 mixed = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), ay));
+            _mm256_storeu_ps(outs[c] + i, _mm256_blendv_ps(mixed, a, alone));
+        }
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void SampleRedGreenAt(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, float* red,
+                      float* green) {
+    int32_t i = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (slot.texture && slot.mipCount > 0 && slot.texture->m_desc.Format == DXGI_FORMAT_R16G16_FLOAT &&
+        !IsPointFilter(slot.sampler.Filter) && ClampSimdLevel(level) == SimdLevel::AVX2 && HasHalfConversion()) {
+        const Level& l = slot.texture->m_levels[slot.firstMip];
+        if (l.width >= 2 && l.height >= 2) i = RedGreenAtAVX2(slot, l, u, v, n, red, green);
+    }
+#else
+    (void)level;
+#endif
+    for (; i < n; ++i) {
+        float t[4];
+        SampleFloatAt(slot, u[i], v[i], t);
+        red[i] = t[0];
+        green[i] = t[1];
     }
 }
 

@@ -374,6 +374,11 @@ void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out)
 // floats: a float format as stored (missing channels 0, alpha 1), RGBA8 as bytes / 255. The linear
 // filter weighs the texels with SampleAt's 8-bit weights, in float. Zeros without a texture.
 void SampleFloatAt(const SamplerSlot& slot, float u, float v, float* out);
+// SampleFloatAt's red and green of pixels 0 .. n - 1 at (u[i], v[i]) into red[i] and green[i]: the
+// same floats; at AVX2 a linearly filtered two-channel half level (the shadow map) eight pixels at
+// a time where all their texels lie inside it.
+void SampleRedGreenAt(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, float* red,
+                      float* green);
 // SampleFloatAt for the span's pixels at varyings (uVar, vVar), the coordinates found as SampleSpan
 // finds them at the first level (n * 4 floats into out).
 void SampleSpanFloat(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, float* out);

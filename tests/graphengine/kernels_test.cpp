@@ -319,4 +319,48 @@ TEST(DeviceKernels, FloatHalvesAreFloatToHalfOfEveryChannel) {
             }
 }
 
+// The shadow map's blur from rows of halves at every level: each pixel's red and green the weighted
+// sum in tap order divided by the total, bit for bit, for any halves (subnormals, large ones,
+// infinities) and every length's tail; third and fourth channels 0 and 1; nothing past n written.
+TEST(DeviceKernels, HalfRowSumsAreTheWeightedMeansOfTheirTaps) {
+    std::vector<float> halves(65536);
+    for (uint32_t h = 0; h < 65536; ++h) halves[h] = graphdevice::soft::HalfToFloat(static_cast<uint16_t>(h));
+    constexpr int32_t kTaps = 5, kPixels = 75;
+    std::vector<std::vector<uint16_t>> rows(kTaps, std::vector<uint16_t>(kPixels * 2));
+    uint32_t seed = 7;
+    for (auto& row : rows)
+        for (uint16_t& h : row) {
+            seed = seed * 1664525u + 1013904223u;
+            // Mostly depths and their squares (0 to 1); every 16th any half but a NaN.
+            h = static_cast<uint16_t>((seed >> 8) % 16 == 0 ? (seed >> 12) % 0x7C01 : (seed >> 12) % 0x3C01);
+        }
+    const uint8_t* bytes[kTaps];
+    for (int32_t t = 0; t < kTaps; ++t) bytes[t] = reinterpret_cast<const uint8_t*>(rows[t].data());
+    const float binomial[kTaps] = {1, 4, 6, 4, 1}, uneven[kTaps] = {3, 16, 0.5f, 7, 2};
+    for (const float* weights : {binomial, uneven})
+        for (const int32_t count : {1, 3, 5})
+            for (const int32_t n : {1, 3, 4, 5, 8, 9, kPixels})
+                for (const SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2}) {
+                    float total = 0.0f;
+                    for (int32_t t = 0; t < count; ++t) total += weights[t];
+                    std::vector<float> got(static_cast<size_t>(n) * 4 + 4, -7.0f);
+                    kernel::SumHalfRowsRG(level, got.data(), bytes, weights, count, total, n, halves.data());
+                    for (int32_t i = 0; i < n; ++i) {
+                        for (int32_t c = 0; c < 2; ++c) {
+                            float sum = 0.0f;
+                            for (int32_t t = 0; t < count; ++t)
+                                sum +=
+                                    weights[t] * halves[rows[static_cast<size_t>(t)][static_cast<size_t>(i) * 2 + c]];
+                            const float want = sum / total, have = got[static_cast<size_t>(i) * 4 + c];
+                            ASSERT_EQ(std::memcmp(&want, &have, 4), 0)
+                                << want << " vs " << have << " pixel " << i << " channel " << c << " taps " << count
+                                << " n " << n << " level " << static_cast<int>(level);
+                        }
+                        ASSERT_EQ(got[static_cast<size_t>(i) * 4 + 2], 0.0f);
+                        ASSERT_EQ(got[static_cast<size_t>(i) * 4 + 3], 1.0f);
+                    }
+                    for (size_t k = static_cast<size_t>(n) * 4; k < got.size(); ++k) ASSERT_EQ(got[k], -7.0f);
+                }
+}
+
 }  // namespace
