@@ -527,7 +527,12 @@ bool ShowPicture(Handle h, Native& n) {
     Rect frame, client{0, 0, w, ht};
     detail::GetRects(h, frame, client);
     const SDL_Rect to = PictureRect(client.Width(), client.Height(), w, ht);
-    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, &to) != 0) return false;
+    // A picture of another size than the client's (the last one, shown again while the window is
+    // resized) keeps its own shape.
+    const SDL_Rect picture = n.textureWidth == client.Width() && n.textureHeight == client.Height()
+                                 ? to
+                                 : PictureRect(n.textureWidth, n.textureHeight, w, ht);
+    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, &picture) != 0) return false;
     Canvas c;
     if (DrawOverlay(h, client.Width(), client.Height(), c)) {
         if (!n.overlay || n.overlayWidth != c.width || n.overlayHeight != c.height) {
@@ -545,6 +550,31 @@ bool ShowPicture(Handle h, Native& n) {
     return true;
 }
 
+// A window that changes size shows its last picture scaled into the new size at once, before the
+// game has heard of the size: a frame of the new size takes its time (the game's device is made
+// anew), and until it came the window showed black or white bands where it grew, all through a
+// drag of its border. The desktop's resize (SDL pumping its events) and our own (SetClientRect,
+// which SDL tells at once) both come here; so does an exposure.
+int ShowAtNewSize(void*, SDL_Event* e) {
+    if (e->type != SDL_WINDOWEVENT ||
+        (e->window.event != SDL_WINDOWEVENT_SIZE_CHANGED && e->window.event != SDL_WINDOWEVENT_EXPOSED))
+        return 1;
+    // Events pushed by another thread are not for the windows' thread to draw on.
+    if (Gone() || std::this_thread::get_id() != g_windowThread) return 1;
+    static bool showing = false;
+    if (showing) return 1;
+    const Handle h = FromId(e->window.windowID);
+    Native* n = Find(h);
+    if (!n || !n->renderer) return 1;
+    showing = true;
+    Guarded([&] {
+        SDL_RenderSetViewport(n->renderer, nullptr);
+        ShowPicture(h, *n);
+    });
+    showing = false;
+    return 1;
+}
+
 bool Renderer(Native& n) {
     if (n.renderer) return true;
     n.renderer = SDL_CreateRenderer(n.window, -1, 0);
@@ -553,6 +583,9 @@ bool Renderer(Native& n) {
         DebuggerWrite(std::string("window: no renderer: ") + SDL_GetError() + "\n");
         return false;
     }
+    // After every renderer's own watch, which brings its renderer to the new size first.
+    SDL_DelEventWatch(&ShowAtNewSize, nullptr);
+    SDL_AddEventWatch(&ShowAtNewSize, nullptr);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(n.renderer, &info) == 0 && info.name)
         DebuggerWrite(std::string("window: renderer ") + info.name + "\n");
