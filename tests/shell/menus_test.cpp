@@ -60,13 +60,9 @@ TEST_F(MenuTest, TheMenuBarAndTheSystemMenuHoldTheirItems) {
     pw::GetMenuItem(bar, 0, true, system);
     pw::GetMenuItem(bar, 1, true, help);
     // The window's reset is there too: Alt+Space, which opens the system menu, is the desktop's.
-    const std::vector<std::string> systemItems = {common::Cp932("画像保存(&S)...\tAlt+S"),
-                                                  "-",
-                                                  common::Cp932("タイトル画面に戻る(&R)\tAlt+R"),
-                                                  "-",
-                                                  common::Cp932("ｳｨﾝﾄﾞｳの位置とｻｲｽﾞを初期化(&I)"),
-                                                  "-",
-                                                  common::Cp932("ゲームを終了する(&X)\tAlt+F4")};
+    const std::vector<std::string> systemItems = {
+        common::Cp932("画像保存(&S)...\tAlt+S"),         "-", common::Cp932("タイトル画面に戻る(&R)\tAlt+R"), "-",
+        common::Cp932("ｳｨﾝﾄﾞｳの位置とｻｲｽﾞを初期化(&I)"), "-", common::Cp932("ゲームを終了する(&X)\tAlt+F4")};
     ASSERT_EQ(pw::GetMenuItemCount(system.subMenu), static_cast<int>(systemItems.size()));
     for (uint32_t i = 0; i < systemItems.size(); ++i) EXPECT_EQ(TextAt(system.subMenu, i), systemItems[i]) << i;
     EXPECT_EQ(TextAt(help.subMenu, 0), common::Cp932("プレイングマニュアル(&M)"));
