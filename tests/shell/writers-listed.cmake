@@ -22,6 +22,7 @@ set(_table
   "platform/files.cpp|symlinkat(|CopyTree: a link of the copied tree is made again as a link, no bytes written"
   "platform/files.cpp|::link(|RenameWhereFree, where the file system has no renameat2: a whole file moved to a free name (a refused store file kept aside), never replacing one, no bytes written"
   # Not the player's files.
+  "platform/console.cpp|O_WRONLY|a standard stream's pipe or terminal opened again, never created nor truncated (a file on disk is written through its own descriptor): a description of its own whose writes never wait for the reader"
   "platform/namedobjects.cpp|O_CREAT|named locks and shared memory in the private runtime folder: nothing of the player's, nothing read back after a crash"
   "platform/namedobjects.cpp|O_RDWR|named locks and shared memory in the private runtime folder"
   "platform/namedobjects.cpp|ftruncate(|the size of a new shared memory block, mapped, never a file that was read"
