@@ -1,11 +1,13 @@
 // Lines, polylines, closed outlines and sector outlines.
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/thread/fatalend.h"
 #include "partsengine/construction/raster/polygonraster.h"
 #include "partsengine/construction/raster/rastertarget.h"
 #include "partsengine/construction/raster/roundraster.h"
@@ -263,6 +265,54 @@ TEST(SpanBatch, BarsPastTheKeptBudgetGiveTheWholeStrokesPixels) {
                 << "case " << i << ", budget " << budget;
         }
         EXPECT_NE(bytes, CCanvas(120, 64, true, 30, 200).Bytes()) << "case " << i << " drew nothing";
+    }
+}
+
+int g_drawEnds = 0;
+void CountDrawEnd(const fatalend::SEscape&) { ++g_drawEnds; }
+
+// A stroke or fill of millions of points runs for minutes while the machine's loop waits for the
+// build: an end handed over meanwhile is taken inside the draw, at a bar or a row.
+TEST(Strokes, AnEndHandedOverIsTakenInsideTheDraw) {
+    const std::vector<int32_t> points{2, 3, 37, 9, 4, 20, 30, 31};
+    using Draw = bool (*)(CSurfaceTarget&, const std::vector<int32_t>&);
+    const std::pair<const char*, Draw> draws[] = {
+        {"thin polyline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineColour(t, p, 200, 100, 50, 1, false, false, 0);
+         }},
+        {"mitred polyline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineColour(t, p, 200, 100, 50, 5, false, false, 0);
+         }},
+        {"round polyline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineAlpha(t, p, 170, 6, true, true, 0);
+         }},
+        {"mitred outline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CClosedStrokeRaster::DrawPolygonColour(t, p, 200, 100, 50, 5, false, 0);
+         }},
+        {"round outline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CClosedStrokeRaster::DrawPolygonColour(t, p, 200, 100, 50, 6, true, 0);
+         }},
+        {"filled polygon",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return t.FillPolygonColour(p, 200, 100, 50, false, 0);
+         }},
+    };
+    for (const auto& [what, draw] : draws) {
+        CCanvas canvas(40, 40);
+        g_drawEnds = 0;
+        fatalend::InstallEnd(&CountDrawEnd);
+        std::thread([] { fatalend::RequestEnd(6); }).join();
+        const bool drawn = draw(canvas.Target(), points);
+        const int taken = g_drawEnds;
+        fatalend::EndIfHandedOver();  // one the draw did not take, so that no backstop ends the test
+        fatalend::InstallEnd(nullptr);
+        EXPECT_TRUE(drawn) << what;
+        EXPECT_EQ(taken, 1) << what;
     }
 }
 

@@ -41,6 +41,7 @@ bool CPolygonRaster::Begin() {
 bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!Begin()) return false;
     for (int32_t y = rowY0; y < rowY1; ++y) {
+        TakeAHandedOverEnd();  // each row walks every edge
         if (!mask) {
             if (batch)
                 EmitRowToBatch(y, *batch);
