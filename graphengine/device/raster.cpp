@@ -1502,7 +1502,12 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
             kernel::BlendSpanReference(m_blend, dst, src, n);
         return;
     }
-    // Float targets: the 8-bit colour / 255, blended in float.
+    // Float targets: the program's float colours where it has them, else the 8-bit colour / 255,
+    // blended in float.
+    if (m_pp->shadeFloat) {
+        ColourFloatSpan(*m_pp, span, format, m_blend, l.Row(y) + static_cast<size_t>(xl) * FormatBytes(format));
+        return;
+    }
     const uint8_t* src = m_pp->shade(span, scratch);
     const int32_t channels =
         format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);

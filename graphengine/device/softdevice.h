@@ -13,8 +13,9 @@
 // declares its input semantics; an input layout must name exactly the inputs its program reads.
 //
 // Pixels are shaded and blended in 8-bit integers for RGBA8 targets: the blend of one channel is
-// round((s * Fs + d * Fd) / 255), saturated. Float targets store the shaded colour / 255 and blend
-// in float.
+// round((s * Fs + d * Fd) / 255), saturated. Float targets store the shaded colour / 255, or the
+// float colours of a program that shades in float (the shadow casters, the blurs, a Z draw), and
+// blend in float.
 #pragma once
 
 #include <cstddef>
