@@ -22,6 +22,10 @@
 namespace platform::files {
 namespace {
 
+// A listing or walk given a hook calls it after every so many names it reads: a folder of
+// millions of names takes seconds to read.
+constexpr std::size_t kNamesPerLook = 4096;
+
 // ---- Path mapping ------------------------------------------------------------------------
 
 bool IsSeparator(uint8_t b) { return b == '\\' || b == '/'; }
@@ -164,10 +168,11 @@ bool CloseFd(int fd) {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-bool CopyBytes(int src, int dst) {
+bool CopyBytes(int src, int dst, void (*eachChunk)()) {
     static constexpr std::size_t kChunk = 1 << 16;
     std::vector<uint8_t> buf(kChunk);
     for (;;) {
+        if (eachChunk) eachChunk();
         ssize_t r = ::read(src, buf.data(), buf.size());
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
@@ -177,10 +182,11 @@ bool CopyBytes(int src, int dst) {
     }
 }
 
-// Copies the regular file src (open) into dst (open for writing, emptied first).
-bool CopyOpenFile(int src, int dst, const struct stat& srcStat) {
+// Copies the regular file src (open) into dst (open for writing, emptied first), calling
+// `eachChunk` (when given) before each 64 KiB read: a file of gigabytes takes seconds.
+bool CopyOpenFile(int src, int dst, const struct stat& srcStat, void (*eachChunk)()) {
     if (ftruncate(dst, 0) != 0) return false;
-    if (!CopyBytes(src, dst)) return false;
+    if (!CopyBytes(src, dst, eachChunk)) return false;
     fchmod(dst, srcStat.st_mode & 0777);
     return true;
 }
@@ -193,7 +199,9 @@ bool EmptyFolder(int fd, void (*eachEntry)()) {
         return false;
     }
     std::vector<std::string> names;
+    std::size_t read = 0;
     while (dirent* e = readdir(d)) {
+        if (eachEntry && ++read % kNamesPerLook == 0) eachEntry();
         std::string_view n = e->d_name;
         if (n != "." && n != "..") names.emplace_back(n);
     }
@@ -234,7 +242,9 @@ bool CopyFolderContents(int src, int dst, void (*eachEntry)()) {
     std::vector<std::pair<std::string, struct stat>> folders, others;
     const int sfd = dirfd(d);
     bool ok = true;
+    std::size_t read = 0;
     while (dirent* e = readdir(d)) {
+        if (eachEntry && ++read % kNamesPerLook == 0) eachEntry();
         std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
         struct stat st;
@@ -294,7 +304,7 @@ bool CopyFolderContents(int src, int dst, void (*eachEntry)()) {
         int s = openat(sfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         int t = openat(dst, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
         struct stat ts;
-        ok = s >= 0 && t >= 0 && fstat(t, &ts) == 0 && S_ISREG(ts.st_mode) && CopyOpenFile(s, t, st);
+        ok = s >= 0 && t >= 0 && fstat(t, &ts) == 0 && S_ISREG(ts.st_mode) && CopyOpenFile(s, t, st, eachEntry);
         if (s >= 0) ::close(s);
         if (t >= 0 && !CloseFd(t)) ok = false;
     }
@@ -615,7 +625,10 @@ bool Exists(std::string_view path) { return GetKind(path) != Kind::Missing; }
 bool IsFile(std::string_view path) { return GetKind(path) == Kind::File; }
 bool IsFolder(std::string_view path) { return GetKind(path) == Kind::Folder; }
 
-bool ListFolder(std::string_view folder, std::vector<Entry>& entries) {
+bool ListFolder(std::string_view folder, std::vector<Entry>& entries) { return ListFolder(folder, entries, nullptr); }
+
+bool ListFolder(std::string_view folder, std::vector<Entry>& entries, void (*eachNames)()) {
+    if (eachNames) eachNames();
     std::string native;
     if (!ToNativePath(folder, native)) return false;
     int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -626,7 +639,9 @@ bool ListFolder(std::string_view folder, std::vector<Entry>& entries) {
         return false;
     }
     std::vector<Entry> out;
+    std::size_t read = 0;
     while (dirent* e = readdir(d)) {
+        if (eachNames && ++read % kNamesPerLook == 0) eachNames();
         std::string_view n = e->d_name;
         if (n == "." || n == ".." || n.find('\\') != std::string_view::npos) continue;
         Entry entry;
@@ -714,7 +729,9 @@ bool DeleteTree(std::string_view path, void (*eachEntry)()) {
     return rmdir(native.c_str()) == 0;
 }
 
-bool CopyFile(std::string_view from, std::string_view to) {
+bool CopyFile(std::string_view from, std::string_view to) { return CopyFile(from, to, nullptr); }
+
+bool CopyFile(std::string_view from, std::string_view to, void (*eachChunk)()) {
     std::string src, dst;
     if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
     int s = OpenRegular(src.c_str(), O_RDONLY);
@@ -723,7 +740,7 @@ bool CopyFile(std::string_view from, std::string_view to) {
     int t = OpenRegular(dst.c_str(), O_WRONLY | O_CREAT, 0666);
     struct stat ss, ts;
     bool ok = t >= 0 && fstat(s, &ss) == 0 && fstat(t, &ts) == 0 &&
-              !(ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) && CopyOpenFile(s, t, ss);
+              !(ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) && CopyOpenFile(s, t, ss, eachChunk);
     ::close(s);
     if (t >= 0 && !CloseFd(t)) ok = false;
     return ok;
