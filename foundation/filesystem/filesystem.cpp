@@ -1,15 +1,14 @@
 #include "foundation/filesystem/filesystem.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/processwide.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "platform/namedobjects.h"
 
 namespace filesystem {
 
@@ -138,37 +137,27 @@ common::CInterfacePtr<IMemory> ReadWholeFileToMemory(const std::string& path) {
     return memory;
 }
 
-bool WriteWholeFile(const std::string& path, const void* bytes, uint32_t n) {
-    CFile f;
-    if (!f.Create(path)) return false;
-    if (n >= 1 && !f.Write(bytes, n)) return false;
-    return f.Close();
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
-    return WriteWholeFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n, std::string& why) {
+    if (pf::WriteWholeFileSafely(path, bytes, n)) return true;
+    why = pf::LastWriteError();
+    if (why.empty()) why = "the file could not be written";
+    return false;
 }
 
 bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n) {
-    // The temporary is this call's own: two writers of one file, in this process or another,
-    // each fill theirs, and the target is only ever a whole file of one of them. A name left by
-    // a writer that was killed (its process id since reused) is passed over, never opened.
-    static std::atomic<uint32_t> calls{0};
-    const std::string stem = path + ".tamsel-tmp-" + std::to_string(platform::process::CurrentProcessId()) + "-";
-    CFile f;
-    std::string temp;
-    for (int tries = 0; tries < 16 && !f.IsOpen(); ++tries) {
-        temp = stem + std::to_string(calls.fetch_add(1, std::memory_order_relaxed));
-        if (!f.CreateNew(temp) && pf::GetKind(temp) == pf::Kind::Missing) return false;
+    std::string why;
+    if (WriteWholeFileSafely(path, bytes, n, why)) return true;
+    common::TraceOutputLine("file " + ShownPath(path) + " not written: " + why);
+    return false;
+}
+
+bool WriteWholeFileSafely(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        common::TraceOutputLine("file " + ShownPath(path) + " not written: " + std::to_string(bytes.size()) +
+                                " bytes, more than a file written here may have");
+        return false;
     }
-    if (!f.IsOpen()) return false;
-    bool ok = n == 0 || f.Write(bytes, n);
-    if (ok) ok = f.Flush();
-    if (!f.Close()) ok = false;
-    if (ok) ok = pf::Rename(temp, path);
-    if (!ok) pf::DeleteFile(temp);
-    return ok;
+    return WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 uint32_t GetFileSizeByName(const std::string& path) {

@@ -117,13 +117,13 @@ std::string GetSaveFolder() {
 
 bool IsSaveFolderSet() { return !GetSaveFolder().empty(); }
 
-bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& bytes, platform::files::CSafeBatch* batch) {
     std::string path = SavePath(fileName);
     if (path.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
     if (!KeepRefusedAside(path)) return false;
     // Written beside the old file and swapped in whole, so that a failure halfway never costs
     // the player the save they had.
-    if (filesystem::WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()))) return true;
+    if (platform::files::WriteWholeFileSafely(path, bytes.data(), bytes.size(), batch)) return true;
     const std::string why = platform::files::LastWriteError();
     // A file that holds these very bytes already lost nothing (a read-only folder or a full disk,
     // and nothing changed): no notice may name it as not written.

@@ -11,6 +11,10 @@
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
 
+namespace platform::files {
+class CSafeBatch;
+}
+
 class ISaveData : public IInterface {
 public:
     // Replaces the whole file. A failure or crash halfway leaves the previous file intact.
@@ -43,7 +47,10 @@ void SetSaveFolder(std::string folder);
 std::string GetSaveFolder();
 bool IsSaveFolderSet();
 
-bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
+// Through the one writer (platform/files.h): whole or not at all. With a batch, the folder is
+// synced once for all its files when the batch finishes (a store of many files).
+bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& bytes,
+                   platform::files::CSafeBatch* batch = nullptr);
 // False also for a file larger than the memory left (traced as such).
 bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes);
 // The same for a file of at most `maxBytes`; a larger one is false before anything is allocated

@@ -265,7 +265,8 @@ Bytes PsrOfOneInt() {
 
 Outcome LoadPsrFile(const Bytes& file, const std::string& scratch) {
     PutSparseInSaveFolder(file, scratch, "marks.psr");
-    passregister::CPassRegisterSlot slot;
+    passregister::CPassRegister store;
+    passregister::CPassRegisterSlot& slot = *store.GetSlot(0);
     slot.SetFileName("marks.psr");
     return slot.EnsureLoaded() && slot.HasInt(7) ? Outcome::kLoaded : Outcome::kRefused;
 }

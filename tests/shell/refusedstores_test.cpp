@@ -118,7 +118,8 @@ std::vector<SStore> Stores(const std::string& saveFolder) {
                            {"more marks than a register holds", Packed("PSR", over.GetData())},
                            {"cut short", Cut(good, 3)}},
                           [](const Kept& kept) {
-                              auto slot = std::make_unique<passregister::CPassRegisterSlot>();
+                              auto store = std::make_unique<passregister::CPassRegister>();
+                              passregister::CPassRegisterSlot* slot = store->GetSlot(0);
                               slot->SetFileName("register.dat");
                               slot->EnsureLoaded();
                               kept("the load");
@@ -126,7 +127,7 @@ std::vector<SStore> Stores(const std::string& saveFolder) {
                               kept("a change");
                               endstore::SaveAll();
                               kept("an end");
-                              slot.reset();
+                              store.reset();
                               kept("the teardown");
                           }});
     }
