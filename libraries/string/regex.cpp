@@ -1,10 +1,13 @@
 #include "libraries/string/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 32
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include <pcre2.h>
 
+#include "foundation/thread/fatalend.h"
 #include "platform/cp932.h"
 #include "vm/pages/stringpage.h"
 
@@ -13,6 +16,17 @@ namespace stringlib::regex {
 namespace {
 
 constexpr char32_t kPrivateBase = 0xF0000;
+
+// The clock is read at one callout in this many: between two callouts PCRE2 does at most one
+// item's work (a scan of the subject at worst).
+constexpr uint32_t kCalloutsPerLook = 16;
+
+std::atomic<uint32_t> g_callBudgetMs{0};
+
+uint32_t CallBudgetMs() {
+    const uint32_t ms = g_callBudgetMs.load(std::memory_order_relaxed);
+    return ms ? ms : CRegex::kCallBudgetMs;
+}
 
 // cp932 lead bytes, the user-defined and extension rows included, so that every two-byte code
 // is one character here.
@@ -116,14 +130,18 @@ std::string ToCp932(std::u32string_view codePoints) {
     return out;
 }
 
-// One match run: the subject, its match data and a context with the step budget and a JIT
-// stack large enough for long subjects.
+// One call's matching: the subject, its match data and a context with the step budget, a JIT
+// stack for long subjects and the callout that watches the call.
 struct CRegex::SState {
     const Code* code;
     std::u32string subject;
     MatchData* data = nullptr;
     pcre2_match_context_32* context = nullptr;
     pcre2_jit_stack_32* jitStack = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    uint32_t budgetMs = 0;
+    uint32_t untilLook = 1;
+    bool overBudget = false;
 
     SState(const Code* c, std::string_view text) : code(c), subject(ToCodePoints(text)) {
         data = pcre2_match_data_create_from_pattern_32(code, nullptr);
@@ -131,9 +149,12 @@ struct CRegex::SState {
         if (context) {
             pcre2_set_match_limit_32(context, kMatchLimit);
             pcre2_set_heap_limit_32(context, kHeapLimitKiB);
-            jitStack = pcre2_jit_stack_create_32(32 * 1024, 32 * 1024 * 1024, nullptr);
+            pcre2_set_callout_32(context, &SState::BeforeItem, this);
+            jitStack = pcre2_jit_stack_create_32(32 * 1024, size_t{kHeapLimitKiB} * 1024, nullptr);
             if (jitStack) pcre2_jit_stack_assign_32(context, nullptr, jitStack);
         }
+        budgetMs = CallBudgetMs();
+        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
     }
     ~SState() {
         if (jitStack) pcre2_jit_stack_free_32(jitStack);
@@ -142,6 +163,18 @@ struct CRegex::SState {
     }
     SState(const SState&) = delete;
     SState& operator=(const SState&) = delete;
+
+    // Before every item of the pattern (and at any callout it writes itself): an end handed over
+    // is taken here, as the sorts take it, and past the deadline the match is abandoned.
+    static int BeforeItem(pcre2_callout_block_32*, void* self) {
+        auto* state = static_cast<SState*>(self);
+        if (--state->untilLook > 0) return 0;
+        state->untilLook = kCalloutsPerLook;
+        if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        if (std::chrono::steady_clock::now() < state->deadline) return 0;
+        state->overBudget = true;
+        return PCRE2_ERROR_CALLOUT;
+    }
 
     // 1 match, 0 none, -1 error (text in `error`).
     int Match(size_t start, uint32_t options, std::string& error) {
@@ -154,14 +187,19 @@ struct CRegex::SState {
                                   options | more, data, context);
         };
         int rc = run(0);
-        // The JIT keeps its backtracking on a stack of bounded size; the interpreter keeps it on
-        // the heap (bounded by the heap limit), so it takes over what the JIT cannot hold.
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+        // The JIT keeps its backtracking on a stack of its own, as large as the interpreter's heap
+        // limit (memory is taken as the stack grows). Where that stack could not be made, PCRE2's
+        // small default one is used, and the interpreter, ten times slower, takes over what it
+        // cannot hold.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !jitStack) rc = run(PCRE2_NO_JIT);
         if (rc >= 0) return 1;
         if (rc == PCRE2_ERROR_NOMATCH) return 0;
-        error = ErrorText(rc);
+        error = overBudget ? "the call ran past its budget of " + std::to_string(budgetMs) + " ms of matching"
+                           : ErrorText(rc);
         return -1;
     }
+    // The status of a failed Match.
+    EStatus Failure() const { return overBudget ? EStatus::kStopped : EStatus::kError; }
     size_t Begin(uint32_t group = 0) const { return pcre2_get_ovector_pointer_32(data)[2 * group]; }
     size_t End(uint32_t group = 0) const { return pcre2_get_ovector_pointer_32(data)[2 * group + 1]; }
     uint32_t Groups() const { return pcre2_get_ovector_count_32(data); }
@@ -191,15 +229,18 @@ namespace {
 // ECMAScript's rules where they differ from Perl's: $ only at the very end, \u and \x as
 // ECMAScript writes them, empty classes [] and [^], a reference to a group that took no part
 // matches the empty string; CR and LF end lines (for '.'). `extra`: compile-time anchoring.
+// Compiled with a callout before every item: the step limit holds each start position on its own,
+// and some work (an iterator made possessive scanning a long run, again for every step of a loop
+// around it) is never counted, so only a look between items bounds a call.
 Code* CompilePattern(const std::u32string& points, uint32_t extra, std::string& error) {
     int code = 0;
     PCRE2_SIZE offset = 0;
     pcre2_compile_context_32* context = pcre2_compile_context_create_32(nullptr);
     if (context) pcre2_set_newline_32(context, PCRE2_NEWLINE_ANYCRLF);
-    Code* compiled = pcre2_compile_32(
-        reinterpret_cast<PCRE2_SPTR32>(points.data()), points.size(),
-        PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | extra, &code,
-        &offset, context);
+    Code* compiled = pcre2_compile_32(reinterpret_cast<PCRE2_SPTR32>(points.data()), points.size(),
+                                      PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_AUTO_CALLOUT | extra,
+                                      &code, &offset, context);
     if (context) pcre2_compile_context_free_32(context);
     if (!compiled) {
         error = ErrorText(code) + " (at " + std::to_string(offset) + ")";
@@ -211,6 +252,15 @@ Code* CompilePattern(const std::u32string& points, uint32_t extra, std::string& 
 }
 
 }  // namespace
+
+void CRegex::SetCallBudgetMsForTests(uint32_t ms) { g_callBudgetMs.store(ms, std::memory_order_relaxed); }
+
+std::string CMatches::Text(size_t i) const {
+    const auto [begin, end] = m_ranges[i];
+    std::string text;
+    AppendCp932(text, std::u32string_view(m_subject).substr(begin, end - begin));
+    return text;
+}
 
 CRegex::CRegex(std::string_view pattern, std::string& error) : m_pattern(ToCodePoints(pattern)) {
     m_code = CompilePattern(m_pattern, 0, error);
@@ -231,7 +281,7 @@ EStatus CRegex::Find(std::string_view subject, bool whole, SMatch* match, std::s
     }
     SState state(static_cast<const Code*>(whole ? m_wholeCode : m_code), subject);
     const int rc = state.Match(0, 0, error);
-    if (rc < 0) return EStatus::kError;
+    if (rc < 0) return state.Failure();
     if (rc == 0) return EStatus::kNoMatch;
     if (match) {
         uint32_t captures = 0;
@@ -247,21 +297,43 @@ EStatus CRegex::Find(std::string_view subject, bool whole, SMatch* match, std::s
     return EStatus::kMatch;
 }
 
-EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matches, std::string& error) const {
-    matches.clear();
+EStatus CRegex::FindAll(std::string_view subject, CMatches& matches, std::string& error, size_t most) const {
+    matches.m_subject.clear();
+    matches.m_ranges.clear();
+    matches.m_count = 0;
     if (!m_code) return EStatus::kError;
     SState state(static_cast<const Code*>(m_code), subject);
+    // Ranges are kept in 32 bits: a string page holds far fewer characters.
+    if (state.subject.size() > UINT32_MAX) {
+        error = "the subject is too long";
+        return EStatus::kError;
+    }
     size_t start = 0;
     bool lastWasEmpty = false;
     for (;;) {
         const int rc = state.Next(start, lastWasEmpty, error);
-        if (rc < 0) return EStatus::kError;
+        if (rc < 0) {
+            matches.m_ranges.clear();
+            matches.m_count = 0;
+            return state.Failure();
+        }
         if (rc == 0) break;
-        matches.push_back(ToCp932(state.Text(state.Begin(), state.End())));
+        if (matches.m_count++ < most)
+            matches.m_ranges.emplace_back(static_cast<uint32_t>(state.Begin()), static_cast<uint32_t>(state.End()));
         start = state.End();
         lastWasEmpty = state.Begin() == state.End();
     }
-    return matches.empty() ? EStatus::kNoMatch : EStatus::kMatch;
+    matches.m_subject = std::move(state.subject);
+    return matches.m_count == 0 ? EStatus::kNoMatch : EStatus::kMatch;
+}
+
+EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matches, std::string& error) const {
+    matches.clear();
+    CMatches found;
+    const EStatus status = FindAll(subject, found, error);
+    matches.reserve(found.Kept());
+    for (size_t i = 0; i < found.Kept(); ++i) matches.push_back(found.Text(i));
+    return status;
 }
 
 EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error,
@@ -278,7 +350,7 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
     bool lastWasEmpty = false, any = false;
     for (;;) {
         const int rc = state.Next(start, lastWasEmpty, error);
-        if (rc < 0) return EStatus::kError;
+        if (rc < 0) return state.Failure();
         if (rc == 0) break;
         any = true;
         const size_t begin = state.Begin(), end = state.End();

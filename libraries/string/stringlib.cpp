@@ -1,10 +1,12 @@
 // The String library's dispatcher and its regular-expression functions.
 #include "libraries/string/stringlib.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/binding.h"
 #include "libraries/string/regex.h"
@@ -93,6 +95,17 @@ void ReportRegexError(const std::string& pattern, const std::string& description
     usernotice::Error(common::Cp932("不正な正規表現【 ") + pattern + common::Cp932(" 】です\n") + description);
 }
 
+// A failed match: reported as the Part of an invalid pattern is, and a call stopped at its
+// budget also says so on the trace, with what it answered.
+void ReportFailure(const char* function, const std::string& pattern, regex::EStatus status, const std::string& error,
+                   const char* answered) {
+    ReportRegexError(pattern, error);
+    if (status == regex::EStatus::kStopped)
+        common::TraceOutputLine(std::string("String.") + function + ": " + error + "; stopped, " + answered);
+}
+
+bool Failed(regex::EStatus status) { return status == regex::EStatus::kError || status == regex::EStatus::kStopped; }
+
 // The pattern compiled; a pattern that does not compile is reported and gives null.
 std::unique_ptr<regex::CRegex> Compile(const std::string& pattern) {
     std::string error;
@@ -102,14 +115,18 @@ std::unique_ptr<regex::CRegex> Compile(const std::string& pattern) {
     return nullptr;
 }
 
+bool Test(const regex::CRegex& compiled, const std::string& subject, const std::string& pattern, bool whole,
+          const char* function) {
+    std::string error;
+    const regex::EStatus status = compiled.Find(subject, whole, nullptr, error);
+    if (Failed(status)) ReportFailure(function, pattern, status, error, "answering false");
+    return status == regex::EStatus::kMatch;
+}
+
 // 14, 17.
 bool RegexTest(const std::string& subject, const std::string& pattern, bool whole) {
     const auto compiled = Compile(pattern);
-    if (!compiled) return false;
-    std::string error;
-    const regex::EStatus status = compiled->Find(subject, whole, nullptr, error);
-    if (status == regex::EStatus::kError) ReportRegexError(pattern, error);
-    return status == regex::EStatus::kMatch;
+    return compiled && Test(*compiled, subject, pattern, whole, whole ? "RegexMatch" : "RegexSearch");
 }
 
 // 15, 18.
@@ -119,8 +136,9 @@ bool RegexGroups(const std::string& subject, IVMArray* array, const std::string&
     regex::SMatch match;
     std::string error;
     const regex::EStatus status = compiled->Find(subject, whole, &match, error);
-    if (status == regex::EStatus::kError) {
-        ReportRegexError(pattern, error);
+    if (Failed(status)) {
+        ReportFailure(whole ? "RegexMatchGroups" : "RegexSearchGroups", pattern, status, error,
+                      "answering false with the array as it was");
         return false;
     }
     const bool found = status == regex::EStatus::kMatch;
@@ -135,23 +153,26 @@ bool RegexGroups(const std::string& subject, IVMArray* array, const std::string&
     return true;
 }
 
-// 16.
+// 16. Every match is found before the array changes: a failure leaves it as it was, and more
+// matches than it may hold are refused before any is made.
 bool RegexFindAll(const std::string& subject, IVMArray* array, const std::string& pattern) {
     const auto compiled = Compile(pattern);
     if (!compiled) return false;
-    std::vector<std::string> found;
+    if (!array) return Test(*compiled, subject, pattern, false, "RegexFindAll");
+    regex::CMatches found;
     std::string error;
-    if (compiled->FindAll(subject, found, error) == regex::EStatus::kError) {
-        ReportRegexError(pattern, error);
+    const auto most = static_cast<size_t>(std::max(array->GetMaxCount(), 0));
+    const regex::EStatus status = compiled->FindAll(subject, found, error, most);
+    if (Failed(status)) {
+        ReportFailure("RegexFindAll", pattern, status, error, "answering false with the array as it was");
         return false;
     }
-    if (!array) return !found.empty();
+    if (!vormelvm::ArrayCountFits(*array, static_cast<int64_t>(found.Count()))) return false;
     array->Free();
-    for (const std::string& text : found) {
-        const int32_t at = array->GetCount();
-        if (!array->Insert(at)) break;
-        array->SetString(at, text.c_str());
-    }
+    if (found.Count() == 0) return false;
+    const auto count = static_cast<int32_t>(found.Count());
+    if (!array->Alloc(count)) return false;
+    for (int32_t i = 0; i < count; ++i) array->SetString(i, found.Text(static_cast<size_t>(i)).c_str());
     return array->GetCount() > 0;
 }
 
@@ -166,8 +187,8 @@ std::string RegexReplace(const std::string& subject, const std::string& pattern,
         vormelvm::ReportStringTooLong(static_cast<int64_t>(reached));
         return subject;
     }
-    if (status == regex::EStatus::kError) {
-        ReportRegexError(pattern, error);
+    if (Failed(status)) {
+        ReportFailure("RegexReplace", pattern, status, error, "giving back the subject unchanged");
         return subject;
     }
     return out;
