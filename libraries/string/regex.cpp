@@ -8,6 +8,7 @@
 #include <pcre2.h>
 
 #include "foundation/thread/fatalend.h"
+#include "platform/clock.h"
 #include "platform/cp932.h"
 #include "vm/pages/stringpage.h"
 
@@ -20,6 +21,9 @@ constexpr char32_t kPrivateBase = 0xF0000;
 // The clock is read at one callout in this many: between two callouts PCRE2 does at most one
 // item's work (a scan of the subject at worst).
 constexpr uint32_t kCalloutsPerLook = 16;
+// Processor time this close to the budget counts as the budget spent (the wall clock is not
+// waited for again for a sliver).
+constexpr uint64_t kBudgetSlackNs = 1'000'000;
 
 std::atomic<uint32_t> g_callBudgetMs{0};
 
@@ -76,25 +80,24 @@ std::string ErrorText(int code) {
 
 std::u32string ToCodePoints(std::string_view cp932) {
     const std::vector<char32_t>& table = ForwardTable();
-    std::u32string out;
-    out.reserve(cp932.size());
-    for (size_t i = 0; i < cp932.size();) {
-        const auto b = static_cast<uint8_t>(cp932[i]);
+    // Written through a pointer into room for one code point a byte, then cut to what was
+    // written: every subject of every call comes through here.
+    std::u32string out(cp932.size(), U'\0');
+    char32_t* to = out.data();
+    const auto* from = reinterpret_cast<const uint8_t*>(cp932.data());
+    const uint8_t* const end = from + cp932.size();
+    while (from < end) {
+        const uint8_t b = *from++;
         if (b < 0x80) {
-            out += static_cast<char32_t>(b);
-            ++i;
+            *to++ = b;
             continue;
         }
         uint32_t code = b;
-        if (IsLeadByte(b) && i + 1 < cp932.size()) {
-            code = (code << 8) | static_cast<uint8_t>(cp932[i + 1]);
-            i += 2;
-        } else {
-            ++i;
-        }
+        if (IsLeadByte(b) && from < end) code = (code << 8) | *from++;
         const char32_t mapped = table[code];
-        out += mapped ? mapped : kPrivateBase + code;
+        *to++ = mapped ? mapped : kPrivateBase + code;
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 
@@ -138,7 +141,11 @@ struct CRegex::SState {
     MatchData* data = nullptr;
     pcre2_match_context_32* context = nullptr;
     pcre2_jit_stack_32* jitStack = nullptr;
-    std::chrono::steady_clock::time_point deadline;
+    // The budget is the thread's processor time, read only once the wall clock has run out: a
+    // thread that waited for a processor gets the rest, so a busy machine gives the same answers.
+    std::chrono::steady_clock::time_point deadline, pausedAt;
+    uint64_t startNs = 0, pausedNs = 0;
+    bool processorTime = false;
     uint32_t budgetMs = 0;
     uint32_t untilLook = 1;
     bool overBudget = false;
@@ -155,6 +162,7 @@ struct CRegex::SState {
         }
         budgetMs = CallBudgetMs();
         deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+        processorTime = platform::GetThreadProcessorNanoseconds(startNs);
     }
     ~SState() {
         if (jitStack) pcre2_jit_stack_free_32(jitStack);
@@ -164,14 +172,35 @@ struct CRegex::SState {
     SState(const SState&) = delete;
     SState& operator=(const SState&) = delete;
 
+    // Building a replacement is not matching: its time (a long result's pages are slow to come on
+    // some machines) is kept out of the budget.
+    void Pause() { pausedAt = std::chrono::steady_clock::now(); }
+    void Resume() {
+        const auto paused = std::chrono::steady_clock::now() - pausedAt;
+        deadline += paused;
+        pausedNs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(paused).count());
+    }
+
+    bool PastBudget() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < deadline) return false;
+        uint64_t ns = 0;
+        if (!processorTime || !platform::GetThreadProcessorNanoseconds(ns)) return true;
+        const uint64_t spent = ns - startNs, used = spent > pausedNs ? spent - pausedNs : 0;
+        const uint64_t budget = uint64_t{budgetMs} * 1'000'000;
+        if (used + kBudgetSlackNs >= budget) return true;
+        deadline = now + std::chrono::nanoseconds(budget - used);
+        return false;
+    }
+
     // Before every item of the pattern (and at any callout it writes itself): an end handed over
-    // is taken here, as the sorts take it, and past the deadline the match is abandoned.
+    // is taken here, as the sorts take it, and past the budget the match is abandoned.
     static int BeforeItem(pcre2_callout_block_32*, void* self) {
         auto* state = static_cast<SState*>(self);
         if (--state->untilLook > 0) return 0;
         state->untilLook = kCalloutsPerLook;
         if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
-        if (std::chrono::steady_clock::now() < state->deadline) return 0;
+        if (!state->PastBudget()) return 0;
         state->overBudget = true;
         return PCRE2_ERROR_CALLOUT;
     }
@@ -336,16 +365,84 @@ EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matc
     return status;
 }
 
+namespace {
+
+// The format made pieces once, not read again for every match: runs of plain text (made cp932
+// once), groups ($&, $1..$99), and the texts before and after the match ($`, $').
+struct SFormatPiece {
+    enum EKind { kText, kGroup, kBefore, kAfter } kind;
+    std::string text;    // kText, as cp932
+    uint32_t group = 0;  // kGroup
+};
+
+std::vector<SFormatPiece> FormatPieces(const std::u32string& fmt, uint32_t groups) {
+    std::vector<SFormatPiece> pieces;
+    std::u32string run;  // the plain text since the last item ("$$" made one dollar sign)
+    const auto endRun = [&] {
+        if (!run.empty()) pieces.push_back({SFormatPiece::kText, ToCp932(run), 0});
+        run.clear();
+    };
+    const auto item = [&](SFormatPiece::EKind kind, uint32_t group) {
+        endRun();
+        pieces.push_back({kind, {}, group});
+    };
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != U'$' || i + 1 >= fmt.size()) {
+            run += fmt[i];
+            continue;
+        }
+        const char32_t c = fmt[i + 1];
+        if (c == U'$') {
+            run += U'$';
+            ++i;
+        } else if (c == U'&') {
+            item(SFormatPiece::kGroup, 0);
+            ++i;
+        } else if (c == U'`') {
+            item(SFormatPiece::kBefore, 0);
+            ++i;
+        } else if (c == U'\'') {
+            item(SFormatPiece::kAfter, 0);
+            ++i;
+        } else if (c >= U'0' && c <= U'9') {
+            uint32_t n = c - U'0';
+            ++i;
+            if (i + 1 < fmt.size() && fmt[i + 1] >= U'0' && fmt[i + 1] <= U'9') {
+                n = n * 10 + (fmt[i + 1] - U'0');
+                ++i;
+            }
+            // A group the pattern lacks gives nothing.
+            if (n < groups) item(SFormatPiece::kGroup, n);
+        } else {
+            run += U'$';
+        }
+    }
+    endRun();
+    return pieces;
+}
+
+}  // namespace
+
 EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error,
                         size_t* reached) const {
     out.clear();
     if (!m_code) return EStatus::kError;
     SState state(static_cast<const Code*>(m_code), subject);
-    const std::u32string fmt = ToCodePoints(format);
-    const uint32_t groups = state.Groups();
+    const std::vector<SFormatPiece> pieces = FormatPieces(ToCodePoints(format), state.Groups());
     // Built as cp932 piece by piece, so that its bound is checked in the bytes it will have.
     std::string result;
     const auto add = [&result](std::u32string_view piece) { AppendCp932(result, piece); };
+    // Plain text whole while it fits; else a character at a time up to the one that passes the
+    // bound, where the building stops.
+    const auto addText = [&result](const std::string& text) {
+        if (result.size() + text.size() <= vormelvm::kMaxStringBytes) {
+            result += text;
+            return;
+        }
+        const std::u32string points = ToCodePoints(text);
+        for (size_t i = 0; i < points.size() && result.size() <= vormelvm::kMaxStringBytes; ++i)
+            AppendCp932(result, std::u32string_view(points).substr(i, 1));
+    };
     size_t start = 0, previousEnd = 0;
     bool lastWasEmpty = false, any = false;
     for (;;) {
@@ -353,48 +450,27 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
         if (rc < 0) return state.Failure();
         if (rc == 0) break;
         any = true;
+        state.Pause();
         const size_t begin = state.Begin(), end = state.End();
         add(state.Text(previousEnd, begin));
-        auto group = [&](uint32_t g) {
-            if (state.Matched(g)) add(state.Text(state.Begin(g), state.End(g)));
-        };
-        for (size_t i = 0; i < fmt.size(); ++i) {
+        for (const SFormatPiece& piece : pieces) {
             // One piece past the bound at most: $` and $' repeated could ask for the subject's
             // square, and a long format for its length times the matches.
             if (result.size() > vormelvm::kMaxStringBytes) break;
-            if (fmt[i] != U'$' || i + 1 >= fmt.size()) {
-                add(std::u32string_view(&fmt[i], 1));
-                continue;
-            }
-            const char32_t c = fmt[i + 1];
-            if (c == U'$') {
-                result += '$';
-                ++i;
-            } else if (c == U'&') {
-                group(0);
-                ++i;
-            } else if (c == U'`') {
-                add(state.Text(previousEnd, begin));
-                ++i;
-            } else if (c == U'\'') {
-                add(state.Text(end, state.subject.size()));
-                ++i;
-            } else if (c >= U'0' && c <= U'9') {
-                uint32_t n = c - U'0';
-                ++i;
-                if (i + 1 < fmt.size() && fmt[i + 1] >= U'0' && fmt[i + 1] <= U'9') {
-                    n = n * 10 + (fmt[i + 1] - U'0');
-                    ++i;
-                }
-                if (n < groups) group(n);
-            } else {
-                result += '$';
+            switch (piece.kind) {
+            case SFormatPiece::kText: addText(piece.text); break;
+            case SFormatPiece::kGroup:
+                if (state.Matched(piece.group)) add(state.Text(state.Begin(piece.group), state.End(piece.group)));
+                break;
+            case SFormatPiece::kBefore: add(state.Text(previousEnd, begin)); break;
+            case SFormatPiece::kAfter: add(state.Text(end, state.subject.size())); break;
             }
         }
         if (result.size() > vormelvm::kMaxStringBytes) {
             if (reached) *reached = result.size();
             return EStatus::kTooLong;
         }
+        state.Resume();
         previousEnd = end;
         start = end;
         lastWasEmpty = begin == end;

@@ -83,8 +83,8 @@ public:
     // Memory one match may use for its backtracking, in KiB: the JIT's stack, or the
     // interpreter's heap where that stack could not be made.
     static constexpr uint32_t kHeapLimitKiB = 512 * 1024;
-    // Time one call (Find, FindAll or Replace) may spend matching, in all: past it the call stops
-    // with kStopped within a few items of the pattern.
+    // Processor time one call (Find, FindAll or Replace) may spend matching, in all: past it the
+    // call stops with kStopped within a few items of the pattern.
     static constexpr uint32_t kCallBudgetMs = 1000;
     // Tests and the fuzz target: the budget of the calls that follow (0: kCallBudgetMs again).
     static void SetCallBudgetMsForTests(uint32_t ms);
