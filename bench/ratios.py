@@ -57,6 +57,7 @@ PAIRS = [
     ("Array.SortAscending 1,000,000 ints / std::stable_sort", "BM_ArraySortAscending/0", "BM_StdStableSortYardstick/0",
      1.5, None),
     ("ArrayAlloc 1,000,000 strings / std::string", "BM_ArrayAllocStrings", "BM_StdStringsYardstick", 4.0, None),
+    ("String RegexFindAll of names, 1 MB / PCRE2", "BM_RegexFindAll/0", "BM_Pcre2FindAllYardstick/0", 1.5, None),
 ]
 
 
