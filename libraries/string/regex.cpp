@@ -24,6 +24,9 @@ constexpr uint32_t kCalloutsPerLook = 16;
 // Processor time this close to the budget counts as the budget spent (the wall clock is not
 // waited for again for a sliver).
 constexpr uint64_t kBudgetSlackNs = 1'000'000;
+// A replacement's addition for one match at least this long (characters) is built outside the
+// budget.
+constexpr size_t kTimedAddition = 4096;
 
 std::atomic<uint32_t> g_callBudgetMs{0};
 
@@ -172,8 +175,8 @@ struct CRegex::SState {
     SState(const SState&) = delete;
     SState& operator=(const SState&) = delete;
 
-    // Building a replacement is not matching: its time (a long result's pages are slow to come on
-    // some machines) is kept out of the budget.
+    // Building a long replacement is not matching: its time (a long result's pages are slow to
+    // come on some machines) is kept out of the budget.
     void Pause() { pausedAt = std::chrono::steady_clock::now(); }
     void Resume() {
         const auto paused = std::chrono::steady_clock::now() - pausedAt;
@@ -450,8 +453,20 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
         if (rc < 0) return state.Failure();
         if (rc == 0) break;
         any = true;
-        state.Pause();
         const size_t begin = state.Begin(), end = state.End();
+        // What this match adds, in characters: a long addition (a long format, $` or $' of a
+        // long subject) is timed apart and left out of the budget, its total being bounded by the
+        // longest string; short ones are the budget's, a clock read each would cost more.
+        size_t adds = begin - previousEnd;
+        for (const SFormatPiece& piece : pieces) {
+            if (piece.kind == SFormatPiece::kText) adds += piece.text.size();
+            if (piece.kind == SFormatPiece::kGroup && state.Matched(piece.group))
+                adds += state.End(piece.group) - state.Begin(piece.group);
+            if (piece.kind == SFormatPiece::kBefore) adds += begin - previousEnd;
+            if (piece.kind == SFormatPiece::kAfter) adds += state.subject.size() - end;
+        }
+        const bool timed = adds >= kTimedAddition;
+        if (timed) state.Pause();
         add(state.Text(previousEnd, begin));
         for (const SFormatPiece& piece : pieces) {
             // One piece past the bound at most: $` and $' repeated could ask for the subject's
@@ -470,7 +485,7 @@ EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::
             if (reached) *reached = result.size();
             return EStatus::kTooLong;
         }
-        state.Resume();
+        if (timed) state.Resume();
         previousEnd = end;
         start = end;
         lastWasEmpty = begin == end;

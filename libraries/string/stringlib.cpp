@@ -115,7 +115,7 @@ std::unique_ptr<regex::CRegex> Compile(const std::string& pattern) {
     return nullptr;
 }
 
-bool Test(const regex::CRegex& compiled, const std::string& subject, const std::string& pattern, bool whole,
+bool Test(const regex::CRegex& compiled, std::string_view subject, const std::string& pattern, bool whole,
           const char* function) {
     std::string error;
     const regex::EStatus status = compiled.Find(subject, whole, nullptr, error);
@@ -124,13 +124,13 @@ bool Test(const regex::CRegex& compiled, const std::string& subject, const std::
 }
 
 // 14, 17.
-bool RegexTest(const std::string& subject, const std::string& pattern, bool whole) {
+bool RegexTest(std::string_view subject, const std::string& pattern, bool whole) {
     const auto compiled = Compile(pattern);
     return compiled && Test(*compiled, subject, pattern, whole, whole ? "RegexMatch" : "RegexSearch");
 }
 
 // 15, 18.
-bool RegexGroups(const std::string& subject, IVMArray* array, const std::string& pattern, bool whole) {
+bool RegexGroups(std::string_view subject, IVMArray* array, const std::string& pattern, bool whole) {
     const auto compiled = Compile(pattern);
     if (!compiled) return false;
     regex::SMatch match;
@@ -155,7 +155,7 @@ bool RegexGroups(const std::string& subject, IVMArray* array, const std::string&
 
 // 16. Every match is found before the array changes: a failure leaves it as it was, and more
 // matches than it may hold are refused before any is made.
-bool RegexFindAll(const std::string& subject, IVMArray* array, const std::string& pattern) {
+bool RegexFindAll(std::string_view subject, IVMArray* array, const std::string& pattern) {
     const auto compiled = Compile(pattern);
     if (!compiled) return false;
     if (!array) return Test(*compiled, subject, pattern, false, "RegexFindAll");
@@ -177,19 +177,19 @@ bool RegexFindAll(const std::string& subject, IVMArray* array, const std::string
 }
 
 // 20.
-std::string RegexReplace(const std::string& subject, const std::string& pattern, const std::string& format) {
+std::string RegexReplace(std::string_view subject, const std::string& pattern, const std::string& format) {
     const auto compiled = Compile(pattern);
-    if (!compiled) return subject;
+    if (!compiled) return std::string(subject);
     std::string out, error;
     size_t reached = 0;
     const regex::EStatus status = compiled->Replace(subject, format, out, error, &reached);
     if (status == regex::EStatus::kTooLong) {
         vormelvm::ReportStringTooLong(static_cast<int64_t>(reached));
-        return subject;
+        return std::string(subject);
     }
     if (Failed(status)) {
         ReportFailure("RegexReplace", pattern, status, error, "giving back the subject unchanged");
-        return subject;
+        return std::string(subject);
     }
     return out;
 }
@@ -231,17 +231,13 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kContainsText: result->InitBool(text::FindFirst(s, a1.ToString()) != -1); break;
     case kStartsWithText: result->InitBool(text::StartsWith(s, a1.ToString())); break;
     case kEndsWithText: result->InitBool(text::EndsWith(s, a1.ToString())); break;
-    case kRegexSearch: result->InitBool(RegexTest(std::string(s), a1.ToString(), false)); break;
-    case kRegexSearchGroups:
-        result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), false));
-        break;
-    case kRegexFindAll: result->InitBool(RegexFindAll(std::string(s), ArrayArg(args, 1), a2.ToString())); break;
-    case kRegexMatch: result->InitBool(RegexTest(std::string(s), a1.ToString(), true)); break;
-    case kRegexMatchGroups:
-        result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), true));
-        break;
+    case kRegexSearch: result->InitBool(RegexTest(s, a1.ToString(), false)); break;
+    case kRegexSearchGroups: result->InitBool(RegexGroups(s, ArrayArg(args, 1), a2.ToString(), false)); break;
+    case kRegexFindAll: result->InitBool(RegexFindAll(s, ArrayArg(args, 1), a2.ToString())); break;
+    case kRegexMatch: result->InitBool(RegexTest(s, a1.ToString(), true)); break;
+    case kRegexMatchGroups: result->InitBool(RegexGroups(s, ArrayArg(args, 1), a2.ToString(), true)); break;
     case kReplaceAll: result->InitString(Replaced(s, a1.ToString(), a2.ToString())); break;
-    case kRegexReplace: result->InitString(RegexReplace(std::string(s), a1.ToString(), a2.ToString())); break;
+    case kRegexReplace: result->InitString(RegexReplace(s, a1.ToString(), a2.ToString())); break;
     case kSubstringFrom: result->InitString(text::Substring(s, a1.ToInt(), 0x7FFFFFFF)); break;
     case kSubstring: result->InitString(text::Substring(s, a1.ToInt(), a2.ToInt())); break;
     case kPadLeftSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', true)); break;
