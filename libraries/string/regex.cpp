@@ -1,6 +1,7 @@
 #include "libraries/string/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 32
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -24,6 +25,8 @@ constexpr uint32_t kCalloutsPerLook = 16;
 // Processor time this close to the budget counts as the budget spent (the wall clock is not
 // waited for again for a sliver).
 constexpr uint64_t kBudgetSlackNs = 1'000'000;
+// Bytes converted between two looks for a handed-over end.
+constexpr size_t kBytesPerLook = size_t{1} << 20;
 // A replacement's addition for one match at least this long (characters) is built outside the
 // budget.
 constexpr size_t kTimedAddition = 4096;
@@ -89,7 +92,17 @@ std::u32string ToCodePoints(std::string_view cp932) {
     char32_t* to = out.data();
     const auto* from = reinterpret_cast<const uint8_t*>(cp932.data());
     const uint8_t* const end = from + cp932.size();
+    // The longest string takes a good part of a second here (more where fresh pages are slow):
+    // a handed-over end is taken between megabytes, as the sorts take theirs.
+    const auto nextLook = [&end](const uint8_t* at) {
+        return at + std::min(kBytesPerLook, static_cast<size_t>(end - at));
+    };
+    const uint8_t* look = nextLook(from);
     while (from < end) {
+        if (from >= look) {
+            look = nextLook(from);
+            if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        }
         const uint8_t b = *from++;
         if (b < 0x80) {
             *to++ = b;
