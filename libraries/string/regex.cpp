@@ -92,8 +92,8 @@ std::u32string ToCodePoints(std::string_view cp932) {
     char32_t* to = out.data();
     const auto* from = reinterpret_cast<const uint8_t*>(cp932.data());
     const uint8_t* const end = from + cp932.size();
-    // The longest string takes a good part of a second here (more where fresh pages are slow):
-    // a handed-over end is taken between megabytes, as the sorts take theirs.
+    // Converting the longest string takes a good part of a second (more where fresh pages are
+    // slow): a handed-over end is taken between megabytes, as the sorts take theirs.
     const auto nextLook = [&end](const uint8_t* at) {
         return at + std::min(kBytesPerLook, static_cast<size_t>(end - at));
     };
@@ -159,9 +159,10 @@ struct CRegex::SState {
     pcre2_jit_stack_32* jitStack = nullptr;
     // The budget is the thread's processor time, read only once the wall clock has run out: a
     // thread that waited for a processor gets the rest, so a busy machine gives the same answers.
-    std::chrono::steady_clock::time_point deadline, pausedAt;
-    uint64_t startNs = 0, pausedNs = 0;
-    bool processorTime = false;
+    // Reading it is a system call: a call reads its start at its first look, most calls never.
+    std::chrono::steady_clock::time_point began, deadline, pausedAt;
+    uint64_t startNs = 0, beforeStartNs = 0, pausedNs = 0;
+    bool looked = false, processorTime = false;
     uint32_t budgetMs = 0;
     uint32_t untilLook = 1;
     bool overBudget = false;
@@ -177,8 +178,8 @@ struct CRegex::SState {
             if (jitStack) pcre2_jit_stack_assign_32(context, nullptr, jitStack);
         }
         budgetMs = CallBudgetMs();
-        deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
-        processorTime = platform::GetThreadProcessorNanoseconds(startNs);
+        began = std::chrono::steady_clock::now();
+        deadline = began + std::chrono::milliseconds(budgetMs);
     }
     ~SState() {
         if (jitStack) pcre2_jit_stack_free_32(jitStack);
@@ -194,15 +195,25 @@ struct CRegex::SState {
     void Resume() {
         const auto paused = std::chrono::steady_clock::now() - pausedAt;
         deadline += paused;
-        pausedNs += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(paused).count());
+        pausedNs += Nanoseconds(paused);
+    }
+
+    static uint64_t Nanoseconds(std::chrono::steady_clock::duration d) {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
     }
 
     bool PastBudget() {
         const auto now = std::chrono::steady_clock::now();
+        if (!looked) {
+            // Until here the wall clock stands in for the processor time.
+            looked = true;
+            processorTime = platform::GetThreadProcessorNanoseconds(startNs);
+            beforeStartNs = Nanoseconds(now - began);
+        }
         if (now < deadline) return false;
         uint64_t ns = 0;
         if (!processorTime || !platform::GetThreadProcessorNanoseconds(ns)) return true;
-        const uint64_t spent = ns - startNs, used = spent > pausedNs ? spent - pausedNs : 0;
+        const uint64_t spent = ns - startNs + beforeStartNs, used = spent > pausedNs ? spent - pausedNs : 0;
         const uint64_t budget = uint64_t{budgetMs} * 1'000'000;
         if (used + kBudgetSlackNs >= budget) return true;
         deadline = now + std::chrono::nanoseconds(budget - used);
