@@ -25,7 +25,7 @@ constexpr uint32_t kCalloutsPerLook = 16;
 // Processor time this close to the budget counts as the budget spent (the wall clock is not
 // waited for again for a sliver).
 constexpr uint64_t kBudgetSlackNs = 1'000'000;
-// Bytes converted between two looks for a handed-over end.
+// Characters converted (either way) between two looks for a handed-over end.
 constexpr size_t kBytesPerLook = size_t{1} << 20;
 // A replacement's addition for one match at least this long (characters) is built outside the
 // budget.
@@ -119,8 +119,15 @@ std::u32string ToCodePoints(std::string_view cp932) {
 
 namespace {
 
+// A long text (a replacement's $' of the longest string) takes a handed-over end between
+// megabytes, as converting the subject does.
 void AppendCp932(std::string& out, std::u32string_view codePoints) {
+    size_t untilLook = kBytesPerLook;
     for (const char32_t cp : codePoints) {
+        if (--untilLook == 0) {
+            untilLook = kBytesPerLook;
+            if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        }
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp >= kPrivateBase && cp <= kPrivateBase + 0xFFFF) {

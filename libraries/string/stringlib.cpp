@@ -8,6 +8,7 @@
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/fatalend.h"
 #include "libraries/binding/binding.h"
 #include "libraries/string/regex.h"
 #include "vm/bounds.h"
@@ -172,7 +173,11 @@ bool RegexFindAll(std::string_view subject, IVMArray* array, const std::string& 
     if (found.Count() == 0) return false;
     const auto count = static_cast<int32_t>(found.Count());
     if (!array->Alloc(count)) return false;
-    for (int32_t i = 0; i < count; ++i) array->SetString(i, found.Text(static_cast<size_t>(i)).c_str());
+    // Up to the array's bound of texts: a handed-over end is taken between every 2^16 of them.
+    for (int32_t i = 0; i < count; ++i) {
+        if ((i & 0xFFFF) == 0xFFFF && fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        array->SetString(i, found.Text(static_cast<size_t>(i)).c_str());
+    }
     return array->GetCount() > 0;
 }
 
