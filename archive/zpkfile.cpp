@@ -199,13 +199,16 @@ bool CZPKFile::Open(const std::string& path) {
     if (version == 0) return false;
 
     const auto archive = static_cast<uint32_t>(m_archives.size());
+    // Taken before the read: a file rewritten meanwhile shows as changed at the next open.
+    filesystem::SFileStamp stamp;
+    filesystem::GetFileStamp(fullPath, stamp);
     STable table;
     const bool ok = ReadTable(version, archiveName, fullPath, archive, table);
     std::unique_lock<thread::CSlimRWLock> writing(m_lock);
     if (table.read) m_archiveFlag.store(table.flag, std::memory_order_relaxed);
     // A table broken part way keeps the entries read before the break.
     const size_t first = m_names.size(), n = table.names.size();
-    m_archives.push_back({fullPath, first, n});
+    m_archives.push_back({fullPath, first, n, stamp});
     if (first == 0) {
         m_names = std::move(table.names);
         m_entries = std::move(table.entries);
@@ -223,16 +226,21 @@ bool CZPKFile::Open(const std::string& path) {
 
 bool CZPKFile::Reopen(const std::string& path, uint32_t archive) {
     const std::string fullPath = m_archives[archive].fullPath;
-    {
-        filesystem::CFile file;
-        if (!file.Open(fullPath)) return true;
-    }
+    // An open archive stays open: unchanged (or gone), the repeat costs one look at the file.
+    filesystem::SFileStamp stamp;
+    if (!filesystem::GetFileStamp(fullPath, stamp) || stamp == m_archives[archive].stamp) return true;
+    m_archives[archive].stamp = stamp;
     // The entries hold places in the file: a rewritten file has other places, so its table is
-    // read again and, when it differs, replaces the old one where it stood.
+    // read again and, when it reads whole and differs, replaces the old one where it stood. One
+    // that no longer reads whole takes nothing away: what the first open found stays.
     const std::string archiveName = MakeArchiveName(path);
     STable table;
     const int version = ProbeVersion(archiveName, fullPath);
-    const bool ok = version != 0 && ReadTable(version, archiveName, fullPath, archive, table);
+    if (version == 0 || !ReadTable(version, archiveName, fullPath, archive, table)) {
+        common::TraceOutputLine("zpk: " + filesystem::ShownPath(fullPath) +
+                                ": changed since it was opened and no longer reads whole; its entries stay as read");
+        return true;
+    }
     if (table.read) m_archiveFlag.store(table.flag, std::memory_order_relaxed);
     SArchive& place = m_archives[archive];
     const auto first = static_cast<std::ptrdiff_t>(place.first);
@@ -243,7 +251,7 @@ bool CZPKFile::Reopen(const std::string& path, uint32_t archive) {
                    [](const SEntry& a, const SEntry& b) {
                        return a.offset == b.offset && a.size == b.size && a.valueA == b.valueA && a.valueB == b.valueB;
                    });
-    if (same) return ok;
+    if (same) return true;
     std::unique_lock<thread::CSlimRWLock> writing(m_lock);
     m_names.erase(m_names.begin() + first, m_names.begin() + last);
     m_names.insert(m_names.begin() + first, std::make_move_iterator(table.names.begin()),
@@ -256,7 +264,7 @@ bool CZPKFile::Reopen(const std::string& path, uint32_t archive) {
         m_archives[a].first = m_archives[a].first - oldCount + place.count;
     RebuildIndex();
     m_generation.fetch_add(1, std::memory_order_release);
-    return ok;
+    return true;
 }
 
 void CZPKFile::RebuildIndex() {

@@ -11,6 +11,7 @@
 
 #include "archive/zpk.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/filesystem/filesystem.h"
 #include "foundation/thread/slimlock.h"
 
 namespace zpkfactory {
@@ -100,6 +101,8 @@ private:
         // Its entries' range in m_names / m_entries (files follow one another in open order).
         size_t first = 0;
         size_t count = 0;
+        // The file as its table was last read: a repeat open reads it again only once this moves.
+        filesystem::SFileStamp stamp;
     };
 
     int32_t Find(const char* text, EMatch match);

@@ -1,6 +1,8 @@
 // The Array library's sorts through the library's dispatcher on a script array of 1,000,000 ints
-// (random, already sorted, and few distinct values): QuickSortAscending beside std::sort, and the
-// stable SortAscending beside std::stable_sort, on the same numbers.
+// (random, already sorted, few distinct values, and the order on which every pass of the quick
+// sort's middle pivot splits off one element): QuickSortAscending beside std::sort, and the
+// stable SortAscending beside std::stable_sort, on the same numbers. The quick sort of floats,
+// which replays its passes on keys past a depth bound, beside std::sort of the same floats.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -19,9 +21,22 @@ using vormelvm::CObjType;
 
 constexpr int32_t kCount = 1000000;
 
-enum EInput { kRandom, kSorted, kFewValues };
+enum EInput { kRandom, kSorted, kFewValues, kKiller };
+
+// The value at each position: the pivot of each pass is the smallest of its range.
+std::vector<int32_t> KillerOrder() {
+    std::vector<int32_t> at(kCount), value(kCount);
+    for (int32_t k = 0; k < kCount; ++k) at[static_cast<size_t>(k)] = k;
+    for (int32_t k = 0; k < kCount; ++k) {
+        const auto p = static_cast<size_t>(k + (kCount - k) / 2);
+        value[static_cast<size_t>(at[p])] = k;
+        std::swap(at[static_cast<size_t>(k)], at[p]);
+    }
+    return value;
+}
 
 std::vector<int32_t> Input(EInput kind) {
+    if (kind == kKiller) return KillerOrder();
     benchdata::XorShift32 random{2463534242u};
     std::vector<int32_t> v(kCount);
     for (int32_t& x : v) x = static_cast<int32_t>(random());
@@ -61,7 +76,7 @@ void SortThroughTheLibrary(benchmark::State& state, uint32_t function) {
     vormelvm::SetValueHeap(nullptr);
 }
 void QuickSortAscending(benchmark::State& state) { SortThroughTheLibrary(state, arraylib::kQuickSortAscending); }
-BENCHMARK(QuickSortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(QuickSortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Arg(kKiller)->Unit(benchmark::kMillisecond);
 
 void BM_ArraySortAscending(benchmark::State& state) { SortThroughTheLibrary(state, arraylib::kSortAscending); }
 BENCHMARK(BM_ArraySortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
@@ -84,7 +99,63 @@ void SortYardstick(benchmark::State& state, Sort sort) {
 void StdSortYardstick(benchmark::State& state) {
     SortYardstick(state, [](auto first, auto last) { std::sort(first, last); });
 }
-BENCHMARK(StdSortYardstick)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdSortYardstick)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Arg(kKiller)->Unit(benchmark::kMillisecond);
+
+// Floats: the input's ints as floats (all exact), halved to give each value twice for the few
+// values and the killer order, and -0 beside 0.
+std::vector<float> FloatInput(EInput kind) {
+    std::vector<float> v;
+    for (const int32_t x : Input(kind)) {
+        const int32_t y = kind == kKiller ? x / 2 : x;
+        v.push_back(y == 0 && v.size() % 2 ? -0.0f : static_cast<float>(y));
+    }
+    return v;
+}
+
+void BM_QuickSortFloats(benchmark::State& state) {
+    const std::vector<float> input = FloatInput(static_cast<EInput>(state.range(0)));
+    vormelvm::CPageHeap heap;
+    vormelvm::SetValueHeap(&heap);
+    const int32_t page = heap.NewArrayPage(CObjType(vormelvm::kTypeFloat));
+    vormelvm::CArrayPage* array = heap.GetArrayPage(page);
+    if (!array || !array->Alloc(kCount)) {
+        state.SkipWithError("array not made");
+        vormelvm::SetValueHeap(nullptr);
+        return;
+    }
+    float* words = array->GetFloatAddress(0);
+    memory::CFastIntVector stack;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::copy(input.begin(), input.end(), words);
+        stack.PushBack(page);
+        std::vector<vormelvm::CHLLArg> args;
+        args.emplace_back(CObjType(vormelvm::kTypeRefArray, -1, {CObjType(vormelvm::kTypeFloat)}), stack);
+        state.ResumeTiming();
+        vormelvm::CHLLValue result;
+        arraylib::Dispatch(&result, arraylib::kQuickSortAscending, args);
+        benchmark::DoNotOptimize(words[kCount / 2]);
+    }
+    if (!std::is_sorted(words, words + kCount)) state.SkipWithError("not sorted");
+    state.SetItemsProcessed(state.iterations() * kCount);
+    heap.ReleasePage(page);
+    vormelvm::SetValueHeap(nullptr);
+}
+BENCHMARK(BM_QuickSortFloats)->Arg(kRandom)->Arg(kKiller)->Unit(benchmark::kMillisecond);
+
+void BM_StdSortFloatsYardstick(benchmark::State& state) {
+    const std::vector<float> input = FloatInput(static_cast<EInput>(state.range(0)));
+    std::vector<float> v;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v = input;
+        state.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCount);
+}
+BENCHMARK(BM_StdSortFloatsYardstick)->Arg(kRandom)->Arg(kKiller)->Unit(benchmark::kMillisecond);
 
 void BM_StdStableSortYardstick(benchmark::State& state) {
     SortYardstick(state, [](auto first, auto last) { std::stable_sort(first, last); });

@@ -56,6 +56,16 @@ PAIRS = [
      None),
     ("Array.SortAscending 1,000,000 ints / std::stable_sort", "BM_ArraySortAscending/0", "BM_StdStableSortYardstick/0",
      1.5, None),
+    ("Array.QuickSortAscending 1,000,000 shuffled ints / std::sort", "QuickSortAscending/0", "StdSortYardstick/0", 2.0,
+     None),
+    ("Array.QuickSortAscending 1,000,000 ints, killer order / std::sort", "QuickSortAscending/3", "StdSortYardstick/3",
+     2.0, None),
+    ("Array.QuickSortAscending 1,000,000 shuffled floats / std::sort", "BM_QuickSortFloats/0",
+     "BM_StdSortFloatsYardstick/0", 2.0, None),
+    # The order of its passes replayed (-0 beside 0, each value twice): beside sorting shuffled
+    # floats, as std::sort sorts that order itself in a few milliseconds.
+    ("Array.QuickSortAscending 1,000,000 floats, killer order / std::sort of shuffled floats", "BM_QuickSortFloats/3",
+     "BM_StdSortFloatsYardstick/0", 8.0, None),
     ("ArrayAlloc 1,000,000 strings / std::string", "BM_ArrayAllocStrings", "BM_StdStringsYardstick", 4.0, None),
     ("String RegexFindAll of names, 1 MB / PCRE2", "BM_RegexFindAll/0", "BM_Pcre2FindAllYardstick/0", 1.5, None),
 ]

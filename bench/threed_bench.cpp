@@ -5,11 +5,14 @@
 // Yardstick in the same run (when EGL and GLES are there): Mesa's llvmpipe through EGL surfaceless
 // drawing the same vertex data with the same matrix, depth, one light and one texture into a
 // 1280 x 720 framebuffer, LP_NUM_THREADS = our thread count, glFinish every frame.
+// And a room whose floor is one mesh of 125,000 triangles drawn on 1 and 4 threads, with the
+// process's peak resident bytes per floor triangle beside what the loaded room itself holds.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "plovengine/resource/resourcemanager.h"
 #include "plovengine/scene/scene.h"
 #include "tests/graphengine/spritefakes.h"
+#include "tests/plovengine/floorgrid.h"
 #include "tests/support/buildpaths.h"
 #include "tools/plovpack/plovmodel.h"
 #include "tools/plovpack/plovpack.h"
@@ -240,6 +244,124 @@ void BM_ThreeDWholeFrame(benchmark::State& state) {
 // On one thread too: the frame's whole processor cost, which a shared machine's scheduling does
 // not hide.
 BENCHMARK(BM_ThreeDWholeFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- One large mesh: what drawing it holds
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM).
+double StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) * 1024.0;
+    return 0.0;
+}
+
+// The peak resident size starts again from the current one.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+constexpr int kFloorCells = 250, kBoxes = 10;
+constexpr double kFloorTriangles = 2.0 * kFloorCells * kFloorCells;
+
+// A room in front of the camera of a 1280 x 720 scene (the floor's draw kept with the ten boxes'
+// draws, as the memory row of hostile_counts draws it), the resident bytes before it was made, and
+// after it was loaded and drawn once.
+struct SFloorScene {
+    graphdevice::CMemoryPresentTarget window;
+    spritetest::NoAntiAliasOption option;
+    graphengined3d11::CGraphEngine* engine = nullptr;
+    std::unique_ptr<plovengine::CResourceManager> manager;
+    std::unique_ptr<plovengine::CGameTextureCache> textures;
+    thread::CJobThread loader;
+    std::unique_ptr<plovengine::CScene> scene;
+    double before = 0, loaded = 0;
+
+    SFloorScene() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraphImplement();
+        decodecg::CreateDecodeCG();
+        const auto dir = std::filesystem::temp_directory_path() / "tamsel_threed_floor_bench";
+        std::filesystem::create_directories(dir / "Data");
+        std::filesystem::copy_file(TAMSEL_SHADER_SLK, dir / "Data" / "Shader.slk",
+                                   std::filesystem::copy_options::overwrite_existing);
+        {
+            std::vector<zpkpack::SEntry> entries = {
+                {"floor\\floor.pol.zlb", plovpack::BuildZlb(plovpack::BuildPol(plovtest::FloorGrid(kFloorCells)))}};
+            const std::vector<uint8_t> box = plovpack::BuildZlb(plovpack::BuildPol(plovtest::Box()));
+            for (int k = 0; k < kBoxes; ++k)
+                entries.push_back({"box" + std::to_string(k) + "\\box" + std::to_string(k) + ".pol.zlb", box});
+            std::string error;
+            if (!zpkpack::WriteArchive((dir / "3D.zpk").string(), entries, {}, &error)) std::abort();
+        }
+        mainsystem::SetGameFolder(dir.string());
+        before = StatusBytes("VmRSS");
+        engine = new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false);
+        if (!engine->Create()) std::abort();
+        common::CInterfacePtr<zpkfactory::CZPKFile> zpk(new zpkfactory::CZPKFile());
+        if (!zpk->Open("3D.zpk")) std::abort();
+        manager = std::make_unique<plovengine::CResourceManager>(common::CInterfacePtr<IZPKFile>(zpk.Get(), true),
+                                                                 surfacefactory::GetSurfaceFactory(), graph::GetGraph(),
+                                                                 decodecg::GetDecodeCG(), false);
+        if (!manager->Init("")) std::abort();
+        textures = std::make_unique<plovengine::CGameTextureCache>(*manager);
+        if (!loader.Start()) std::abort();
+        scene = std::make_unique<plovengine::CScene>(nullptr, common::CInterfacePtr<IGraphEngine>(engine, true),
+                                                     textures.get(), manager.get(), &loader);
+        scene->SetThreadLoading(false);
+        scene->ViewRect() = common::CRect(0, 0, kWidth, kHeight);
+        scene->Projection().Set(kWidth, kHeight, kNear, kFar, kFieldOfView);
+        if (!scene->SetDrawMode(3)) std::abort();
+        for (int k = -1; k < kBoxes; ++k) {
+            plovengine::CInstance& m = *scene->Instances().Get(scene->Instances().Create());
+            if (!m.SetKind(1) ||
+                !m.SetDataName(k < 0 ? "floor" : "box" + std::to_string(k), textures.get(), manager.get()))
+                std::abort();
+            if (k < 0)
+                m.SetPosition(0.0f, 0.0f, 40.0f);
+            else
+                m.SetPosition(-18.0f + 4.0f * static_cast<float>(k), static_cast<float>(k % 3) * 6.0f - 6.0f, 30.0f);
+        }
+        // The first frame uploads the mesh; on one thread a frame holds a piece at a time.
+        graphdevice::SetDrawThreads(1);
+        if (!Frame()) std::abort();
+        graphdevice::SetDrawThreads(0);
+        loaded = StatusBytes("VmRSS");
+    }
+    ~SFloorScene() {
+        scene.reset();
+        loader.Stop();
+        textures.reset();
+        manager.reset();
+        if (engine) engine->Release();
+    }
+
+    bool Frame() {
+        return engine->BeginScene() && engine->ClearWithDepth(0xFF000000u, 1.0f) && scene->BuildView() &&
+               scene->Draw() && engine->EndScene();
+    }
+};
+
+SFloorScene& FloorScene() {
+    static SFloorScene s;
+    return s;
+}
+
+// Counters: the peak resident bytes of the frames over the resident bytes before the scene was
+// made, per triangle, beside the loaded mesh's own (resident after its first frame) per triangle.
+void BM_ThreeDFloorMesh(benchmark::State& state) {
+    SFloorScene& s = FloorScene();
+    graphdevice::SetDrawThreads(static_cast<int32_t>(state.range(0)));
+    ResetPeak();
+    if (!s.Frame()) state.SkipWithError("frame failed");
+    for (auto _ : state)
+        if (!s.Frame()) state.SkipWithError("frame failed");
+    const double peak = StatusBytes("VmHWM") - s.before;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kFloorTriangles));
+    state.counters["peak_MB"] = peak / 1048576.0;
+    state.counters["peak_bytes_per_triangle"] = peak / kFloorTriangles;
+    state.counters["mesh_bytes_per_triangle"] = (s.loaded - s.before) / kFloorTriangles;
+    graphdevice::SetDrawThreads(0);
+}
+BENCHMARK(BM_ThreeDFloorMesh)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if TAMSEL_HAVE_EGL
 

@@ -297,6 +297,14 @@ bool CEXBinaryAnalyser::ReadValue(CEXBodyReader& in, int32_t type, CDefineData* 
     }
 }
 
+bool CEXBinaryAnalyser::ChargeCount(const CEXBodyReader& in, int64_t count, uint64_t perRecord, bool& eachRecord) {
+    eachRecord = false;
+    if (count <= 0) return true;
+    if (in.HasRoomFor(static_cast<uint64_t>(count), perRecord)) return Make(count);
+    eachRecord = true;
+    return true;
+}
+
 bool CEXBinaryAnalyser::ReadTable(CEXBodyReader& in, CDefineData* definition) {
     CDefineDataTable* table = definition->GetOrCreateTable();
     if (!ReadColumns(in, table) || !ReadRows(in, table)) return false;
@@ -309,9 +317,11 @@ bool CEXBinaryAnalyser::ReadTable(CEXBodyReader& in, CDefineData* definition) {
 bool CEXBinaryAnalyser::ReadColumns(CEXBodyReader& in, CDefineDataTable* table) {
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
-    if (count > 0 && (!in.HasRoomFor(static_cast<uint64_t>(count), kMinColumnBytes) || !Make(count))) return false;
+    bool eachColumn = false;
+    if (!ChargeCount(in, count, kMinColumnBytes, eachColumn)) return false;
     CFormatDataList& columns = table->GetFormats();
     for (int32_t c = 0; c < count; ++c) {
+        if (eachColumn && !Make()) return false;
         int32_t type = 0;
         int32_t hasDefault = 0;
         int32_t key = 0;
@@ -360,14 +370,15 @@ bool CEXBinaryAnalyser::ReadRows(CEXBodyReader& in, CDefineDataTable* table) {
     if (cells <= 0) {
         m_emptyRowBudget -= rows;
         if (m_emptyRowBudget < 0) return false;
-    } else if (!in.HasRoomFor(static_cast<uint64_t>(rows), kMinCellBytes * static_cast<uint64_t>(cells)) ||
-               !Make(int64_t{rows} * cells)) {
-        return false;
     }
-    if (!Make(rows)) return false;
+    bool eachRecord = false;
+    if (cells > 0 && !ChargeCount(in, int64_t{rows} * cells, kMinCellBytes, eachRecord)) return false;
+    if (!eachRecord && !Make(rows)) return false;
     for (int32_t r = 0; r < rows; ++r) {
+        if (eachRecord && !Make()) return false;
         CDefineDataArray* row = table->AddRow();
         for (int32_t k = 0; k < cells; ++k) {
+            if (eachRecord && !Make()) return false;
             int32_t type = 0;
             if (!in.ReadInt32(type)) return false;
             if (!ReadValue(in, type, row->AddElement(-1))) return false;
@@ -381,8 +392,10 @@ bool CEXBinaryAnalyser::ReadArray(CEXBodyReader& in, CDefineData* definition) {
     CDefineDataArray* array = definition->GetOrCreateArray();
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
-    if (count > 0 && (!in.HasRoomFor(static_cast<uint64_t>(count), kMinElementBytes) || !Make(count))) return false;
+    bool eachElement = false;
+    if (!ChargeCount(in, count, kMinElementBytes, eachElement)) return false;
     for (int32_t m = 0; m < count; ++m) {
+        if (eachElement && !Make()) return false;
         int32_t type = 0;
         if (in.GetRemaining() < 8 || !in.ReadInt32(type) || !in.Skip(4)) return false;
         if (!ReadValue(in, type, array->AddElement(-1))) return false;
@@ -417,8 +430,10 @@ bool CEXBinaryAnalyser::ReadNode(CEXBodyReader& in, CDefineDataTree* node) {
     }
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
-    if (count > 0 && (!in.HasRoomFor(static_cast<uint64_t>(count), kMinChildBytes) || !Make(count))) return false;
+    bool eachChild = false;
+    if (!ChargeCount(in, count, kMinChildBytes, eachChild)) return false;
     for (int32_t c = 0; c < count; ++c) {
+        if (eachChild && !Make()) return false;
         std::string name;
         if (!ReadStringField(in, name)) return false;
         if (!ReadNode(in, node->AddChild(name))) return false;

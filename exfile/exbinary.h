@@ -76,6 +76,11 @@ private:
     bool ReadStringField(CEXBodyReader& in, std::string& out);
     // One more object of the data model, or n more; false once the load's cap is reached.
     bool Make(int64_t n = 1) { return m_budget.Take(n); }
+    // Charges `count` records of at least `perRecord` bytes each at once when they fit in the
+    // bytes left; a count past them is read record by record until the bytes run out, as the
+    // format reads it, so the failure and its log lines fall where they fall (a nested tree node
+    // logs its own line before its entry's), and `eachRecord` says to charge each as it comes.
+    bool ChargeCount(const CEXBodyReader& in, int64_t count, uint64_t perRecord, bool& eachRecord);
     void AppendLog(const std::string& line);
 
     std::string* m_log;

@@ -98,7 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
+    // A comment goes only into an image of its key; anything else under the name stays as it is.
+    int32_t version = 0;
+    std::vector<uint8_t> rest;
+    const bool ofTheKey = image.ReadForRewrite("<memory>in", "k", version, rest);
+    const std::vector<uint8_t> stored = Fetch(store, "<memory>in");
     std::vector<std::string> comments;
+    if (!ofTheKey) {
+        Check(!image.WriteComments("<memory>in", "k", {"note", ""}));
+        Check(Fetch(store, "<memory>in") == stored);
+        return 0;
+    }
     Check(image.WriteComments("<memory>in", "k", {"note", ""}));
     Check(image.ReadComments("<memory>in", "k", comments));
     Check(comments == std::vector<std::string>({"note", ""}));

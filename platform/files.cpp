@@ -4,14 +4,18 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -163,29 +167,143 @@ bool CloseFd(int fd) {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
+// ---- The writer --------------------------------------------------------------------------
+
+std::atomic<uint32_t> g_temporaryCalls{0};
+std::mutex g_stepsLock;
+std::vector<std::string>* g_steps = nullptr;
+
+void Step(const std::string& what) {
+    std::lock_guard lk(g_stepsLock);
+    if (g_steps) g_steps->push_back(what);
+}
+
+// All n bytes, as far as the test hook lets them through; false (the reason kept) otherwise.
+bool WriteThrough(int fd, const void* buffer, std::size_t n) {
+    const std::size_t allowed = TakeWriteBudget(n);
+    errno = 0;
+    if (!WriteAll(fd, buffer, allowed)) return WriteFailed(errno);
+    // The test hook's fault stands for a full disk.
+    return allowed == n || WriteFailed(ENOSPC);
+}
+
+void SyncFolder(int folder) {
+    Step("sync folder");
+    // The renames are done; the sync only makes them survive a power cut.
+    fsync(folder);
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process of a temporary named "<name>.tamsel-tmp-<pid>-<n>", as the writer names them; 0 for
+// any other name.
+pid_t TemporaryOwner(std::string_view name) {
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0) return 0;
+    const std::string_view rest = name.substr(mark + std::strlen(kTemporaryMark));
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return 0;
+    const std::string_view pid = rest.substr(0, dash), number = rest.substr(dash + 1);
+    // Spelled as the writer spells them: no sign, no leading zero, in range.
+    if (!AllDigits(pid) || pid[0] == '0' || pid.size() > 10 || !AllDigits(number) || number.size() > 10 ||
+        (number.size() > 1 && number[0] == '0'))
+        return 0;
+    const uint64_t value = std::strtoull(std::string(pid).c_str(), nullptr, 10);
+    return value <= static_cast<uint64_t>(INT_MAX) ? static_cast<pid_t>(value) : 0;
+}
+
+bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Folders whose temporaries of killed writers this process has removed already, by path (an
+// identity a removed folder's successor could take over would leave the new one unswept).
+std::mutex g_sweptLock;
+std::set<std::string> g_swept;
+
+// Removes, once a process per folder, the temporaries in the folder whose writer is gone.
+void SweepFolder(int folder) {
+    std::string path(PATH_MAX + 1, '\0');
+    const ssize_t length = readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return;
+    path.resize(static_cast<std::size_t>(length));
+    {
+        std::lock_guard lk(g_sweptLock);
+        if (!g_swept.insert(std::move(path)).second) return;
+    }
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* d = fdopendir(listing);
+    if (!d) {
+        ::close(listing);
+        return;
+    }
+    const pid_t self = getpid();
+    std::vector<std::string> gone;
+    while (dirent* e = readdir(d)) {
+        const pid_t owner = TemporaryOwner(e->d_name);
+        if (owner == 0 || owner == self || !ProcessIsGone(owner)) continue;
+        struct stat entry;
+        if (fstatat(folder, e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(entry.st_mode))
+            gone.emplace_back(e->d_name);
+    }
+    closedir(d);
+    for (const std::string& name : gone) unlinkat(folder, name.c_str(), 0);
+}
+
+// A new temporary for `name` in the open folder: its descriptor, or -1 (the reason kept).
+int MakeTemporary(int folder, const std::string& name, std::string& temporary) {
+    SweepFolder(folder);
+    const std::string stem = name + kTemporaryMark + std::to_string(getpid()) + "-";
+    // A name taken already (by anything) is passed over, never opened.
+    for (int tries = 0; tries < 16; ++tries) {
+        temporary = stem + std::to_string(g_temporaryCalls.fetch_add(1, std::memory_order_relaxed));
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    WriteFailed(errno);
+    temporary.clear();
+    return -1;
+}
+
+// The temporary, written, goes to the disk and over the name; the folder's sync is the caller's.
+bool PutTemporaryInPlace(int folder, int fd, const std::string& temporary, const std::string& name) {
+    Step("sync " + temporary);
+    if (fsync(fd) != 0) return WriteFailed(errno);
+    Step("rename " + temporary + " " + name);
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) return WriteFailed(errno);
+    return true;
+}
+
 bool CopyBytes(int src, int dst) {
     static constexpr std::size_t kChunk = 1 << 16;
     std::vector<uint8_t> buf(kChunk);
     for (;;) {
         ssize_t r = ::read(src, buf.data(), buf.size());
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
+        if (r < 0) return WriteFailed(errno);
         if (r == 0) return true;
-        std::size_t allowed = TakeWriteBudget(static_cast<std::size_t>(r));
-        if (!WriteAll(dst, buf.data(), allowed) || allowed < static_cast<std::size_t>(r)) return false;
+        if (!WriteThrough(dst, buf.data(), static_cast<std::size_t>(r))) return false;
     }
 }
 
-// Copies the regular file src (open) into dst (open for writing, emptied first).
-bool CopyOpenFile(int src, int dst, const struct stat& srcStat) {
-    if (ftruncate(dst, 0) != 0) return false;
-    if (!CopyBytes(src, dst)) return false;
-    fchmod(dst, srcStat.st_mode & 0777);
-    return true;
+// Copies the regular file src (open) over `name` in the open folder through a temporary, with its
+// permission bits; the folder's sync is the caller's.
+bool CopyOpenFileTo(int src, const struct stat& srcStat, int folder, const std::string& name) {
+    std::string temporary;
+    const int fd = MakeTemporary(folder, name, temporary);
+    if (fd < 0) return false;
+    bool ok = CopyBytes(src, fd);
+    if (ok) fchmod(fd, srcStat.st_mode & 0777);
+    ok = ok && PutTemporaryInPlace(folder, fd, temporary, name);
+    if (!CloseFd(fd) && ok) ok = WriteFailed(errno);
+    if (!ok) unlinkat(folder, temporary.c_str(), 0);
+    return ok;
 }
 
 // Removes every entry of the open folder fd (closed here), never following a link.
-bool EmptyFolder(int fd) {
+bool EmptyFolder(int fd, void (*eachEntry)()) {
     DIR* d = fdopendir(fd);
     if (!d) {
         ::close(fd);
@@ -200,6 +318,7 @@ bool EmptyFolder(int fd) {
     const int dfd = dirfd(d);
     bool ok = true;
     for (const auto& name : names) {
+        if (eachEntry) eachEntry();
         struct stat st;
         if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;
@@ -208,7 +327,7 @@ bool EmptyFolder(int fd) {
         }
         if (S_ISDIR(st.st_mode)) {
             int sub = openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0 || !EmptyFolder(sub) || unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) {
+            if (sub < 0 || !EmptyFolder(sub, eachEntry) || unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) {
                 ok = false;
                 break;
             }
@@ -222,7 +341,7 @@ bool EmptyFolder(int fd) {
 }
 
 // Copies the entries of the open folder src into the open folder dst (both closed here).
-bool CopyFolderContents(int src, int dst) {
+bool CopyFolderContents(int src, int dst, void (*eachEntry)()) {
     DIR* d = fdopendir(src);
     if (!d) {
         ::close(src);
@@ -247,6 +366,7 @@ bool CopyFolderContents(int src, int dst) {
     std::sort(others.begin(), others.end(), byName);
 
     for (std::size_t i = 0; ok && i < folders.size(); ++i) {
+        if (eachEntry) eachEntry();
         const char* name = folders[i].first.c_str();
         if (mkdirat(dst, name, 0777) != 0 && errno != EEXIST) {
             ok = false;
@@ -260,23 +380,22 @@ bool CopyFolderContents(int src, int dst) {
             ok = false;
             break;
         }
-        ok = CopyFolderContents(s, t);
+        ok = CopyFolderContents(s, t, eachEntry);
     }
+    bool wrote = false;
     for (std::size_t i = 0; ok && i < others.size(); ++i) {
+        if (eachEntry) eachEntry();
         const char* name = others[i].first.c_str();
         const struct stat& st = others[i].second;
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;  // devices, pipes, sockets
-        // Whatever stands in the way that is not a folder goes, so a link there is never
-        // written through.
-        struct stat old;
-        if (fstatat(dst, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(old.st_mode) &&
-            (S_ISLNK(st.st_mode) || S_ISLNK(old.st_mode))) {
-            if (unlinkat(dst, name, 0) != 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // Whatever stands in the way of a link that is not a folder goes.
+            struct stat old;
+            if (fstatat(dst, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(old.st_mode) &&
+                unlinkat(dst, name, 0) != 0) {
                 ok = false;
                 break;
             }
-        }
-        if (S_ISLNK(st.st_mode)) {
             std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
             ssize_t len = readlinkat(sfd, name, target.data(), target.size());
             if (len < 0 || static_cast<std::size_t>(len) >= target.size()) {
@@ -287,13 +406,14 @@ bool CopyFolderContents(int src, int dst) {
             ok = symlinkat(target.c_str(), dst, name) == 0;
             continue;
         }
+        // Through the writer: a link standing at the name is replaced, never written through.
         int s = openat(sfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        int t = openat(dst, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-        struct stat ts;
-        ok = s >= 0 && t >= 0 && fstat(t, &ts) == 0 && S_ISREG(ts.st_mode) && CopyOpenFile(s, t, st);
+        ok = s >= 0 && CopyOpenFileTo(s, st, dst, name);
         if (s >= 0) ::close(s);
-        if (t >= 0 && !CloseFd(t)) ok = false;
+        wrote = wrote || ok;
     }
+    // One sync for the folder's files.
+    if (wrote) SyncFolder(dst);
     closedir(d);
     ::close(dst);
     return ok;
@@ -508,41 +628,10 @@ Handle OpenForRead(std::string_view path) {
     return OpenRegular(native.c_str(), O_RDONLY);
 }
 
-Handle CreateForWrite(std::string_view path) {
-    std::string native;
-    if (!ToNativePath(path, native)) {
-        WriteFailed(EINVAL);
-        return kInvalidHandle;
-    }
-    const Handle h = OpenRegular(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (h == kInvalidHandle) WriteFailed(errno);
-    return h;
-}
-
-Handle CreateNewForWrite(std::string_view path) {
-    std::string native;
-    if (!ToNativePath(path, native)) {
-        WriteFailed(EINVAL);
-        return kInvalidHandle;
-    }
-    const Handle h = OpenRegular(native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (h == kInvalidHandle) WriteFailed(errno);
-    return h;
-}
-
 bool Read(Handle h, void* buffer, std::size_t n) {
     g_readCalls.fetch_add(1, std::memory_order_relaxed);
     if (h < 0) return false;
     return ReadAll(h, buffer, n);
-}
-
-bool Write(Handle h, const void* buffer, std::size_t n) {
-    if (h < 0) return WriteFailed(EBADF);
-    std::size_t allowed = TakeWriteBudget(n);
-    errno = 0;
-    if (!WriteAll(h, buffer, allowed)) return WriteFailed(errno);
-    // The test hook's fault stands for a full disk.
-    return allowed == n || WriteFailed(ENOSPC);
 }
 
 bool Seek(Handle h, uint64_t offset) {
@@ -555,11 +644,6 @@ bool GetSize(Handle h, uint64_t& size) {
     if (h < 0 || fstat(h, &st) != 0) return false;
     size = static_cast<uint64_t>(st.st_size);
     return true;
-}
-
-bool Flush(Handle h) {
-    if (h < 0) return WriteFailed(EBADF);
-    return fsync(h) == 0 || WriteFailed(errno);
 }
 
 bool Close(Handle h) { return CloseFd(h) || WriteFailed(h < 0 ? EBADF : errno); }
@@ -588,12 +672,113 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-bool WriteWholeFile(std::string_view path, const void* bytes, std::size_t n) {
-    Handle h = CreateForWrite(path);
-    if (h < 0) return false;
-    bool ok = n == 0 || Write(h, bytes, n);
-    if (!Close(h)) ok = false;
+// ---- The one writer ----------------------------------------------------------------------
+
+bool CSafeFile::Create(std::string_view target) {
+    std::string native;
+    if (!ToNativePath(target, native)) {
+        Close();
+        return WriteFailed(EINVAL);
+    }
+    return CreateNative(native);
+}
+
+bool CSafeFile::CreateNative(const std::string& nativeTarget) {
+    Close();
+    const std::string native = StripTrailingSlashes(nativeTarget);
+    const std::size_t slash = native.rfind('/');
+    const std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return WriteFailed(EISDIR);
+    m_folder = ::open(ParentOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0) return WriteFailed(errno);
+    // A folder cannot be replaced by a file: refused before anything is written.
+    struct stat st;
+    if (fstatat(m_folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        Close();
+        return WriteFailed(EISDIR);
+    }
+    m_file = MakeTemporary(m_folder, name, m_temporaryName);
+    if (m_file < 0) {
+        Close();
+        return false;
+    }
+    m_target = native;
+    m_name = name;
+    m_temporary = ParentOf(native) + "/" + m_temporaryName;
+    return true;
+}
+
+bool CSafeFile::Write(const void* bytes, std::size_t n) {
+    if (m_file < 0) return WriteFailed(EBADF);
+    if (m_failed) return WriteFailed(m_error);
+    if (n == 0 || WriteThrough(m_file, bytes, n)) return true;
+    m_failed = true;
+    m_error = g_writeError;
+    return false;
+}
+
+bool CSafeFile::Seek(uint64_t offset) {
+    if (m_file < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return WriteFailed(EBADF);
+    return lseek(m_file, static_cast<off_t>(offset), SEEK_SET) >= 0 || WriteFailed(errno);
+}
+
+bool CSafeFile::PutInPlace(bool syncFolder) {
+    if (m_file < 0) return WriteFailed(EBADF);
+    if (m_failed) return WriteFailed(m_error);
+    if (m_inPlace) {
+        Step("sync " + m_name);
+        return fsync(m_file) == 0 || WriteFailed(errno);
+    }
+    if (!PutTemporaryInPlace(m_folder, m_file, m_temporaryName, m_name)) {
+        m_failed = true;
+        m_error = g_writeError;
+        return false;
+    }
+    m_inPlace = true;
+    m_temporary.clear();
+    if (syncFolder) SyncFolder(m_folder);
+    return true;
+}
+
+bool CSafeFile::Close() {
+    bool ok = true;
+    if (m_file >= 0 && !CloseFd(m_file) && m_inPlace) ok = WriteFailed(errno);
+    if (!m_inPlace && !m_temporaryName.empty() && m_folder >= 0) unlinkat(m_folder, m_temporaryName.c_str(), 0);
+    if (m_folder >= 0) ::close(m_folder);
+    m_folder = m_file = -1;
+    m_target.clear();
+    m_name.clear();
+    m_temporary.clear();
+    m_temporaryName.clear();
+    m_failed = m_inPlace = false;
+    m_error = 0;
     return ok;
+}
+
+bool CSafeBatch::Write(std::string_view path, const void* bytes, std::size_t n) {
+    CSafeFile file;
+    if (!file.Create(path) || !file.Write(bytes, n) || !file.PutInPlace(false)) return false;
+    struct stat st;
+    if (fstat(file.m_folder, &st) == 0 && !m_folders.count({st.st_dev, st.st_ino})) {
+        const int kept = ::fcntl(file.m_folder, F_DUPFD_CLOEXEC, 0);
+        if (kept >= 0) m_folders.emplace(std::make_pair(st.st_dev, st.st_ino), kept);
+    }
+    return file.Close();
+}
+
+void CSafeBatch::Finish() {
+    for (const auto& [key, folder] : m_folders) {
+        SyncFolder(folder);
+        ::close(folder);
+    }
+    m_folders.clear();
+}
+
+bool WriteWholeFileSafely(std::string_view path, const void* bytes, std::size_t n, CSafeBatch* batch) {
+    if (batch) return batch->Write(path, bytes, n);
+    CSafeFile file;
+    if (!file.Create(path) || !file.Write(bytes, n) || !file.PutInPlace()) return false;
+    return file.Close();
 }
 
 // ---- Kinds and listings ------------------------------------------------------------------
@@ -673,12 +858,31 @@ bool DeleteFile(std::string_view path) {
     return ToNativePath(path, native) && unlink(native.c_str()) == 0;
 }
 
+bool RenameWhereFree(std::string_view from, std::string_view to) {
+    std::string src, dst;
+    if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return WriteFailed(EINVAL);
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) return WriteFailed(errno);
+        // A file system without the flag: a hard link is made only where nothing is.
+        if (::link(src.c_str(), dst.c_str()) != 0) return WriteFailed(errno);
+        ::unlink(src.c_str());
+    }
+    int fd = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
 bool RemoveFolder(std::string_view path) {
     std::string native;
     return ToNativePath(path, native) && rmdir(native.c_str()) == 0;
 }
 
-bool DeleteTree(std::string_view path) {
+bool DeleteTree(std::string_view path) { return DeleteTree(path, nullptr); }
+
+bool DeleteTree(std::string_view path, void (*eachEntry)()) {
     std::string native;
     if (!ToNativePath(path, native)) return false;
     native = StripTrailingSlashes(native);
@@ -687,7 +891,7 @@ bool DeleteTree(std::string_view path) {
     if (lstat(native.c_str(), &st) != 0) return errno == ENOENT;
     if (!S_ISDIR(st.st_mode)) return unlink(native.c_str()) == 0;
     int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 || !EmptyFolder(fd)) return false;
+    if (fd < 0 || !EmptyFolder(fd, eachEntry)) return false;
     return rmdir(native.c_str()) == 0;
 }
 
@@ -696,17 +900,25 @@ bool CopyFile(std::string_view from, std::string_view to) {
     if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
     int s = OpenRegular(src.c_str(), O_RDONLY);
     if (s < 0) return false;
-    // Opened without truncating: the same file must not be emptied before it is read.
-    int t = OpenRegular(dst.c_str(), O_WRONLY | O_CREAT, 0666);
+    dst = StripTrailingSlashes(dst);
+    const int folder = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::size_t slash = dst.rfind('/');
+    const std::string name = slash == std::string::npos ? dst : dst.substr(slash + 1);
     struct stat ss, ts;
-    bool ok = t >= 0 && fstat(s, &ss) == 0 && fstat(t, &ts) == 0 &&
-              !(ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) && CopyOpenFile(s, t, ss);
+    // The same file (through a link too) is no copy.
+    bool ok = folder >= 0 && fstat(s, &ss) == 0 &&
+              !(stat(dst.c_str(), &ts) == 0 && ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) &&
+              !(fstatat(folder, name.c_str(), &ts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(ts.st_mode)) &&
+              CopyOpenFileTo(s, ss, folder, name);
+    if (ok) SyncFolder(folder);
     ::close(s);
-    if (t >= 0 && !CloseFd(t)) ok = false;
+    if (folder >= 0) ::close(folder);
     return ok;
 }
 
-bool CopyTree(std::string_view from, std::string_view to) {
+bool CopyTree(std::string_view from, std::string_view to) { return CopyTree(from, to, nullptr); }
+
+bool CopyTree(std::string_view from, std::string_view to, void (*eachEntry)()) {
     std::string src, dst;
     if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
     std::string realSrc = RealPath(src), realDst = RealPath(dst);
@@ -720,7 +932,7 @@ bool CopyTree(std::string_view from, std::string_view to) {
         if (t >= 0) ::close(t);
         return false;
     }
-    return CopyFolderContents(s, t);
+    return CopyFolderContents(s, t, eachEntry);
 }
 
 bool IsSameOrInside(std::string_view path, std::string_view folder) {
@@ -734,10 +946,9 @@ bool Rename(std::string_view from, std::string_view to) {
     std::string src, dst;
     if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return WriteFailed(EINVAL);
     if (::rename(src.c_str(), dst.c_str()) != 0) return WriteFailed(errno);
-    // The rename is done; syncing the folder only makes it survive a power cut.
     int fd = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        fsync(fd);
+        SyncFolder(fd);
         ::close(fd);
     }
     return true;
@@ -825,5 +1036,10 @@ bool GetFileStamp(std::string_view path, FileStamp& stamp) {
 uint64_t ReadCallsForTests() { return g_readCalls.load(std::memory_order_relaxed); }
 
 void SetWriteFaultForTests(int64_t bytes) { g_writeBudget.store(bytes < 0 ? -1 : bytes); }
+
+void SetWriterStepsForTests(std::vector<std::string>* steps) {
+    std::lock_guard lk(g_stepsLock);
+    g_steps = steps;
+}
 
 }  // namespace platform::files

@@ -27,15 +27,20 @@
 // for. Tree deletion and tree copying never follow a link found inside the tree: deleting
 // removes the link itself, copying recreates it as a link; nothing outside the tree is touched.
 //
-// Every call reports failure by its result only; the writing calls (CreateForWrite,
-// CreateNewForWrite, Write, Flush, Close, Rename) also leave the system's reason for LastWriteError.
+// Every file is written through the one writer below (CSafeFile, CSafeBatch, WriteWholeFileSafely):
+// whole or not at all. Nothing here opens a file in place for writing.
+//
+// Every call reports failure by its result only; the writing calls (the writer's, Close, Rename)
+// also leave the system's reason for LastWriteError.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::files {
@@ -62,20 +67,11 @@ inline constexpr Handle kInvalidHandle = -1;
 // Opens an existing regular file for reading (others may read it too). Folders, devices and
 // pipes are refused.
 Handle OpenForRead(std::string_view path);
-// Creates or truncates a regular file for writing. The folder is not created.
-Handle CreateForWrite(std::string_view path);
-// Creates a new regular file for writing, exclusively: it fails when anything has the name
-// already (a link too, followed or not), so no other writer can have it open.
-Handle CreateNewForWrite(std::string_view path);
 // Reads exactly n bytes; false on error or when the file ends first. n = 0 succeeds.
 bool Read(Handle h, void* buffer, std::size_t n);
-// Writes all n bytes; false on error or a short write.
-bool Write(Handle h, const void* buffer, std::size_t n);
 // Moves to an absolute offset.
 bool Seek(Handle h, uint64_t offset);
 bool GetSize(Handle h, uint64_t& size);
-// Pushes written bytes to the disk.
-bool Flush(Handle h);
 bool Close(Handle h);
 // The system's text (strerror) of why this thread's last writing call that failed did: "Permission
 // denied", "No space left on device"; empty before any did. Calls that succeed leave it.
@@ -84,7 +80,84 @@ std::string LastWriteError();
 // ---- Whole files -------------------------------------------------------------------------
 
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes);
-bool WriteWholeFile(std::string_view path, const void* bytes, std::size_t n);
+
+// ---- The one writer ----------------------------------------------------------------------
+//
+// A file is written whole or not at all: its bytes go to a temporary of the writer's own beside
+// the target, "<target's name>.tamsel-tmp-<process id>-<n>", made new (never a name that exists,
+// never through a link), synced to the disk, renamed over the target in one step (a link standing
+// there is replaced, never written through), and the folder synced. A failure at any step removes
+// the temporary and leaves the target as it was; LastWriteError says why.
+//
+// The first time a process writes in a folder, it removes the temporaries there that writers
+// killed halfway left: names of exactly that pattern, regular files, whose process is no longer
+// running. Anything else (another program's file, a look-alike name, a live process's temporary,
+// this process's own) is left alone.
+
+inline constexpr char kTemporaryMark[] = ".tamsel-tmp-";
+
+// A file written as a stream: created under its temporary, written and sought freely, then put in
+// place. Writes after PutInPlace go into the file in place (a capture that goes on after an end
+// completed it); PutInPlace again syncs them. A file closed (or destroyed) before it was put in
+// place is removed: the target stays as it was.
+class CSafeFile {
+public:
+    CSafeFile() = default;
+    ~CSafeFile() { Close(); }
+    CSafeFile(const CSafeFile&) = delete;
+    CSafeFile& operator=(const CSafeFile&) = delete;
+
+    // The temporary for the target (an engine path; the native one for CreateNative). The folder
+    // is not created. False (nothing made) when the folder cannot take it.
+    bool Create(std::string_view target);
+    bool CreateNative(const std::string& nativeTarget);
+    // All n bytes at the position; a failure (a full disk) marks the file failed: it is never put
+    // in place after it.
+    bool Write(const void* bytes, std::size_t n);
+    bool Seek(uint64_t offset);
+    // Syncs the bytes, renames the temporary over the target and, with syncFolder, syncs the
+    // folder (a batch syncs it once for many files). False, the target as it was, when the file
+    // failed or a step fails.
+    bool PutInPlace(bool syncFolder = true);
+    // Closes; a file not in place is removed. False when closing a file in place failed.
+    bool Close();
+
+    bool IsOpen() const { return m_file >= 0; }
+    bool IsInPlace() const { return m_inPlace; }
+    // The native paths of the target and, until it is in place, the temporary.
+    const std::string& NativeTarget() const { return m_target; }
+    const std::string& NativeTemporary() const { return m_temporary; }
+
+private:
+    friend class CSafeBatch;
+    int m_folder = -1;  // the target's folder, open for the rename and its sync
+    int m_file = -1;
+    std::string m_target, m_name, m_temporary, m_temporaryName;
+    bool m_failed = false;
+    bool m_inPlace = false;
+    int m_error = 0;  // why it failed, told again by every later call
+};
+
+// Many files, each written as WriteWholeFileSafely writes it, and each folder they went into
+// synced once at the end (Finish, or the destructor) rather than once a file.
+class CSafeBatch {
+public:
+    CSafeBatch() = default;
+    ~CSafeBatch() { Finish(); }
+    CSafeBatch(const CSafeBatch&) = delete;
+    CSafeBatch& operator=(const CSafeBatch&) = delete;
+
+    bool Write(std::string_view path, const void* bytes, std::size_t n);
+    // Syncs every folder written into since the last Finish.
+    void Finish();
+
+private:
+    // Each folder once (device, inode), open for its sync.
+    std::map<std::pair<uint64_t, uint64_t>, int> m_folders;
+};
+
+// One file through the writer: with a batch, its folder's sync is left to the batch.
+bool WriteWholeFileSafely(std::string_view path, const void* bytes, std::size_t n, CSafeBatch* batch = nullptr);
 
 // ---- Kinds and listings ------------------------------------------------------------------
 
@@ -120,19 +193,27 @@ bool ListFolder(std::string_view folder, std::vector<Entry>& entries);
 bool CreateFolder(std::string_view path);      // one level; false when it exists
 bool CreateFolderTree(std::string_view path);  // with missing parents; true when it exists
 bool DeleteFile(std::string_view path);        // a file or a link; never a folder
-bool RemoveFolder(std::string_view path);      // an empty folder
+// Renames `from` to `to` only where nothing has that name (never replacing it), durably. False
+// (LastWriteError: EEXIST) when `to` is taken.
+bool RenameWhereFree(std::string_view from, std::string_view to);
+bool RemoveFolder(std::string_view path);  // an empty folder
 // Removes what the path names: a file, a link (never its target), or a folder with all it
 // holds. Links inside the tree are removed, never followed. True when nothing is left (also
 // when nothing was there); stops at the first failure.
 bool DeleteTree(std::string_view path);
-// Copies a regular file's bytes and permission bits, replacing `to` when it is a file. False
-// when both name the same file.
+// The same, calling `eachEntry` before each entry is removed: a caller that must not wait out a
+// large tree looks for its end there.
+bool DeleteTree(std::string_view path, void (*eachEntry)());
+// Copies a regular file's bytes and permission bits through the writer, replacing `to` whole
+// (a link there is replaced, not written through). False when both name the same file.
 bool CopyFile(std::string_view from, std::string_view to);
 // Copies everything under the folder `from` into the existing folder `to`: folders
-// recursively, files replacing files of the same name, links recreated as links (not
-// followed). Devices, pipes and sockets are skipped. False when `to` is `from` or lies inside
-// it, or at the first failure.
+// recursively, files through the writer replacing files of the same name (each folder synced once),
+// links recreated as links (not followed). Devices, pipes and sockets are skipped. False when `to`
+// is `from` or lies inside it, or at the first failure.
 bool CopyTree(std::string_view from, std::string_view to);
+// The same, calling `eachEntry` before each entry is copied.
+bool CopyTree(std::string_view from, std::string_view to, void (*eachEntry)());
 // True when both exist and `path` is `folder` or lies inside it, links resolved.
 bool IsSameOrInside(std::string_view path, std::string_view folder);
 // Renames `from` to `to`, replacing a file `to` in one step, and makes the change durable.
@@ -196,10 +277,14 @@ bool GetFileStamp(std::string_view path, FileStamp& stamp);
 
 // ---- Test hook ---------------------------------------------------------------------------
 
-// After `bytes` more bytes have gone through Write (any handle), Write stores what is left of
-// that budget and fails, as a full disk or a crash halfway would. A negative value turns the
-// fault off. For tests only.
+// After `bytes` more bytes have gone through the writer (any file), a write stores what is left
+// of that budget and fails with "No space left on device", as a full disk would. A negative value
+// turns the fault off. For tests only.
 void SetWriteFaultForTests(int64_t bytes);
+// Every step of the writer that reaches the disk, as it comes (any thread): "sync NAME" (a file's
+// bytes), "rename TEMPORARY NAME", "sync folder"; names without their folder. Null stops it. For
+// tests only.
+void SetWriterStepsForTests(std::vector<std::string>* steps);
 // How many times Read has been called so far (any handle), so that tests can see that readers
 // buffer. For tests only.
 uint64_t ReadCallsForTests();

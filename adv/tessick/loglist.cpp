@@ -44,7 +44,7 @@ bool CLogList::SaveToFile(const std::string& path) const {
     std::string all;
     for (const std::string& line : m_lines) all += line + "\r\n";
     if (all.size() > UINT32_MAX) return false;
-    return filesystem::WriteWholeFile(path, all.data(), static_cast<uint32_t>(all.size()));
+    return filesystem::WriteWholeFileSafely(path, all.data(), static_cast<uint32_t>(all.size()));
 }
 
 std::string LogWindowPlacementPath(const std::string& folder) {

@@ -81,7 +81,7 @@ void CBreakPointFile::Save() {
         text += p.condition + "\r\n";
         text += std::to_string(p.mode) + "\r\n";
     }
-    filesystem::WriteWholeFile(m_path, text.data(), static_cast<uint32_t>(text.size()));
+    filesystem::WriteWholeFileSafely(m_path, text.data(), static_cast<uint32_t>(text.size()));
 }
 
 CBreakPointFile::SPoint* CBreakPointFile::Find(const std::string& fileName, int32_t line) {

@@ -59,7 +59,8 @@ bool CDPLog::SaveLocked(int32_t channel, const std::string& fileName) {
     // A folder that cannot be made shows in the write that follows.
     filesystem::CreateFolderTree(m_logFolder);
     const std::string& text = m_channels[static_cast<size_t>(channel)].text;
-    return filesystem::WriteWholeFile(m_logFolder + "\\" + fileName, text.data(), static_cast<uint32_t>(text.size()));
+    return filesystem::WriteWholeFileSafely(m_logFolder + "\\" + fileName, text.data(),
+                                            static_cast<uint32_t>(text.size()));
 }
 
 bool CDPLog::SaveToFile(int32_t channel, const char* fileName) {

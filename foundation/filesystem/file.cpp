@@ -12,7 +12,7 @@ bool CFile::Open(const std::string& path) {
     pf::Handle h = pf::OpenForRead(path);
     if (h == pf::kInvalidHandle) return false;
     uint64_t size = 0;
-    // 0xFFFFFFFF is the "no bound" size of a created file, so it cannot stand for a real one.
+    // A size of 32 bits: 0xFFFFFFFF and beyond have none.
     if (!pf::GetSize(h, size) || size >= 0xFFFFFFFFu) {
         pf::Close(h);
         return false;
@@ -24,26 +24,6 @@ bool CFile::Open(const std::string& path) {
 }
 
 bool CFile::OpenInGameFolder(const std::string& name) { return Open(MakeFullPath(name)); }
-
-bool CFile::Create(const std::string& path) {
-    if (!Close()) return false;
-    pf::Handle h = pf::CreateForWrite(path);
-    if (h == pf::kInvalidHandle) return false;
-    m_handle = h;
-    m_position = 0;
-    m_size = 0xFFFFFFFFu;
-    return true;
-}
-
-bool CFile::CreateNew(const std::string& path) {
-    if (!Close()) return false;
-    pf::Handle h = pf::CreateNewForWrite(path);
-    if (h == pf::kInvalidHandle) return false;
-    m_handle = h;
-    m_position = 0;
-    m_size = 0xFFFFFFFFu;
-    return true;
-}
 
 bool CFile::Close() {
     if (m_handle < 0) return true;
@@ -107,27 +87,5 @@ bool CFile::Seek(uint32_t offset) {
     m_position = offset;
     return true;
 }
-
-bool CFile::Write(const void* buffer, uint32_t n) {
-    if (m_handle < 0) return false;
-    if (!pf::Write(m_handle, buffer, n)) return false;
-    m_position += n;
-    return true;
-}
-
-bool CFile::WriteInt(int32_t value) {
-    auto v = static_cast<uint32_t>(value);
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
-    return Write(b, 4);
-}
-
-bool CFile::WriteString(const std::string& text, bool withNul) {
-    if (!text.empty() && !Write(text.data(), static_cast<uint32_t>(text.size()))) return false;
-    if (withNul && !Write("", 1)) return false;
-    return true;
-}
-
-bool CFile::Flush() { return m_handle >= 0 && pf::Flush(m_handle); }
 
 }  // namespace filesystem

@@ -1,14 +1,14 @@
 #include "foundation/filesystem/filesystem.h"
 
-#include <atomic>
+#include <algorithm>
 #include <limits>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/processwide.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
-#include "platform/namedobjects.h"
 
 namespace filesystem {
 
@@ -33,14 +33,15 @@ std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kin
     return names;
 }
 
-void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out) {
+void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out, void (*eachFolder)()) {
+    if (eachFolder) eachFolder();
     std::vector<pf::Entry> entries;
     if (!pf::ListFolder(folder, entries)) return;
     for (const auto& e : entries) {
         if (e.kind != pf::EntryKind::Folder) continue;
         std::string path = JoinPath(folder, e.name);
         out.push_back(path);
-        AddFoldersBelow(path, out);
+        AddFoldersBelow(path, out, eachFolder);
     }
 }
 
@@ -137,37 +138,27 @@ common::CInterfacePtr<IMemory> ReadWholeFileToMemory(const std::string& path) {
     return memory;
 }
 
-bool WriteWholeFile(const std::string& path, const void* bytes, uint32_t n) {
-    CFile f;
-    if (!f.Create(path)) return false;
-    if (n >= 1 && !f.Write(bytes, n)) return false;
-    return f.Close();
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    if (bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
-    return WriteWholeFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n, std::string& why) {
+    if (pf::WriteWholeFileSafely(path, bytes, n)) return true;
+    why = pf::LastWriteError();
+    if (why.empty()) why = "the file could not be written";
+    return false;
 }
 
 bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n) {
-    // The temporary is this call's own: two writers of one file, in this process or another,
-    // each fill theirs, and the target is only ever a whole file of one of them. A name left by
-    // a writer that was killed (its process id since reused) is passed over, never opened.
-    static std::atomic<uint32_t> calls{0};
-    const std::string stem = path + ".tamsel-tmp-" + std::to_string(platform::process::CurrentProcessId()) + "-";
-    CFile f;
-    std::string temp;
-    for (int tries = 0; tries < 16 && !f.IsOpen(); ++tries) {
-        temp = stem + std::to_string(calls.fetch_add(1, std::memory_order_relaxed));
-        if (!f.CreateNew(temp) && pf::GetKind(temp) == pf::Kind::Missing) return false;
+    std::string why;
+    if (WriteWholeFileSafely(path, bytes, n, why)) return true;
+    common::TraceOutputLine("file " + ShownPath(path) + " not written: " + why);
+    return false;
+}
+
+bool WriteWholeFileSafely(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+        common::TraceOutputLine("file " + ShownPath(path) + " not written: " + std::to_string(bytes.size()) +
+                                " bytes, more than a file written here may have");
+        return false;
     }
-    if (!f.IsOpen()) return false;
-    bool ok = n == 0 || f.Write(bytes, n);
-    if (ok) ok = f.Flush();
-    if (!f.Close()) ok = false;
-    if (ok) ok = pf::Rename(temp, path);
-    if (!ok) pf::DeleteFile(temp);
-    return ok;
+    return WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 uint32_t GetFileSizeByName(const std::string& path) {
@@ -190,17 +181,25 @@ std::vector<std::string> ListFolders(const std::string& folder) {
 }
 
 std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
+    return ListFoldersRecursive(folder, nullptr);
+}
+
+std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
-    AddFoldersBelow(folder, out);
+    AddFoldersBelow(folder, out, eachFolder);
     return out;
 }
 
-std::vector<std::string> ListFilesRecursive(const std::string& folder) {
+std::vector<std::string> ListFilesRecursive(const std::string& folder) { return ListFilesRecursive(folder, nullptr); }
+
+std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)()) {
     std::vector<std::string> out;
-    std::vector<std::string> folders = ListFoldersRecursive(folder);
+    std::vector<std::string> folders = ListFoldersRecursive(folder, eachFolder);
     folders.push_back(folder);
-    for (const auto& f : folders)
+    for (const auto& f : folders) {
+        if (eachFolder) eachFolder();
         for (const auto& name : ListFiles(f)) out.push_back(JoinPath(f, name));
+    }
     return out;
 }
 
@@ -215,25 +214,40 @@ bool CanNamePath(const std::string& path) {
     return pf::ToNativePath(path, native);
 }
 
+std::string WhyControlByte(const std::string& text) {
+    static constexpr const char* kNames[32] = {
+        "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT", "LF",  "VT",  "FF", "CR", "SO", "SI",
+        "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (b >= 0x20 && b != 0x7F) continue;
+        return std::string("it holds the control byte ") + (b == 0x7F ? "DEL" : kNames[b]) + " (0x" + kHex[b >> 4] +
+               kHex[b & 15] + ")";
+    }
+    return {};
+}
+
 std::string WhyNoFolderName(const std::string& name) {
     if (name.empty()) return "it is empty";
     if (name == "." || name == "..") return "\"" + name + "\" is the folder itself or the one above it";
     if (name.find('\0') != std::string::npos) return "it holds a NUL byte";
-    bool del = false;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto b = static_cast<uint8_t>(name[i]);
-        if (pf::IsCp932LeadByte(b)) {
+        if (pf::IsCp932LeadByte(b))
             ++i;
-        } else if (b == '\\' || b == '/') {
+        else if (b == '\\' || b == '/')
             return "it holds a folder separator";
-        } else if (b == 0x7F) {
-            del = true;
-        }
     }
-    // A file name on Linux may hold it, but paths here are cp932, where 0x7F is no character of
-    // its own: the path could not be spelled, and a folder shown with an invisible byte is no name
-    // a player can find or type.
-    if (del) return "it holds the control byte DEL (0x7F), which no path here can spell";
+    // A file name on Linux may hold them, but a folder shown with a line break, a tab or an
+    // invisible byte is no name a player can find or type; 0x7F is no cp932 character of its own
+    // either, so no path here can spell it.
+    if (const std::string why = WhyControlByte(name); !why.empty()) {
+        const bool del = static_cast<uint8_t>(*std::find_if(name.begin(), name.end(), [](char c) {
+                             return static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) == 0x7F;
+                         })) == 0x7F;
+        return why + (del ? ", which no path here can spell" : ", which no folder name a player can type holds");
+    }
     std::string spelled;
     if (!platform::cp932::ToUtf8(name, spelled)) return "it holds bytes that are no cp932 character";
     if (spelled.size() > pf::kMaxNameBytes)
@@ -271,12 +285,18 @@ bool CreateFolderTree(const std::string& path) {
     return pf::CreateFolderTree(path);
 }
 
-bool DeleteFolderTree(const std::string& path) {
+bool DeleteFolderTree(const std::string& path) { return DeleteFolderTree(path, nullptr); }
+
+bool DeleteFolderTree(const std::string& path, void (*eachEntry)()) {
     if (!pf::IsFolder(path)) return true;
-    return pf::DeleteTree(path);
+    return pf::DeleteTree(path, eachEntry);
 }
 
 bool CopyFolderTree(const std::string& destination, const std::string& source) {
+    return CopyFolderTree(destination, source, nullptr);
+}
+
+bool CopyFolderTree(const std::string& destination, const std::string& source, void (*eachEntry)()) {
     if (!pf::IsFolder(source)) return false;
     // A destination inside the source would be copied into itself without end: refused before
     // anything is made.
@@ -286,7 +306,7 @@ bool CopyFolderTree(const std::string& destination, const std::string& source) {
     if (existing.empty()) existing = absolute ? "\\" : ".";
     if (pf::IsSameOrInside(existing, source)) return false;
     if (!CreateFolderTree(destination)) return false;
-    return pf::CopyTree(source, destination);
+    return pf::CopyTree(source, destination, eachEntry);
 }
 
 // ---- File times --------------------------------------------------------------------------

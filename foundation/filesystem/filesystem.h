@@ -59,8 +59,9 @@ private:
     std::string m_path;
 };
 
-// A file handle with position and size bookkeeping. One stack object per sequence: open or
-// create, reads or writes, close. A read never returns fewer bytes than asked.
+// A file handle for reading, with position and size bookkeeping. One stack object per sequence:
+// open, reads, close. A read never returns fewer bytes than asked. Files are written through the
+// one writer (WriteWholeFileSafely, platform::files::CSafeFile), never in place.
 class CFile {
 public:
     CFile() = default;
@@ -72,10 +73,6 @@ public:
     // more are refused: their size has no 32-bit value.
     bool Open(const std::string& path);
     bool OpenInGameFolder(const std::string& name);
-    // Creates or truncates a file for writing; the size is then unbounded (0xFFFFFFFF).
-    bool Create(const std::string& path);
-    // The same for a file that must not exist yet: false when anything has the name.
-    bool CreateNew(const std::string& path);
     // True when nothing was open; false only when closing fails.
     bool Close();
 
@@ -88,12 +85,6 @@ public:
     bool ReadFixedString(std::string& text, uint32_t n);
     // Absolute offset below the size (the very end is refused).
     bool Seek(uint32_t offset);
-
-    bool Write(const void* buffer, uint32_t n);
-    bool WriteInt(int32_t value);  // 4 bytes, little-endian
-    bool WriteString(const std::string& text, bool withNul);
-    // Pushes what was written to the disk.
-    bool Flush();
 
     bool IsOpen() const { return m_handle >= 0; }
     uint32_t GetPosition() const { return m_position; }
@@ -128,17 +119,16 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint32_t maxBytes);
 // A new buffer holding the file (empty file: a valid empty buffer); empty pointer on failure.
 common::CInterfacePtr<IMemory> ReadWholeFileToMemory(const std::string& path);
-// Creates or replaces the file and writes the bytes (n = 0: an empty file). The folder is not
-// created. A failure can leave a partial file: use WriteWholeFileSafely where that matters.
-bool WriteWholeFile(const std::string& path, const void* bytes, uint32_t n);
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
-// The same, but the bytes go to a temporary file beside the target that replaces it in one
-// step once it is complete and on the disk: a failure or crash halfway leaves the previous
-// file as it was. The temporary is the writer's own: the path followed by
-// ".tamsel-tmp-<process id>-<call number>", made exclusively (a name taken already is passed
-// over) and removed when the write fails, so writers in several processes or threads never
-// meet in it.
+// Creates or replaces the file with the bytes (n = 0: an empty file), whole or not at all,
+// through the one writer (platform/files.h): a temporary of its own beside the target, synced,
+// renamed over it, the folder synced. A failure or crash halfway leaves the previous file as it
+// was and no part of the new one; it answers false and traces the path and the system's reason.
+// The folder is not created. Temporaries of writers killed earlier are removed from the folder.
 bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n);
+bool WriteWholeFileSafely(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same without the trace line: `why` gets the system's reason, for a caller that words the
+// failure itself.
+bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n, std::string& why);
 // The size as Open sees it; 0 when the file cannot be opened.
 uint32_t GetFileSizeByName(const std::string& path);
 
@@ -160,6 +150,10 @@ std::vector<std::string> ListFoldersRecursive(const std::string& folder);
 // Full paths of every file below: the files of each folder of ListFoldersRecursive in order,
 // then those of the folder itself.
 std::vector<std::string> ListFilesRecursive(const std::string& folder);
+// The same, calling `eachFolder` before each folder is read: a walk of a whole disk takes
+// seconds, and a caller on the script machine's thread looks for a handed-over end there.
+std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)());
+std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)());
 void ListFilesRecursive(const std::string& folder, std::vector<std::string>& paths);
 
 // ---- Folder trees ------------------------------------------------------------------------
@@ -171,9 +165,12 @@ bool CanNamePath(const std::string& path);
 // Why the name cannot be exactly one folder (or file) in a folder: empty when it can. Names that
 // come from a game folder are checked so before they become part of a path: refused are an empty
 // name, "." and "..", a separator (`\` or `/`; a 0x5C that ends a double-byte character is none),
-// a NUL, the control byte DEL (0x7F), bytes that are no cp932 character, and a name longer than
-// the system's bound spelled in UTF-8 (platform::files::kMaxNameBytes).
+// a NUL, a control byte (0x01-0x1F, DEL 0x7F), bytes that are no cp932 character, and a name
+// longer than the system's bound spelled in UTF-8 (platform::files::kMaxNameBytes).
 std::string WhyNoFolderName(const std::string& name);
+// The first control byte of the text (0x00-0x1F, 0x7F) named, as "it holds the control byte LF
+// (0x0A)"; empty when it holds none. Trail bytes of double-byte characters are never control bytes.
+std::string WhyControlByte(const std::string& text);
 // Why the path cannot name a folder inside the folder it is added to: empty when it can. Its
 // folders are separated by `\` or `/`; refused are an empty path, a leading separator, an empty
 // folder (two separators in a row, or one at the end) and a folder WhyNoFolderName refuses, named.
@@ -184,10 +181,14 @@ bool CreateFolderTree(const std::string& path);
 // Deletes the folder with all it holds; true at once when the path is missing or no folder.
 // Links inside are removed, never followed; a link named by the path itself is removed alone.
 bool DeleteFolderTree(const std::string& path);
+// The same, calling `eachEntry` before each entry is removed.
+bool DeleteFolderTree(const std::string& path, void (*eachEntry)());
 // Copies the folder `source` into `destination` (created when missing), replacing files of the
 // same name; links inside are copied as links. False when the source is no folder or when the
 // destination lies inside it.
 bool CopyFolderTree(const std::string& destination, const std::string& source);
+// The same, calling `eachEntry` before each entry is copied.
+bool CopyFolderTree(const std::string& destination, const std::string& source, void (*eachEntry)());
 
 // ---- File times --------------------------------------------------------------------------
 // Local time; day of the week with Sunday = 0. All outputs are 0 on failure. The creation time

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphengine/device/filterkernels.h"
+#include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
 
 namespace graphdevice::soft {
@@ -283,14 +284,116 @@ const uint8_t* FilterShade(const Span& span, uint8_t* scratch) {
     return ShadeOffShade(span, scratch, kShadeOff[filter < kFilterPSKeys ? filter : 0], own);
 }
 
-// Copy, bicubic and the shade-off blurs read slot 0 only as 8-bit texels; occlusion and depth of
-// field read depth values.
-bool Reads8BitSlot0(uint32_t filter) { return filter != kAmbientOcclusion && filter != kDepthOfField; }
+// Into a float target the shade-off blurs sum float texels (the shadow map's blur keeps the map's
+// precision); the other filters give their 8-bit colours / 255.
+void FilterShadeFloat(const Span& span, float* out) {
+    const uint32_t filter = span.inputs->variant;
+    if (filter < 4 || filter >= kFilterPSKeys) {
+        uint8_t colours[kFloatSpan * 8 + 16];
+        const uint8_t* shaded = FilterShade(span, colours);
+        for (int32_t i = 0; i < span.n * 4; ++i) out[i] = static_cast<float>(shaded[i]) / 255.0f;
+        return;
+    }
+    const ShadeOff& kind = kShadeOff[filter];
+    const ConstantView& k = span.inputs->psConstants[0];
+    float weights[kMaxTaps];
+    float total = 0.0f;
+    for (int32_t i = 0; i < kind.taps; ++i) {
+        weights[i] = static_cast<float>(kind.weights == 'g' ? Binomial(kind.taps - 1, i)
+                                                            : TapWeight(k.Float(static_cast<uint32_t>(4 * i + 2))));
+        total += weights[i];
+    }
+    if (total == 0.0f) {  // no weights: the mean of the taps
+        std::fill(weights, weights + kind.taps, 1.0f);
+        total = static_cast<float>(kind.taps);
+    }
+    // The shadow map's blur: every tap reads a row of the two-channel half map one texel a pixel,
+    // at the texel centres. Summed straight from the rows, in the order and operations of the
+    // general sum below (its third and fourth channels are 0 and 1 at every texel, so their sums
+    // are 0 and the total).
+    const SamplerSlot& source = span.inputs->slots[0];
+    if (source.texture && source.mipCount > 0 && source.texture->m_desc.Format == DXGI_FORMAT_R16G16_FLOAT) {
+        const uint8_t* rows[kMaxTaps];
+        int32_t firsts[kMaxTaps];
+        float used[kMaxTaps];
+        int32_t count = 0;
+        bool inRows = true;
+        for (int32_t i = 0; i < kind.taps && inRows; ++i) {
+            if (weights[i] == 0.0f) continue;
+            const Interp moved =
+                Shifted(*span.interp, k.Float(static_cast<uint32_t>(4 * i)), k.Float(static_cast<uint32_t>(4 * i + 1)));
+            Span s = span;
+            s.interp = &moved;
+            inRows = TexelRowOf(s, 0, kU, kV, &rows[count], &firsts[count]);
+            used[count++] = weights[i];
+        }
+        if (inRows) {
+            const Level& l = source.texture->m_levels[source.firstMip];
+            const float* halves = HalfFloats();
+            // The pixels whose taps all lie inside the map, summed by the row kernel; those at its
+            // edges read their texels through the address mode.
+            int32_t lo = 0, hi = span.n;
+            for (int32_t t = 0; t < count; ++t) {
+                lo = std::max(lo, -firsts[t]);
+                hi = std::min(hi, l.width - firsts[t]);
+            }
+            if (lo < hi) {
+                const uint8_t* inside[kMaxTaps];
+                for (int32_t t = 0; t < count; ++t) inside[t] = rows[t] + static_cast<size_t>(firsts[t] + lo) * 4;
+                kernel::SumHalfRowsRG(span.inputs->level, out + static_cast<size_t>(lo) * 4, inside, used, count, total,
+                                      hi - lo, halves);
+            } else {
+                lo = hi = span.n;
+            }
+            for (int32_t i = 0; i < span.n; ++i) {
+                if (i == lo) i = hi;
+                if (i >= span.n) break;
+                float r = 0.0f, g = 0.0f;
+                for (int32_t t = 0; t < count; ++t) {
+                    int32_t x = firsts[t] + i;
+                    if (x < 0 || x >= l.width) x = AddressCoord(source.sampler.AddressU, x, l.width);
+                    uint16_t h[2];
+                    std::memcpy(h, rows[t] + static_cast<size_t>(x) * 4, 4);
+                    r += used[t] * halves[h[0]];
+                    g += used[t] * halves[h[1]];
+                }
+                float* o = out + static_cast<size_t>(i) * 4;
+                o[0] = r / total;
+                o[1] = g / total;
+                o[2] = 0.0f;
+                o[3] = 1.0f;
+            }
+            return;
+        }
+    }
+    const size_t values = static_cast<size_t>(span.n) * 4;
+    std::fill(out, out + values, 0.0f);
+    float tap[kFloatSpan * 4];
+    for (int32_t i = 0; i < kind.taps; ++i) {
+        if (weights[i] == 0.0f) continue;
+        const Interp moved =
+            Shifted(*span.interp, k.Float(static_cast<uint32_t>(4 * i)), k.Float(static_cast<uint32_t>(4 * i + 1)));
+        Span s = span;
+        s.interp = &moved;
+        SampleSpanFloat(s, 0, kU, kV, tap);
+        for (size_t j = 0; j < values; ++j) out[j] += weights[i] * tap[j];
+    }
+    for (size_t j = 0; j < values; ++j) out[j] /= total;
+}
+
+// Copy and bicubic read slot 0 only as 8-bit texels, and so do the shade-off blurs into an 8-bit
+// target; into a float one they read floats (FilterShadeFloat), and a float texture is read as it
+// is. Occlusion and depth of field read depth values.
+bool Reads8BitSlot0(uint32_t filter) { return filter == kCopy || filter == kBicubic; }
 
 }  // namespace
 
-const PixelProgram kFilterPixelProgram{ShaderProgram::FilterPS, FilterShade, kFilterPSKeys, nullptr, true, nullptr,
-                                       Reads8BitSlot0};
+const PixelProgram kFilterPixelProgram{.id = ShaderProgram::FilterPS,
+                                       .shade = FilterShade,
+                                       .variants = kFilterPSKeys,
+                                       .writesSpanOnly = true,
+                                       .reads8BitSlot0 = Reads8BitSlot0,
+                                       .shadeFloat = FilterShadeFloat};
 
 }  // namespace graphdevice::soft
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphengine/device/softimpl.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -360,7 +362,107 @@ __attribute__((target("avx2,f16c"))) int32_t UnitHalvesRGF16C(uint8_t* dst, cons
 }
 #endif
 
+#ifdef TAMSEL_DEVICE_X86
+// FloatHalves two pixels at a time, up to the first pair holding a NaN. Returns the pixels done.
+__attribute__((target("avx2,f16c"))) int32_t FloatHalvesF16C(uint8_t* dst, const float* colours, int32_t n,
+                                                             int32_t channels) {
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256 c = _mm256_loadu_ps(colours + static_cast<size_t>(i) * 4);
+        if (_mm256_movemask_ps(_mm256_cmp_ps(c, c, _CMP_UNORD_Q)) != 0) break;
+        const __m128i h = _mm256_cvtps_ph(c, _MM_FROUND_TO_NEAREST_INT);
+        if (channels == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(i) * 8), h);
+        } else {
+            // Red and green of both pixels: 32-bit lanes 0 and 2.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + static_cast<size_t>(i) * 4),
+                             _mm_shuffle_epi32(h, _MM_SHUFFLE(3, 1, 2, 0)));
+        }
+    }
+    return i;
+}
+
+// SumHalfRowsRG four pixels at a time: each row's eight halves of four pixels converted, weighed
+// and added in tap order, in their interleaved order (red, green, red, green ...). Returns the
+// pixels done.
+__attribute__((target("avx2,f16c"))) int32_t SumHalfRowsRGF16C(float* out, const uint8_t* const* rows,
+                                                               const float* weights, int32_t count, float total,
+                                                               int32_t n) {
+    const __m256 divisor = _mm256_set1_ps(total), zeroOne = _mm256_setr_ps(0, 1, 0, 1, 0, 1, 0, 1);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m256 sum = _mm256_setzero_ps();
+        for (int32_t t = 0; t < count; ++t) {
+            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + static_cast<size_t>(i) * 4));
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_set1_ps(weights[t]), _mm256_cvtph_ps(h)));
+        }
+        const __m256 mean = _mm256_div_ps(sum, divisor);
+        // (red, green) of pixels 0 and 2, and of 1 and 3, each beside (0, 1).
+        const __m256 even = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(mean), _mm256_castps_pd(zeroOne)));
+        const __m256 odd = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(mean), _mm256_castps_pd(zeroOne)));
+        float* o = out + static_cast<size_t>(i) * 4;
+        _mm256_storeu_ps(o, _mm256_permute2f128_ps(even, odd, 0x20));
+        _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(even, odd, 0x31));
+    }
+    return i;
+}
+
+bool HasF16C() {
+    static const bool f16c = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
+    return f16c;
+}
+#endif
+
 }  // namespace
+
+void FloatHalves(SimdLevel level, uint8_t* dst, const float* colours, int32_t n, int32_t channels) {
+    int32_t i = 0;
+    for (;;) {
+#ifdef TAMSEL_DEVICE_X86
+        if (ClampSimdLevel(level) == SimdLevel::AVX2 && HasF16C())
+            i += FloatHalvesF16C(dst + static_cast<size_t>(i) * channels * 2, colours + static_cast<size_t>(i) * 4,
+                                 n - i, channels);
+#else
+        (void)level;
+#endif
+        if (i >= n) return;
+        // A pair with a NaN (or the last pixel): its pixels one by one, then on.
+        const int32_t end = std::min(n, i + 2);
+        for (; i < end; ++i)
+            for (int32_t c = 0; c < channels; ++c) {
+                const uint16_t h = soft::FloatToHalf(colours[static_cast<size_t>(i) * 4 + c]);
+                std::memcpy(dst + (static_cast<size_t>(i) * channels + c) * 2, &h, 2);
+            }
+    }
+}
+
+void SumHalfRowsRG(SimdLevel level, float* out, const uint8_t* const* rows, const float* weights, int32_t count,
+                   float total, int32_t n, const float* halves) {
+    int32_t i = 0;
+#ifdef TAMSEL_DEVICE_X86
+    if (ClampSimdLevel(level) == SimdLevel::AVX2 && HasF16C())
+        i = SumHalfRowsRGF16C(out, rows, weights, count, total, n);
+#else
+    (void)level;
+#endif
+    for (; i < n; ++i) {
+        float r = 0.0f, g = 0.0f;
+        for (int32_t t = 0; t < count; ++t) {
+            uint16_t h[2];
+            std::memcpy(h, rows[t] + static_cast<size_t>(i) * 4, 4);
+            r += weights[t] * halves[h[0]];
+            g += weights[t] * halves[h[1]];
+        }
+        float* o = out + static_cast<size_t>(i) * 4;
+        o[0] = r / total;
+        o[1] = g / total;
+        o[2] = 0.0f;
+        o[3] = 1.0f;
+    }
+}
 
 void UnitHalvesRG(SimdLevel level, uint8_t* dst, const uint8_t* src, int32_t n, const uint16_t* halves) {
     int32_t i = 0;

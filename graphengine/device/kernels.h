@@ -76,4 +76,18 @@ void BilinearPoints(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t
 // the AVX2 path (with the processor's half conversion) gives the same bytes.
 void UnitHalvesRG(SimdLevel level, uint8_t* dst, const uint8_t* src, int32_t n, const uint16_t* halves);
 
+// The first `channels` (2 or 4) of each pixel's four floats as half floats rounded to the nearest
+// (ties to even; FloatToHalf's bits, NaN included) into dst, `channels` halves a pixel: a half-float
+// target written unblended. The AVX2 path converts pairs of pixels with the processor's half
+// conversion (a pair holding a NaN, whose payload it would keep, through FloatToHalf).
+void FloatHalves(SimdLevel level, uint8_t* dst, const float* colours, int32_t n, int32_t channels);
+
+// The shadow map's blur of pixels 0 .. n - 1 from `count` rows of two-channel halves (tap t's texel
+// of pixel i at rows[t] + 4 i, every one inside its row): red and green each the sum, in tap order
+// from 0, of weights[t] times the tap's half, divided by total, into out as (red, green, 0, 1) a
+// pixel. `halves` holds every half's float, which the scalar path reads; the AVX2 path converts four
+// pixels' halves at a time with the processor's half conversion, the same floats.
+void SumHalfRowsRG(SimdLevel level, float* out, const uint8_t* const* rows, const float* weights, int32_t count,
+                   float total, int32_t n, const float* halves);
+
 }  // namespace graphdevice::kernel

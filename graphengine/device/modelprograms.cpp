@@ -228,10 +228,21 @@ constexpr uint32_t kLightDirection = 0, kDiffuse = 4, kAmbient = 8, kSpecularLig
 // specular ramp.
 constexpr int32_t kLightMapStage = 1, kNormalMapStage = 2, kLayerStage = 3, kShadowStage = 5, kZMapStage = 6,
                   kRampStage = 7;
-// The map holds depths in 8-bit steps: a receiver within two steps of the stored depth is lit.
+// A receiver within 2/255 of the map's depth is lit: the depth bias's part (the constant buffers do
+// not carry the bias).
 constexpr float kShadowTolerance = 2.0f / 255.0f;
 // The least variance the test assumes, so that a flat map gives a sharp, not a noisy, edge.
 constexpr float kMinShadowVariance = 1.0f / (255.0f * 255.0f);
+
+// The shadow map's mean depth m1 and mean square m2 at the pixels of a part, as the map holds
+// them (half floats).
+struct Moments {
+    float m1[256], m2[256];
+};
+
+void SampleMoments(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, Moments& out) {
+    SampleRedGreenAt(slot, level, u, v, n, out.m1, out.m2);
+}
 
 // How much of the light reaches depth d given the map's mean m1 and mean square m2 around it: 1
 // in front of the mean, else the upper bound var / (var + (d - m1)^2).
@@ -412,7 +423,7 @@ __attribute__((target("avx2"))) inline __m256 Channel8(__m256i pixels, int32_t k
 // alone, not FMA: nothing is contracted). Returns the pixels done, a multiple of eight.
 __attribute__((target("avx2"))) int32_t PlainPixelsAVX2(int32_t n, const float (*values)[256],
                                                         const float (*lightFactor)[256], bool lit,
-                                                        const uint8_t* moments, float shadowStrength,
+                                                        const Moments* moments, float shadowStrength,
                                                         const uint8_t* texels, uint8_t* out) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), tolerance = _mm256_set1_ps(kShadowTolerance);
     const __m256 minVariance = _mm256_set1_ps(kMinShadowVariance), strength = _mm256_set1_ps(shadowStrength);
@@ -424,8 +435,7 @@ __attribute__((target("avx2"))) int32_t PlainPixelsAVX2(int32_t n, const float (
             for (int32_t k = 0; k < 3; ++k) c[k] = _mm256_mul_ps(c[k], _mm256_loadu_ps(lightFactor[k] + i));
         if (moments) {
             const __m256 d = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_loadu_ps(values[kShadowU + 2] + i)));
-            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moments + i * 4));
-            const __m256 m1 = Channel8(m, 0), m2 = Channel8(m, 1);
+            const __m256 m1 = _mm256_loadu_ps(moments->m1 + i), m2 = _mm256_loadu_ps(moments->m2 + i);
             const __m256 near = _mm256_sub_ps(d, tolerance);
             const __m256 front = _mm256_cmp_ps(near, m1, _CMP_LE_OQ);
             const __m256 variance = _mm256_max_ps(minVariance, _mm256_sub_ps(m2, _mm256_mul_ps(m1, m1)));
@@ -454,7 +464,7 @@ __attribute__((target("avx2"))) int32_t PlainPixelsAVX2(int32_t n, const float (
 // or, below SSE2, none); the scalar loop is the oracle. With `padded`, the texels and out hold n
 // rounded up to four pixels: a last short group is read and written whole.
 int32_t PlainPixels(SimdLevel level, int32_t n, const float (*values)[256], const float (*lightFactor)[256], bool lit,
-                    const uint8_t* moments, float shadowStrength, const uint8_t* texels, uint8_t* out, bool padded) {
+                    const Moments* moments, float shadowStrength, const uint8_t* texels, uint8_t* out, bool padded) {
 #ifdef TAMSEL_MODEL_X86
     if (level < SimdLevel::SSE2) return 0;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), tolerance = _mm_set1_ps(kShadowTolerance);
@@ -482,8 +492,7 @@ int32_t PlainPixels(SimdLevel level, int32_t n, const float (*values)[256], cons
         if (moments) {
             // ShadowVisibility of clamp(depth, 0, 1): max(0, d) and min(1, .) pick as std::clamp.
             const __m128 d = _mm_min_ps(one, _mm_max_ps(zero, floats(values[kShadowU + 2])));
-            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moments + i * 4));
-            const __m128 m1 = Channel4(m, 0), m2 = Channel4(m, 1);
+            const __m128 m1 = floats(moments->m1), m2 = floats(moments->m2);
             const __m128 near = _mm_sub_ps(d, tolerance);
             const __m128 front = _mm_cmple_ps(near, m1);
             const __m128 variance = _mm_max_ps(minVariance, _mm_sub_ps(m2, _mm_mul_ps(m1, m1)));
@@ -563,7 +572,7 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     float lightFactor[3][256];
     float values[kModelVaryings][256];
     // The shadow map's samples of a part.
-    uint8_t moments[256 * 4];
+    Moments moments;
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
         part.x = span.x + done;
@@ -603,8 +612,8 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         uint8_t* upper = scratch + static_cast<size_t>(span.n) * 4;
         if (texelsInPart) texels = SampleSpan(span, 0, kU, kV, values[kU], values[kV], upper, padded);
         if (key & kKeyShadow) {
-            SampleAtPoints(span.inputs->slots[kShadowStage], span.inputs->level, values[kShadowU], values[kShadowU + 1],
-                           part.n, moments, padded);
+            SampleMoments(span.inputs->slots[kShadowStage], level, values[kShadowU], values[kShadowU + 1],
+                          padded ? (part.n + 3) & ~3 : part.n, moments);
         }
         if (specular || bump >= 2)
             for (int32_t k = 0; k < 3; ++k) part.Evaluate(kWorldX + k, values[kWorldX + k]);
@@ -619,7 +628,7 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             // texels, if any, were sampled here (a texture row handed back may end with the span):
             // its extra pixels fall into the upper half, whose texels that group has read already.
             const bool whole = (!texels || texels == upper) && span.n <= 256;
-            first = PlainPixels(level, part.n, values, lightFactor, plainLight, (key & kKeyShadow) ? moments : nullptr,
+            first = PlainPixels(level, part.n, values, lightFactor, plainLight, (key & kKeyShadow) ? &moments : nullptr,
                                 shadowStrength, texels ? texels + static_cast<size_t>(done) * 4 : nullptr,
                                 scratch + static_cast<size_t>(done) * 4, whole);
         }
@@ -654,10 +663,8 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             }
             float dim = 1.0f;
             if (key & kKeyShadow) {
-                const uint8_t* m = moments + static_cast<size_t>(i) * 4;
-                const float visible = ShadowVisibility(std::clamp(values[kShadowU + 2][i], 0.0f, 1.0f),
-                                                       static_cast<float>(m[0]) * (1.0f / 255.0f),
-                                                       static_cast<float>(m[1]) * (1.0f / 255.0f));
+                const float visible =
+                    ShadowVisibility(std::clamp(values[kShadowU + 2][i], 0.0f, 1.0f), moments.m1[i], moments.m2[i]);
                 dim = 1.0f - shadowStrength * (1.0f - visible);
                 for (uint32_t k = 0; k < 3; ++k) colour[k] *= dim;
             }
@@ -702,13 +709,14 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
                 for (uint32_t k = 0; k < 3; ++k) colour[k] = colour[k] * kept + c.Float(kFogColour + k) * (1.0f - kept);
             }
             if (key & kKeySoftFogEdge) {
-                // The scene's depth where this pixel lies, from the Z map (depth over far, 8 bits).
+                // The scene's depth where this pixel lies, from the Z map (depth over far, as the
+                // map holds it).
                 const float w = values[kClipW][i];
                 const float sx = w != 0.0f ? values[kClipX][i] / w : 0.0f,
                             sy = w != 0.0f ? values[kClipY][i] / w : 0.0f;
-                uint8_t z[4];
-                SampleAt(span.inputs->slots[kZMapStage], sx * 0.5f + 0.5f, sy * -0.5f + 0.5f, z);
-                const float scene = Channel(z, 0) * c.Float(kFarValue);
+                float z[4];
+                SampleFloatAt(span.inputs->slots[kZMapStage], sx * 0.5f + 0.5f, sy * -0.5f + 0.5f, z);
+                const float scene = z[0] * c.Float(kFarValue);
                 colour[3] *= std::clamp((scene - values[kViewDepth][i]) * c.Float(kSoftFogEdgeScale), 0.0f, 1.0f);
             }
             if (key & kKeyGrayscale) {
@@ -777,17 +785,35 @@ const uint8_t* ModelShadeTwo(const Span& left, const Span& right, uint8_t* scrat
     uint8_t* upper = scratch + static_cast<size_t>(n) * 4;
     const uint8_t* texels =
         textured ? SampleSpans(left, right, 0, kU, kV, values[kU], values[kV], upper, true) : nullptr;
-    uint8_t moments[256 * 4];
+    Moments moments;
     if (shadow)
-        SampleAtPoints(left.inputs->slots[kShadowStage], level, values[kShadowU], values[kShadowU + 1], n, moments,
-                       true);
+        SampleMoments(left.inputs->slots[kShadowStage], level, values[kShadowU], values[kShadowU + 1], groups, moments);
     float lightFactor[3][256];
     if (lit)
         LightFactors(level, groups, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2],
                      constants + kLightDirection, constants + kAmbient, constants + kDiffuse, lightFactor);
-    PlainPixels(level, n, values, lightFactor, lit, shadow ? moments : nullptr, constants[kShadowStrength], texels,
+    PlainPixels(level, n, values, lightFactor, lit, shadow ? &moments : nullptr, constants[kShadowStrength], texels,
                 scratch, true);
     return scratch;
+}
+
+// Into a float target: a Z draw (the Z map, four half floats) keeps the depth over far as it is,
+// held to 0 to 1 as the 8-bit depth; any other key gives its 8-bit colours / 255.
+void ModelShadeFloat(const Span& span, float* out) {
+    if (span.inputs->variant & kKeyZ) {
+        float depth[kFloatSpan];
+        span.Evaluate(kNormalX, depth);
+        for (int32_t i = 0; i < span.n; ++i) {
+            const float d = depth[i] > 0.0f ? std::min(depth[i], 1.0f) : 0.0f;  // NaN too: 0
+            float* o = out + static_cast<size_t>(i) * 4;
+            o[0] = o[1] = o[2] = d;
+            o[3] = 1.0f;
+        }
+        return;
+    }
+    uint8_t colours[kFloatSpan * 8 + 16];
+    const uint8_t* shaded = ModelShade(span, colours);
+    for (int32_t i = 0; i < span.n * 4; ++i) out[i] = static_cast<float>(shaded[i]) / 255.0f;
 }
 
 // The alpha test: pixels whose alpha (the colour's times the texel's) is below the reference
@@ -842,9 +868,6 @@ const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
                                                                            : &kPlainModelVertexProgram;
 }
 
-// The shadow map is read through SampleAtPoints alone.
-uint32_t ModelReads8BitSlots(uint32_t key) { return key & kKeyShadow ? 1u << kShadowStage : 0u; }
-
 // The planes ModelShade evaluates: the clip position for the soft fog edge, the tangent for bump;
 // the view depth (fog by its constants alone) and all below it otherwise.
 int32_t ModelPlanesRead(uint32_t key) {
@@ -852,22 +875,13 @@ int32_t ModelPlanesRead(uint32_t key) {
     return key & kKeySoftFogEdge ? kClipW + 1 : kViewDepth + 1;
 }
 
-const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS,
-                                      ModelShade,
-                                      kModelKeys,
-                                      nullptr,
-                                      false,
-                                      ModelCoverage,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      nullptr,
-                                      ModelKeepsAll,
-                                      nullptr,
-                                      ModelShadeTwo,
-                                      ModelReads8BitSlots,
-                                      nullptr,
-                                      nullptr,
-                                      ModelPlanesRead};
+const PixelProgram kModelPixelProgram{.id = ShaderProgram::ModelPS,
+                                      .shade = ModelShade,
+                                      .variants = kModelKeys,
+                                      .coverage = ModelCoverage,
+                                      .keepsAll = ModelKeepsAll,
+                                      .shadeTwo = ModelShadeTwo,
+                                      .planesRead = ModelPlanesRead,
+                                      .shadeFloat = ModelShadeFloat};
 
 }  // namespace graphdevice::soft

@@ -1724,6 +1724,293 @@ void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, co
     SampleLinearPoints(level, *slot.texture, l, slot.sampler, u, v, n, out, padded);
 }
 
+namespace {
+
+// HalfToFloat(h) for every half h, made once and never freed (as HalfToUnorm8Table): the shadow
+// map's blur and every shadow receiver read four halves a texel.
+const float* HalfFloatTable() {
+    static const float* const table = [] {
+        auto* t = new float[65536];
+        for (uint32_t h = 0; h < 65536; ++h) t[h] = HalfToFloat(static_cast<uint16_t>(h));
+        return t;
+    }();
+    return table;
+}
+
+// Texel x of a row of a level of t, inside it, as four floats.
+void FetchTexelFloat(const CTexture2D& t, const uint8_t* p, int32_t x, float* out) {
+    switch (t.m_desc.Format) {
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16_FLOAT: {
+        const int32_t channels = t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 4;
+        uint16_t h[4];
+        std::memcpy(h, p + static_cast<size_t>(x) * channels * 2, static_cast<size_t>(channels) * 2);
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        const float* halves = HalfFloatTable();
+        for (int32_t c = 0; c < channels; ++c) out[c] = halves[h[c]];
+        return;
+    }
+    case DXGI_FORMAT_R32_FLOAT:
+        std::memcpy(out, p + static_cast<size_t>(x) * 4, 4);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        for (int32_t c = 0; c < 4; ++c) out[c] = static_cast<float>(p[static_cast<size_t>(x) * 4 + c]) / 255.0f;
+        return;
+    default: std::fill(out, out + 4, 0.0f); return;
+    }
+}
+
+// Bilinear between texels (x0, y0) and (x0 + 1, y0 + 1) with 8-bit weights wx and wy, in float; a
+// texel centre (both weights 0) reads that texel alone.
+void BilinearFloat(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, int32_t x0, int32_t y0, int32_t wx,
+                   int32_t wy, float* out) {
+    // Inside the level the address modes change nothing.
+    const bool inside = x0 >= 0 && y0 >= 0 && x0 < l.width - 1 && y0 < l.height - 1;
+    const int32_t xa = inside ? x0 : Address(s.AddressU, x0, l.width);
+    const int32_t ya = inside ? y0 : Address(s.AddressV, y0, l.height);
+    if (wx == 0 && wy == 0) {
+        FetchTexelFloat(t, l.Row(ya), xa, out);
+        return;
+    }
+    const int32_t xb = inside ? x0 + 1 : Address(s.AddressU, x0 + 1, l.width);
+    const int32_t yb = inside ? y0 + 1 : Address(s.AddressV, y0 + 1, l.height);
+    const float fx = static_cast<float>(wx) * (1.0f / 256.0f), fy = static_cast<float>(wy) * (1.0f / 256.0f);
+    if (t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT) {
+        // The shadow map's format, read in place: the same operations on its two channels (the
+        // other two are 0 and 1 at every texel, so they stay so).
+        const float* halves = HalfFloatTable();
+        uint16_t h[4][2];
+        std::memcpy(h[0], l.Row(ya) + static_cast<size_t>(xa) * 4, 4);
+        std::memcpy(h[1], l.Row(ya) + static_cast<size_t>(xb) * 4, 4);
+        std::memcpy(h[2], l.Row(yb) + static_cast<size_t>(xa) * 4, 4);
+        std::memcpy(h[3], l.Row(yb) + static_cast<size_t>(xb) * 4, 4);
+        for (int32_t c = 0; c < 2; ++c) {
+            const float a = halves[h[0][c]], b = halves[h[1][c]], d = halves[h[2][c]], e = halves[h[3][c]];
+            const float top = a + (b - a) * fx, bottom = d + (e - d) * fx;
+            out[c] = top + (bottom - top) * fy;
+        }
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    }
+    float t00[4], t10[4], t01[4], t11[4];
+    FetchTexelFloat(t, l.Row(ya), xa, t00);
+    FetchTexelFloat(t, l.Row(ya), xb, t10);
+    FetchTexelFloat(t, l.Row(yb), xa, t01);
+    FetchTexelFloat(t, l.Row(yb), xb, t11);
+    for (int32_t c = 0; c < 4; ++c) {
+        const float top = t00[c] + (t10[c] - t00[c]) * fx, bottom = t01[c] + (t11[c] - t01[c]) * fx;
+        out[c] = top + (bottom - top) * fy;
+    }
+}
+
+}  // namespace
+
+const float* HalfFloats() { return HalfFloatTable(); }
+
+bool TexelRowOf(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const uint8_t** row, int32_t* x0) {
+    const SamplerSlot& ss = span.inputs->slots[slot];
+    if (!ss.texture || ss.mipCount < 1 || IsPointFilter(ss.sampler.Filter)) return false;
+    const Level& l = ss.texture->m_levels[ss.firstMip];
+    int64_t u0 = 0, du = 0, v0 = 0, dv = 0;
+    if (!AffineTexelCoords(span, uVar, static_cast<float>(l.width), &u0, &du) ||
+        !AffineTexelCoords(span, vVar, static_cast<float>(l.height), &v0, &dv) || du != 65536 || dv != 0 ||
+        FixedWeight(u0) != 0 || FixedWeight(v0) != 0)
+        return false;
+    *row = l.Row(Address(ss.sampler.AddressV, FixedTexel(v0), l.height));
+    *x0 = FixedTexel(u0);
+    return true;
+}
+
+void SampleFloatAt(const SamplerSlot& slot, float u, float v, float* out) {
+    if (!slot.texture || slot.mipCount < 1) {
+        std::fill(out, out + 4, 0.0f);
+        return;
+    }
+    const CTexture2D& t = *slot.texture;
+    const Level& l = t.m_levels[slot.firstMip];
+    const D3D11_SAMPLER_DESC& s = slot.sampler;
+    if (IsPointFilter(s.Filter)) {
+        FetchTexelFloat(t, l.Row(Address(s.AddressV, FloorCoord(v * static_cast<float>(l.height)), l.height)),
+                        Address(s.AddressU, FloorCoord(u * static_cast<float>(l.width)), l.width), out);
+        return;
+    }
+    // SampleLinear's texels and weights.
+    const float fx = u * static_cast<float>(l.width) - 0.5f;
+    const float fy = v * static_cast<float>(l.height) - 0.5f;
+    const int32_t x0 = FloorCoord(fx), y0 = FloorCoord(fy);
+    const bool xExact = fx == fx && std::fabs(fx) < kCoordLimit, yExact = fy == fy && std::fabs(fy) < kCoordLimit;
+    const int32_t wx = xExact ? static_cast<int32_t>((fx - static_cast<float>(x0)) * 256.0f) : 0;
+    const int32_t wy = yExact ? static_cast<int32_t>((fy - static_cast<float>(y0)) * 256.0f) : 0;
+    BilinearFloat(t, l, s, x0, y0, wx, wy, out);
+}
+
+void SampleSpanFloat(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, float* out) {
+    const SamplerSlot& ss = span.inputs->slots[slot];
+    if (!ss.texture || ss.mipCount < 1) {
+        std::fill(out, out + static_cast<size_t>(span.n) * 4, 0.0f);
+        return;
+    }
+    const CTexture2D& t = *ss.texture;
+    const Level& l = t.m_levels[ss.firstMip];
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    if (IsPointFilter(s.Filter)) {
+        ForEachPixelCoord(span, uVar, vVar, [&](int32_t i, float u, float v) {
+            SampleFloatAt(ss, u, v, out + static_cast<size_t>(i) * 4);
+        });
+        return;
+    }
+    // The coordinates of SampleSpan's linear filter: rounded to the nearest weight step, so that a
+    // texel centre missed by a rounding error of the planes reads that texel alone.
+    const uint8_t* row = nullptr;
+    int32_t x0 = 0;
+    if (TexelRowOf(span, slot, uVar, vVar, &row, &x0)) {
+        // One texel a pixel along a texel row, each at its centre (the blur's taps): that row's
+        // texels as they are.
+        const bool rg16 = t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT;
+        const float* halves = HalfFloatTable();
+        for (int32_t i = 0; i < span.n; ++i) {
+            const int32_t x = x0 + i >= 0 && x0 + i < l.width ? x0 + i : Address(s.AddressU, x0 + i, l.width);
+            float* o = out + static_cast<size_t>(i) * 4;
+            if (!rg16) {
+                FetchTexelFloat(t, row, x, o);
+                continue;
+            }
+            uint16_t h[2];
+            std::memcpy(h, row + static_cast<size_t>(x) * 4, 4);
+            o[0] = halves[h[0]];
+            o[1] = halves[h[1]];
+            o[2] = 0.0f;
+            o[3] = 1.0f;
+        }
+        return;
+    }
+    int64_t us[kFloatSpan], vs[kFloatSpan];
+    for (int32_t done = 0; done < span.n; done += kFloatSpan) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min(span.n - done, kFloatSpan);
+        TexelCoords(part, uVar, static_cast<float>(l.width), us);
+        TexelCoords(part, vVar, static_cast<float>(l.height), vs);
+        for (int32_t i = 0; i < part.n; ++i)
+            BilinearFloat(t, l, s, FixedTexel(us[i]), FixedTexel(vs[i]), FixedWeight(us[i]), FixedWeight(vs[i]),
+                          out + static_cast<size_t>(done + i) * 4);
+    }
+}
+
+namespace {
+
+#if defined(__GNUC__) && defined(__x86_64__)
+bool HasHalfConversion() {
+    static const bool f16c = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
+    return f16c;
+}
+
+// Eight halves of a gathered texel's low (shift 0) or high (shift 16) sixteen bits, as floats.
+__attribute__((target("avx2,f16c"))) inline __m256 GatheredHalves(__m256i texels, int shift) {
+    const __m256i h = _mm256_and_si256(_mm256_srli_epi32(texels, shift), _mm256_set1_epi32(0xFFFF));
+    return _mm256_cvtph_ps(_mm_packus_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1)));
+}
+
+// SampleFloatAt's red and green of a linearly filtered two-channel half level, eight pixels at a
+// time, for every group whose coordinates are numbers within 2^24 texels and whose texels all lie
+// inside the level (the address modes change nothing): the same coordinates, weights, texel
+// choice and float operations. Other groups go through SampleFloatAt. Returns the pixels done.
+__attribute__((target("avx2,f16c"))) int32_t RedGreenAtAVX2(const SamplerSlot& slot, const Level& l, const float* u,
+                                                            const float* v, int32_t n, float* red, float* green) {
+    const __m256 width = _mm256_set1_ps(static_cast<float>(l.width)),
+                 height = _mm256_set1_ps(static_cast<float>(l.height));
+    const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f), step = _mm256_set1_ps(1.0f / 256.0f);
+    const __m256 limit = _mm256_set1_ps(kCoordLimit), sign = _mm256_set1_ps(-0.0f);
+    const __m256i lastX = _mm256_set1_epi32(l.width - 1), lastY = _mm256_set1_epi32(l.height - 1);
+    const __m256i pitch = _mm256_set1_epi32(static_cast<int32_t>(l.pitch));
+    const auto* base = reinterpret_cast<const int*>(l.bytes.data());
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(u + i), width), half);
+        const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(v + i), height), half);
+        // Numbers within the limit (NaN fails the comparison).
+        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, fx), limit, _CMP_LT_OQ),
+                                             _mm256_cmp_ps(_mm256_andnot_ps(sign, fy), limit, _CMP_LT_OQ));
+        if (_mm256_movemask_ps(inRange) != 0xFF) {
+            for (int32_t k = i; k < i + 8; ++k) {
+                float t[4];
+                SampleFloatAt(slot, u[k], v[k], t);
+                red[k] = t[0];
+                green[k] = t[1];
+            }
+            continue;
+        }
+        const __m256 floorX = _mm256_floor_ps(fx), floorY = _mm256_floor_ps(fy);
+        const __m256i x0 = _mm256_cvttps_epi32(floorX), y0 = _mm256_cvttps_epi32(floorY);
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fx, floorX), k256));
+        const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fy, floorY), k256));
+        // Inside: 0 <= x0 < width - 1 and 0 <= y0 < height - 1.
+        const __m256i outside = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), x0), _mm256_cmpgt_epi32(x0, lastX)),
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), y0), _mm256_cmpgt_epi32(y0, lastY)));
+        const __m256i atLast = _mm256_or_si256(_mm256_cmpeq_epi32(x0, lastX), _mm256_cmpeq_epi32(y0, lastY));
+        if (!_mm256_testz_si256(_mm256_or_si256(outside, atLast), _mm256_or_si256(outside, atLast))) {
+            for (int32_t k = i; k < i + 8; ++k) {
+                float t[4];
+                SampleFloatAt(slot, u[k], v[k], t);
+                red[k] = t[0];
+                green[k] = t[1];
+            }
+            continue;
+        }
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(y0, pitch), _mm256_slli_epi32(x0, 2));
+        const __m256i t00 = _mm256_i32gather_epi32(base, at, 1);
+        const __m256i t10 = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, _mm256_set1_epi32(4)), 1);
+        const __m256i t01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, pitch), 1);
+        const __m256i t11 =
+            _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_add_epi32(at, pitch), _mm256_set1_epi32(4)), 1);
+        const __m256 ax = _mm256_mul_ps(_mm256_cvtepi32_ps(wx), step), ay = _mm256_mul_ps(_mm256_cvtepi32_ps(wy), step);
+        // A texel centre (both weights 0) reads that texel alone.
+        const __m256 alone = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_or_si256(wx, wy), _mm256_setzero_si256()));
+        float* outs[2] = {red, green};
+        for (int c = 0; c < 2; ++c) {
+            const int shift = c * 16;
+            const __m256 a = GatheredHalves(t00, shift), b = GatheredHalves(t10, shift);
+            const __m256 d = GatheredHalves(t01, shift), e = GatheredHalves(t11, shift);
+            const __m256 top = _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), ax));
+            const __m256 bottom = _mm256_add_ps(d, _mm256_mul_ps(_mm256_sub_ps(e, d), ax));
+            const __m256 mixed = _mm256_add_ps(top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), ay));
+            _mm256_storeu_ps(outs[c] + i, _mm256_blendv_ps(mixed, a, alone));
+        }
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
+void SampleRedGreenAt(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, float* red,
+                      float* green) {
+    int32_t i = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (slot.texture && slot.mipCount > 0 && slot.texture->m_desc.Format == DXGI_FORMAT_R16G16_FLOAT &&
+        !IsPointFilter(slot.sampler.Filter) && ClampSimdLevel(level) == SimdLevel::AVX2 && HasHalfConversion()) {
+        const Level& l = slot.texture->m_levels[slot.firstMip];
+        if (l.width >= 2 && l.height >= 2) i = RedGreenAtAVX2(slot, l, u, v, n, red, green);
+    }
+#else
+    (void)level;
+#endif
+    for (; i < n; ++i) {
+        float t[4];
+        SampleFloatAt(slot, u[i], v[i], t);
+        red[i] = t[0];
+        green[i] = t[1];
+    }
+}
+
 }  // namespace graphdevice::soft
 
 namespace graphdevice::testhooks {

@@ -45,6 +45,10 @@ std::atomic<bool> g_alignedRects{true};
 std::atomic<bool> g_keptDraws{true};
 std::atomic<bool> g_cullFirst{true};
 std::atomic<bool> g_deferredCopies{true};
+// Kept draws are set up once about this many triangles wait (their records count as triangles
+// too, CDrawQueue::Charge): set up, they stay a few megabytes.
+constexpr size_t kKeptTriangles = 16384;
+std::atomic<size_t> g_keptTriangles{kKeptTriangles};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -122,6 +126,7 @@ public:
         return At(m_count++);
     }
     size_t size() const { return m_count; }
+    size_t HeldBytes() const { return m_words.capacity() * sizeof(uint64_t); }
     Triangle& operator[](size_t i) { return At(i); }
     const Triangle& operator[](size_t i) const { return const_cast<TriangleList*>(this)->At(i); }
 
@@ -229,6 +234,7 @@ struct DrawStore {
     std::vector<uint8_t> psBytes[4], vsBytes[4];
     common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
     AlignedRects aligned;                         // an immediate draw's (a kept draw's are its chunks')
+    size_t pooled = 0;                            // what the draw queue's pool counts it holding
 };
 
 // A copy of texels over a rectangle of an RGBA8 target (a background) that is not written yet:
@@ -393,6 +399,35 @@ constexpr uint32_t kVertexChunk = 512;
 constexpr uint32_t kPrimitiveChunk = 256;
 constexpr uint32_t kThreadedChunks = 4;
 
+// A draw of more primitives than this is drawn, or kept, in pieces of this many (whole chunks, a
+// quarter of the kept budget): what it holds while it is set up and drawn is a piece's vertices
+// and triangles, whatever its count. Quads are paired within a piece, as kept draws pair them
+// within a chunk, so the bytes are those of the draw whole.
+uint32_t PiecePrimitives() {
+    const size_t quarter = std::min<size_t>(g_keptTriangles.load(std::memory_order_relaxed), size_t{1} << 24) / 4;
+    return static_cast<uint32_t>(std::max<size_t>(kPrimitiveChunk, quarter / kPrimitiveChunk * kPrimitiveChunk));
+}
+
+// The vertices (or indices) of `call` that can still draw: past the end of their buffer they all
+// fetch the same zeros, so only the first two of them can still belong to a triangle that is not
+// degenerate, and a count beyond that draws nothing more (a bogus count must not allocate
+// gigabytes).
+uint32_t DrawVertexCount(const Pipeline& st, const DrawCall& call) {
+    uint64_t available = 0;
+    const CBuffer* vb = st.vertexBuffer.Get();
+    if (call.indexed) {
+        const CBuffer* ib = st.indexBuffer.Get();
+        const uint32_t size = st.indexFormat == DXGI_FORMAT_R32_UINT ? 4 : 2;
+        if (ib && ib->m_data.size() > st.indexOffset) available = (ib->m_data.size() - st.indexOffset) / size;
+    } else if (vb && st.stride > 0 && vb->m_data.size() > st.offset) {
+        available = (vb->m_data.size() - st.offset) / st.stride;
+    } else if (st.stride == 0) {
+        available = call.count;  // every vertex reads the same bytes
+    }
+    available = available > call.first ? available - call.first : 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
+}
+
 class CDraw {
 public:
     CDraw(const Pipeline& st, SimdLevel level, DrawBuffers& b, DrawStore& store)
@@ -408,9 +443,9 @@ public:
           m_store(store) {}
     // Draws the call now.
     void Run(const DrawCall& call);
-    // Keeps a triangle list to be set up and drawn later (the pipeline is the store's copy); false
-    // when it draws nothing.
-    bool Record(const DrawCall& call);
+    // Keeps `count` vertices of a triangle list to be set up and drawn later (the pipeline is the
+    // store's copy); false when it draws nothing.
+    bool Record(const DrawCall& call, uint32_t count);
     // Fetches and sets up the kept draw's primitive chunk `chunk` (of kPrimitiveChunk) with the
     // worker's buffers and lists its triangles by the bands of `bands`.
     void SetupChunk(uint32_t chunk, VertexIn& vin, WorkerBuffers& worker, const BandGeometry& bands);
@@ -517,7 +552,6 @@ private:
     DrawBuffers& m_buffers;
     DrawStore& m_store;
     size_t m_scratchBytes = 0;
-    uint32_t VertexCount(const DrawCall& call) const;
 };
 
 bool CDraw::Prepare() {
@@ -1468,7 +1502,12 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
             kernel::BlendSpanReference(m_blend, dst, src, n);
         return;
     }
-    // Float targets: the 8-bit colour / 255, blended in float.
+    // Float targets: the program's float colours where it has them, else the 8-bit colour / 255,
+    // blended in float.
+    if (m_pp->shadeFloat) {
+        ColourFloatSpan(*m_pp, span, format, m_blend, l.Row(y) + static_cast<size_t>(xl) * FormatBytes(format));
+        return;
+    }
     const uint8_t* src = m_pp->shade(span, scratch);
     const int32_t channels =
         format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);
@@ -1885,24 +1924,6 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
         for (const Triangle& t : parts[c]) m_order.push_back(&t);
 }
 
-uint32_t CDraw::VertexCount(const DrawCall& call) const {
-    // Vertices (or indices) past the end of their buffer all fetch the same zeros, so only the first
-    // two of them can still belong to a triangle that is not degenerate: a count beyond that draws
-    // nothing more and is cut (a bogus count must not allocate gigabytes).
-    uint64_t available = 0;
-    if (call.indexed) {
-        const CBuffer* ib = m_st.indexBuffer.Get();
-        const uint32_t size = m_st.indexFormat == DXGI_FORMAT_R32_UINT ? 4 : 2;
-        if (ib && ib->m_data.size() > m_st.indexOffset) available = (ib->m_data.size() - m_st.indexOffset) / size;
-    } else if (m_vb && m_st.stride > 0 && m_vb->m_data.size() > m_st.offset) {
-        available = (m_vb->m_data.size() - m_st.offset) / m_st.stride;
-    } else if (m_st.stride == 0) {
-        available = call.count;  // every vertex reads the same bytes
-    }
-    available = available > call.first ? available - call.first : 0;
-    return static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
-}
-
 void CDraw::Run(const DrawCall& call) {
     if (call.count == 0 || call.instances == 0 || !Prepare()) return;
     // A copy still to be written stays so while this draw only writes over it; a draw that reads
@@ -1926,35 +1947,48 @@ void CDraw::Run(const DrawCall& call) {
     if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
         topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
         return;
-    const uint32_t count = VertexCount(call);
-    m_store.verts.resize(count);
-    if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
-        // A program that does not read the instance number draws the same primitives every instance.
-        for (uint32_t instance = 0; instance < call.instances; ++instance) {
-            FetchAndSetupList(call, count, instance, instance == 0 || m_vp->readsInstance);
-            if (instance == 0) NoteCulling();
+    const uint32_t count = DrawVertexCount(m_st, call);
+    // Primitive p's vertices start at p * per; a strip's last two are shared with the next ones.
+    const bool list = topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, lines = topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST;
+    const uint32_t per = list ? 3 : lines ? 2 : 1, shared = list || lines ? 0 : 2;
+    const uint32_t primitives = count < per + shared ? 0 : (count - shared) / per;
+    const uint32_t piece = PiecePrimitives();
+    const bool whole = primitives <= piece;
+    if (!whole) m_defers = false;  // only a whole draw of two triangles is a copy
+    m_store.verts.resize(whole ? count : piece * per + shared);
+    for (uint32_t instance = 0; instance < call.instances; ++instance) {
+        // A program that does not read the instance number draws the same primitives every instance:
+        // a draw drawn whole keeps the vertices of the first.
+        const bool fetch = !whole || instance == 0 || m_vp->readsInstance;
+        for (uint32_t from = 0; whole ? from == 0 : from < primitives; from += piece) {
+            DrawCall part = call;
+            uint32_t partCount = count;
+            if (!whole) {
+                part.first = call.first + from * per;
+                partCount = std::min(piece, primitives - from) * per + shared;
+            }
+            if (list) {
+                FetchAndSetupList(part, partCount, instance, fetch);
+            } else {
+                if (fetch) FetchVertices(part, partCount, instance);
+                if (lines) {
+                    const std::vector<VertexOut>& verts = m_store.verts;
+                    for (uint32_t i = 0; i + 1 < partCount; i += 2) DrawLine(verts[i], verts[i + 1]);
+                    continue;
+                }
+                SetupPrimitives(topo, partCount);
+            }
             if (!m_order.empty()) DrawBands();
         }
-        return;
-    }
-    FetchVertices(call, count, 0);
-    for (uint32_t instance = 0; instance < call.instances; ++instance) {
-        if (instance > 0 && m_vp->readsInstance) FetchVertices(call, count, instance);
-        if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
-            const std::vector<VertexOut>& verts = m_store.verts;
-            for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
-            continue;
-        }
-        SetupPrimitives(topo, count);
-        if (!m_order.empty()) DrawBands();
+        if (list && instance == 0) NoteCulling();
     }
 }
 
-bool CDraw::Record(const DrawCall& call) {
+bool CDraw::Record(const DrawCall& call, uint32_t count) {
     if (call.count == 0 || call.instances != 1 || m_st.topology != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST || !Prepare())
         return false;
     m_store.call = call;
-    m_store.count = VertexCount(call);
+    m_store.count = count;
     if (m_store.count < 3) return false;
     for (int32_t i = 0; i < 4; ++i) {
         ConstantView& p = m_inputs.psConstants[i];
@@ -1980,6 +2014,7 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, WorkerBuffers& worker, con
     const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
     TriangleList& out = m_store.chunkTriangles[chunk];
     out.Reset(m_planes);
+    out.reserve(to - from);  // one record a primitive unless clipping cuts it
     std::vector<VertexOut>& verts = worker.setupVerts;
     if (verts.size() < size_t{kPrimitiveChunk} * 3) verts.resize(size_t{kPrimitiveChunk} * 3);
     FetchAndSetupRange(m_store.call, from, to, vin, verts.data(), out);
@@ -2027,6 +2062,11 @@ public:
     bool Reads(const CBuffer* buffer) const;
 
 private:
+    // Keeps `count` vertices of the call (a whole draw or a piece of one) once the budget allows.
+    void Keep(const Pipeline& st, const DrawCall& call, uint32_t count, SimdLevel level, const CTexture2D* colour,
+              const CTexture2D* depth);
+    // A drawn draw's store back to the pool, which keeps what it grew to up to kPooledBytes in all.
+    void Recycle(DrawStore& store);
     // One run: the bands of the set-up draws and the set-up of the waiting ones; then the waiting
     // draws are the set-up ones.
     void Advance();
@@ -2054,7 +2094,8 @@ private:
     size_t m_scratchBytes = 0;
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
-    size_t m_kept = 0;  // primitives of the draws not set up yet
+    size_t m_kept = 0;    // what the draws not set up yet are charged, in triangles (Charge)
+    size_t m_pooled = 0;  // what the stores hold as last counted (DrawStore::pooled)
     // The run in flight covers the first m_flightDraws draws. It reads the draws through
     // m_runDraws, which stays as it was while the next draws are kept.
     bool m_inFlight = false;
@@ -2066,9 +2107,44 @@ private:
 };
 
 namespace {
-// Kept draws are set up once about this many triangles are waiting: they stay a few megabytes.
-constexpr size_t kKeptTriangles = 16384;
-std::atomic<size_t> g_keptTriangles{kKeptTriangles};
+// The most the stores of the pool keep between the draws that use them. Three batches are in use at
+// once (one drawn, one set up, one recorded), some 16 MB of records at most triangles; a pool holds
+// as many stores as draws were kept at once, and each keeps what its largest draw needed: the
+// pieces of a long draw passing through its stores frame after frame would leave every one
+// holding a piece.
+constexpr size_t kPooledBytes = size_t{24} << 20;
+// A store that held more than a chunk of whole records.
+constexpr size_t kChunkStoreBytes = size_t{kPrimitiveChunk} * sizeof(Triangle) + (size_t{16} << 10);
+
+size_t HeldBytes(const AlignedRects& a) {
+    return a.rectOf.capacity() * sizeof(int32_t) + a.rects.capacity() * sizeof(AlignedRect) +
+           a.rows.capacity() * sizeof(const uint8_t*);
+}
+
+size_t HeldBytes(const DrawStore& s) {
+    size_t bytes = s.verts.capacity() * sizeof(VertexOut) + s.triangles.HeldBytes() +
+                   s.order.capacity() * sizeof(const Triangle*) + s.chunkTriangles.capacity() * sizeof(TriangleList) +
+                   s.chunkBands.capacity() * sizeof(ChunkBands) + HeldBytes(s.aligned);
+    for (const TriangleList& t : s.chunkTriangles) bytes += t.HeldBytes();
+    for (const ChunkBands& cb : s.chunkBands)
+        bytes += (cb.start.capacity() + cb.fill.capacity()) * sizeof(uint32_t) + cb.list.capacity() * sizeof(uint16_t) +
+                 HeldBytes(cb.aligned);
+    for (int32_t i = 0; i < 4; ++i) bytes += s.psBytes[i].capacity() + s.vsBytes[i].capacity();
+    // A screen filter's converted texture, as large as what it filters.
+    if (const CTexture2D* t = s.converted.Get())
+        for (const Level& l : t->m_levels) bytes += l.bytes.capacity();
+    return bytes;
+}
+
+// What keeping a draw of `primitives` holds, in triangle records: its triangles, and its record,
+// store and copied constants (thousands of two-triangle draws hold more in those).
+size_t Charge(const Pipeline& st, uint32_t primitives) {
+    size_t bytes = sizeof(std::optional<CDraw>) + sizeof(DrawStore) + sizeof(TriangleList) + sizeof(ChunkBands);
+    for (int32_t i = 0; i < 4; ++i)
+        for (const CBuffer* b : {st.psConstants[i].Get(), st.vsConstants[i].Get()})
+            if (b) bytes += b->m_data.size();
+    return primitives + (bytes + sizeof(Triangle) - 1) / sizeof(Triangle);
+}
 
 // Each holder's assignment takes two locks even when both are empty; a draw of the sprite frame
 // holds a handful of its 32 objects, and a kept store mostly holds the same ones as the last draw.
@@ -2138,25 +2214,66 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
         draw.Run(call);
         return;
     }
+    // A long draw is kept as pieces, each a kept draw of its own (its chunks are the same).
+    const uint32_t count = DrawVertexCount(st, call), primitives = count / 3, piece = PiecePrimitives();
+    if (primitives <= piece) {
+        Keep(st, call, count, level, colour, depth);
+        return;
+    }
+    for (uint32_t from = 0; from < primitives; from += piece) {
+        DrawCall part = call;
+        part.first = call.first + from * 3;
+        Keep(st, part, std::min(piece, primitives - from) * 3, level, colour, depth);
+    }
+}
+
+void CDrawQueue::Keep(const Pipeline& st, const DrawCall& call, uint32_t count, SimdLevel level,
+                      const CTexture2D* colour, const CTexture2D* depth) {
+    // The budget is looked at before the draw is recorded: the draws waiting are set up first
+    // when this one would take them past it.
+    const size_t budget = g_keptTriangles.load(std::memory_order_relaxed);
+    const size_t charge = Charge(st, count / 3);
+    if (m_kept > 0 && m_kept + charge > budget) Advance();
     const size_t at = m_draws.size();
     if (m_stores.size() <= at) {
         m_stores.push_back(std::make_unique<DrawStore>());
         m_records.push_back(std::make_unique<std::optional<CDraw>>());
     }
+    // The free stores lie smallest first (Settle): a draw of more than a chunk takes the largest.
+    if (count / 3 > kPrimitiveChunk && m_stores.back()->pooled > m_stores[at]->pooled)
+        std::swap(m_stores[at], m_stores.back());
     DrawStore& store = *m_stores[at];
     CopyPipeline(store.pipeline, st);
     std::optional<CDraw>& record = *m_records[at];
     CDraw& draw = record.emplace(store.pipeline, level, m_buffers, store);
-    if (!draw.Record(call)) {
+    if (!draw.Record(call, count)) {
         record.reset();
         DropPipeline(store.pipeline);
         return;
     }
     m_colour = colour;
     m_depth = depth;
-    m_kept += draw.Primitives();
+    m_kept += charge;
     m_draws.push_back(&draw);
-    if (m_kept >= g_keptTriangles.load(std::memory_order_relaxed)) Advance();
+    if (m_kept >= budget) Advance();
+}
+
+void CDrawQueue::Recycle(DrawStore& store) {
+    const size_t held = HeldBytes(store);
+    m_pooled = m_pooled - store.pooled + held;
+    store.pooled = held;
+    if (m_pooled <= kPooledBytes) return;
+    // Let go of its buffers (what they hold is drawn); the store itself stays for the next draw.
+    store.verts = {};
+    store.triangles = {};
+    store.order = {};
+    store.chunkTriangles = {};
+    store.chunkBands = {};
+    store.aligned = {};
+    for (int32_t i = 0; i < 4; ++i) store.psBytes[i] = store.vsBytes[i] = {};
+    store.converted.Reset();
+    m_pooled -= held;
+    store.pooled = 0;
 }
 
 bool CDrawQueue::Reads(const CBuffer* buffer) const {
@@ -2227,12 +2344,18 @@ void CDrawQueue::Settle() {
     for (size_t d = 0; d < m_setUp; ++d) {
         m_records[d]->reset();
         DropPipeline(m_stores[d]->pipeline);
+        Recycle(*m_stores[d]);
     }
     const auto drawn = static_cast<std::ptrdiff_t>(m_setUp);
     const auto used = static_cast<std::ptrdiff_t>(m_draws.size());
     std::rotate(m_stores.begin(), m_stores.begin() + drawn, m_stores.begin() + used);
     std::rotate(m_records.begin(), m_records.begin() + drawn, m_records.begin() + used);
     m_draws.erase(m_draws.begin(), m_draws.begin() + drawn);
+    // The free stores (their records are all empty) smallest first, those that held more than a
+    // chunk behind: the small draws take the small stores, and the large stores stay few.
+    if (drawn > 0)
+        std::stable_partition(m_stores.begin() + (used - drawn), m_stores.end(),
+                              [](const std::unique_ptr<DrawStore>& s) { return s->pooled <= kChunkStoreBytes; });
     m_setUp = m_flightDraws - m_setUp;
     m_setUpBands = m_waitingBands;
 }

@@ -1,6 +1,7 @@
 // The shadow-caster programs: one vertex and one pixel family whose variant key is the shader
 // builder's caster key (tags 2 and 6), reading the buffers the builder writes for a caster draw.
-// The map holds the light-space depth in red and its square in green (docs/threed.md).
+// The map holds the light-space depth in red and its square in green, as half floats
+// (docs/threed.md).
 #include <algorithm>
 #include <cstring>
 
@@ -100,6 +101,23 @@ const uint8_t* ShadowShade(const Span& span, uint8_t* scratch) {
     return scratch;
 }
 
+// The map's own precision: the depth and its square as they are (the target keeps them as half
+// floats).
+void ShadowShadeFloat(const Span& span, float* out) {
+    float z[kFloatSpan], w[kFloatSpan];
+    span.Evaluate(kZ, z);
+    span.Evaluate(kW, w);
+    for (int32_t i = 0; i < span.n; ++i) {
+        const float q = w[i] != 0.0f ? z[i] / w[i] : z[i];
+        const float d = q > 0.0f ? std::min(q, 1.0f) : 0.0f;  // NaN too: 0, as the 8-bit depth
+        float* o = out + static_cast<size_t>(i) * 4;
+        o[0] = d;
+        o[1] = d * d;
+        o[2] = 0.0f;
+        o[3] = 1.0f;
+    }
+}
+
 // Pixel slot 0 holds the reference (0 to 1) when the key asks for the alpha test: texels of
 // texture 0 whose alpha is below it are dropped.
 bool ShadowKeepsAll(uint32_t key) { return !(key & kKeyAlphaTest); }
@@ -124,22 +142,12 @@ int32_t ShadowPlanesRead(uint32_t) { return kCasterVaryings; }
 
 constexpr VertexProgram kShadowVertexProgram = ModelLayoutProgram(
     ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys, ShadowReads, nullptr, nullptr, kCasterVaryings);
-const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS,
-                                       ShadowShade,
-                                       kModelKeys,
-                                       nullptr,
-                                       false,
-                                       ShadowCoverage,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       ShadowKeepsAll,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr,
-                                       ShadowPlanesRead};
+const PixelProgram kShadowPixelProgram{.id = ShaderProgram::ShadowPS,
+                                       .shade = ShadowShade,
+                                       .variants = kModelKeys,
+                                       .coverage = ShadowCoverage,
+                                       .keepsAll = ShadowKeepsAll,
+                                       .planesRead = ShadowPlanesRead,
+                                       .shadeFloat = ShadowShadeFloat};
 
 }  // namespace graphdevice::soft

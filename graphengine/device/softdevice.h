@@ -13,8 +13,9 @@
 // declares its input semantics; an input layout must name exactly the inputs its program reads.
 //
 // Pixels are shaded and blended in 8-bit integers for RGBA8 targets: the blend of one channel is
-// round((s * Fs + d * Fd) / 255), saturated. Float targets store the shaded colour / 255 and blend
-// in float.
+// round((s * Fs + d * Fd) / 255), saturated. Float targets store the shaded colour / 255, or the
+// float colours of a program that shades in float (the shadow casters, the blurs, a Z draw), and
+// blend in float.
 #pragma once
 
 #include <cstddef>
@@ -160,7 +161,8 @@ void SetAlignedRects(bool on);
 // Off: every draw is drawn when it is called (the reference), never kept to be drawn together with
 // the next ones into the same target. On by default.
 void SetKeptDraws(bool on);
-// Kept draws are set up once this many triangles wait (0: the default, some 16,000).
+// Kept draws are set up once this many triangles wait (0: the default, 16,384), and a draw of more
+// than a quarter of it (in whole chunks of 256 primitives) is drawn or kept in pieces of that many.
 void SetKeptTriangles(size_t count);
 // Off: every vertex of a draw that culls is shaded whole before its triangles are culled (the
 // reference), never its positions first. On by default.

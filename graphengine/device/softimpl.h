@@ -316,7 +316,20 @@ struct PixelProgram {
     // The planes variant `variant` may read (it reads none past them); unset: any of them. A draw's
     // triangles keep at least these, zero past the vertex program's varyings.
     int32_t (*planesRead)(uint32_t variant) = nullptr;
+    // Shading for a float target: the colours of the span (at most kFloatSpan pixels) as four floats
+    // a pixel into out, kept as they are where the 8-bit colours would round them (the shadow map's
+    // depths). Unset: a float target takes the 8-bit colours / 255.
+    void (*shadeFloat)(const Span& span, float* out) = nullptr;
 };
+
+// The most pixels a program's shadeFloat is given at once.
+inline constexpr int32_t kFloatSpan = 256;
+
+// Draws span into row `p` (its first pixel) of a float target of `format`: the program's
+// shadeFloat colours, written through the blend's write mask and blended in float as the 8-bit
+// colours are.
+void ColourFloatSpan(const PixelProgram& program, const Span& span, DXGI_FORMAT format,
+                     const D3D11_RENDER_TARGET_BLEND_DESC& blend, uint8_t* p);
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
 // The program a bytecode names and its variant key.
@@ -357,6 +370,24 @@ const CTexture2D* ConvertedRgba8(CTexture2D& from);
 // Texel (x, y) of the slot's first level after its address modes, as RGBA8; zeros without a
 // texture.
 void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out);
+// The texel of slot `slot` at (u, v) in its filter and address modes at its first level, as four
+// floats: a float format as stored (missing channels 0, alpha 1), RGBA8 as bytes / 255. The linear
+// filter weighs the texels with SampleAt's 8-bit weights, in float. Zeros without a texture.
+void SampleFloatAt(const SamplerSlot& slot, float u, float v, float* out);
+// SampleFloatAt's red and green of pixels 0 .. n - 1 at (u[i], v[i]) into red[i] and green[i]: the
+// same floats; at AVX2 a linearly filtered two-channel half level (the shadow map) eight pixels at
+// a time where all their texels lie inside it.
+void SampleRedGreenAt(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, float* red,
+                      float* green);
+// SampleFloatAt for the span's pixels at varyings (uVar, vVar), the coordinates found as SampleSpan
+// finds them at the first level (n * 4 floats into out).
+void SampleSpanFloat(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, float* out);
+// Whether SampleSpanFloat of the span reads one texel a pixel along one texel row, each at its
+// centre (linear filter, no weight): that row of the slot's first level and the column of the
+// span's first pixel (before the address mode).
+bool TexelRowOf(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const uint8_t** row, int32_t* x0);
+// HalfToFloat of every half, indexed by its bits.
+const float* HalfFloats();
 // Texel coordinate t of a level `size` texels long after an address mode.
 int32_t AddressCoord(D3D11_TEXTURE_ADDRESS_MODE mode, int32_t t, int32_t size);
 // The red channel at (u, v) as a float, point-sampled at the first level in the slot's address

@@ -37,6 +37,17 @@ bool KeyError(const char* utf8Format, uint32_t key) {
     return usernotice::Error(common::FormatString(common::Cp932(utf8Format), key));
 }
 
+// What the player or author does about a missing or unreadable archive.
+constexpr char kArchiveAdvice[] =
+    "3-D とスクリーンフィルタは描画されません\n"
+    "tamsel のビルドが作る build/generated/graphengine/Shader.slk（slkpack --game でも作れます）を\n"
+    "ゲームフォルダの Data に Shader.slk として置いてください";
+
+bool ArchiveError(const char* utf8Problem) {
+    return usernotice::Error(common::FormatString(common::Cp932(utf8Problem), kShaderArchiveName) +
+                             common::Cp932(kArchiveAdvice));
+}
+
 }  // namespace
 
 std::vector<uint8_t> NativeBytecodeForKey(uint32_t key, bool pixel) {
@@ -82,8 +93,15 @@ bool CShaderBuilder::Init() {
     ID3D11Device* device = m_engine ? m_engine->GetDevice() : nullptr;
     for (int32_t i = 0; i < kConstantBufferCount; ++i)
         if (!m_buffers[i].Create(kConstantBufferBytes[i], device)) return false;
-    if (!filesystem::FileExists(kShaderArchiveName)) return true;
-    return m_archive.LoadFile(kShaderArchiveName);
+    if (!filesystem::FileExists(kShaderArchiveName)) {
+        m_archiveMissing = true;
+        return true;
+    }
+    if (m_archive.LoadFile(kShaderArchiveName)) return true;
+    // The engine makes a builder again for every operation: the archive is told once.
+    if (m_engine && m_engine->FirstShaderArchiveNotice())
+        ArchiveError("シェーダアーカイブ【 %s 】を読み込めません（壊れているか、SLK ではありません）\n");
+    return false;
 }
 
 void CShaderBuilder::Reset() {
@@ -92,7 +110,12 @@ void CShaderBuilder::Reset() {
     m_vertexShaders.clear();
     m_pixelShaders.clear();
     m_archive.Clear();
+    m_archiveMissing = false;
+    m_toldKeys.clear();
+    m_toldFiles.clear();
 }
+
+bool CShaderBuilder::FirstFailure(uint32_t key, bool pixel) { return m_toldKeys.insert({key, pixel}).second; }
 
 bool CShaderBuilder::Deselect() {
     m_vertexShader.Reset();
@@ -133,9 +156,9 @@ graphengined3d11::CVertexShader* CShaderBuilder::GetVertexShader(const CShaderPa
     const bool made = filter ? shader->Create(code.data(), static_cast<int32_t>(code.size()), kFilterKinds, 3)
                              : shader->Create(code.data(), static_cast<int32_t>(code.size()), kModelKinds, 10);
     if (!made) {
-        // 3-D and shadow-map programs come with the 3-D renderer: nothing serves those keys yet.
-        common::TraceOutputLine(
-            common::FormatString("graphengine: no program of this device serves vertex shader 0x%08x", key));
+        if (FirstFailure(key, false))
+            common::TraceOutputLine(
+                common::FormatString("graphengine: no program of this device serves vertex shader 0x%08x", key));
         return nullptr;
     }
     return m_vertexShaders.emplace(key, shader).first->second.Get();
@@ -151,9 +174,11 @@ graphengined3d11::CPixelShader* CShaderBuilder::GetPixelShader(const CShaderPara
     common::CInterfacePtr<graphengined3d11::CPixelShader> shader;
     shader.Attach(m_engine->CreatePixelShaderObject());
     if (!shader->Create(code.data(), static_cast<int32_t>(code.size()))) {
-        common::TraceOutputLine(
-            common::FormatString("graphengine: no program of this device serves pixel shader 0x%08x", key));
-        usernotice::Error(common::Cp932("ピクセルシェーダの作成に失敗しました"));
+        if (FirstFailure(key, true)) {
+            common::TraceOutputLine(
+                common::FormatString("graphengine: no program of this device serves pixel shader 0x%08x", key));
+            usernotice::Error(common::Cp932("ピクセルシェーダの作成に失敗しました"));
+        }
         return nullptr;
     }
     return m_pixelShaders.emplace(key, shader).first->second.Get();
@@ -172,14 +197,21 @@ std::vector<uint8_t> CShaderBuilder::FindBytecode(uint32_t key, bool pixel, bool
         pixel ? "ピクセルシェーダ【 0x%08x 】の作成に失敗しました" : "頂点シェーダ【 0x%08x 】の作成に失敗しました";
     std::vector<uint8_t> code;
     if (bicubic) {
-        if (!graphengined3d11::LoadShaderResource(m_module, pixel ? "111" : "120", pixel ? "PSO" : "VSO", code))
+        if (!graphengined3d11::LoadShaderResource(m_module, pixel ? "111" : "120", pixel ? "PSO" : "VSO", code) &&
+            FirstFailure(key, pixel))
             KeyError(missing, key);
         return code;
     }
-    if (!m_archive.Find(static_cast<int32_t>(key), code)) {
-        KeyError(missing, key);
-        code.clear();
+    if (m_archive.Find(static_cast<int32_t>(key), code)) return code;
+    code.clear();
+    if (m_archiveMissing) {
+        // Every key fails alike: the archive is named once, not each of its keys.
+        if (m_engine && m_engine->FirstShaderArchiveNotice()) ArchiveError("シェーダアーカイブ【 %s 】がありません\n");
+        return code;
     }
+    if (FirstFailure(key, pixel))
+        usernotice::Error(common::FormatString(common::Cp932(missing), key) +
+                          common::FormatString(common::Cp932("\n【 %s 】にありません"), kShaderArchiveName));
     return code;
 }
 
@@ -202,9 +234,10 @@ std::vector<uint8_t> CShaderBuilder::CompileFromSource(uint32_t key, bool pixel)
     default: break;
     }
     if (!folder || !main) {
-        KeyError(
-            pixel ? "ピクセルシェーダ【 0x%08x 】の作成に失敗しました" : "頂点シェーダ【 0x%08x 】の作成に失敗しました",
-            key);
+        if (FirstFailure(key, pixel))
+            KeyError(pixel ? "ピクセルシェーダ【 0x%08x 】の作成に失敗しました"
+                           : "頂点シェーダ【 0x%08x 】の作成に失敗しました",
+                     key);
         return {};
     }
     const std::string base = m_sourceFolder + "\\" + folder + "\\";
@@ -212,8 +245,10 @@ std::vector<uint8_t> CShaderBuilder::CompileFromSource(uint32_t key, bool pixel)
     std::vector<uint8_t> mainBytes, secondBytes;
     for (const auto& [path, bytes] : {std::pair{&mainPath, &mainBytes}, std::pair{&secondPath, &secondBytes}}) {
         if (!filesystem::ReadWholeFile(*path, *bytes)) {
-            usernotice::Error(common::FormatString(common::Cp932("シェーダファイル【 %s 】\nの読み込みに失敗しました"),
-                                                   filesystem::ShownPath(*path)));
+            // Many keys read one file: it is told once.
+            if (m_toldFiles.insert(*path).second)
+                usernotice::Error(common::FormatString(
+                    common::Cp932("シェーダファイル【 %s 】\nの読み込みに失敗しました"), filesystem::ShownPath(*path)));
             return {};
         }
     }
@@ -224,7 +259,7 @@ std::vector<uint8_t> CShaderBuilder::CompileFromSource(uint32_t key, bool pixel)
     source.push_back(0);
     std::string error;
     std::vector<uint8_t> code = CompileShader(source, pixel ? "ps" : "vs", pixel ? "ps_4_0" : "vs_4_0", &error);
-    if (!code.empty()) return code;
+    if (!code.empty() || !FirstFailure(key, pixel)) return code;
     if (pixel) {
         const std::string text(reinterpret_cast<const char*>(source.data()));
         usernotice::Error(common::FormatString(

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
@@ -80,7 +82,9 @@ public:
     CShaderBuilder& operator=(const CShaderBuilder&) = delete;
 
     // Resets, makes the constant buffers and loads the archive when the game has one; false when
-    // a buffer cannot be made or the archive is corrupt (a missing archive is no error).
+    // a buffer cannot be made or the archive cannot be read (told once per engine: the file and
+    // what to do). A missing archive is no error here: the first shader looked up in it tells so,
+    // once per engine, and the keys are not told one by one.
     bool Init();
     void Reset();
     // Drops the current shaders; the next Select sets shaders again.
@@ -111,12 +115,14 @@ public:
 
 private:
     // The bytecode of a key: compiled from source, the bicubic resource or the archive, with the
-    // failure shown; empty when there is none.
+    // failure shown (once per key); empty when there is none.
     std::vector<uint8_t> FindBytecode(uint32_t key, bool pixel, bool bicubic);
     // The same, with bytes that are not ours replaced by the native program of the key (when it
     // has one).
     std::vector<uint8_t> ProgramBytecode(uint32_t key, bool pixel, bool bicubic);
     std::vector<uint8_t> CompileFromSource(uint32_t key, bool pixel);
+    // Whether the failure of this key and kind is still to be told (true once).
+    bool FirstFailure(uint32_t key, bool pixel);
     bool Write(int32_t number, const void* data);
     bool WriteFilterBuffers(const CShaderParam& preset, int32_t W, int32_t H, const float constants[128]);
 
@@ -125,6 +131,12 @@ private:
     bool m_compileFromSource = false;
     std::string m_sourceFolder;
     CShaderArchive m_archive;
+    // The game folder has no archive: every archive key fails, told as one notice.
+    bool m_archiveMissing = false;
+    // Keys whose failure has been told: (key, pixel).
+    std::set<std::pair<uint32_t, bool>> m_toldKeys;
+    // Source files whose reading has failed and been told.
+    std::set<std::string> m_toldFiles;
     common::CInterfacePtr<graphengined3d11::CVertexShader> m_vertexShader;
     common::CInterfacePtr<graphengined3d11::CPixelShader> m_pixelShader;
     CShaderParam m_current;

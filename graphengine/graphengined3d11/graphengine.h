@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/common/interface.h"
@@ -210,6 +211,9 @@ public:
     graphengine::CShaderBuilder* GetShaderBuilder();
     // The builder as it stands, without making one.
     graphengine::CShaderBuilder* PeekShaderBuilder() const { return m_shaderBuilder.get(); }
+    // True the first time it is asked: the notice of a missing or unreadable Data\Shader.slk is
+    // shown once for the engine, however often its builders are made again.
+    bool FirstShaderArchiveNotice() { return !std::exchange(m_shaderArchiveTold, true); }
 
 private:
     common::CSize m_viewSize;
@@ -248,6 +252,7 @@ private:
     graphengine::CTextureCache m_textureCache{this};
     std::unique_ptr<graphengine::CShaderBuilder> m_shaderBuilder;
     bool m_shaderBuilderFailureTraced = false;
+    bool m_shaderArchiveTold = false;
     // The specular lookup of the model shader, made on the first draw that asks for it.
     common::CInterfacePtr<ISurface> m_rampSurface;
     common::CInterfacePtr<ITexture> m_rampTexture;

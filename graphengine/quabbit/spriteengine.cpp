@@ -302,7 +302,7 @@ bool SaveSurfaceQNT(const std::string& file, ISurface* surface) {
     if (!encoder.IsValid()) return false;
     common::CInterfacePtr<IMemory> bytes(encoder->Encode(surface, 0));
     if (!bytes.IsValid() || bytes->GetSize() < 0) return false;
-    return filesystem::WriteWholeFile(file, bytes->GetData(), static_cast<uint32_t>(bytes->GetSize()));
+    return filesystem::WriteWholeFileSafely(file, bytes->GetData(), static_cast<uint32_t>(bytes->GetSize()));
 }
 
 void DropAllSpriteDrawPlugins() {

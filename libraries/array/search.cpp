@@ -2,10 +2,12 @@
 // condition, sorts, binary searches, comparisons, duplicates, minimum and maximum. Each works
 // with a decision made once per call, either by element type or by a script function argument.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,6 +150,10 @@ public:
                 m_floats = a.GetFloatAddress(0);
         }
     }
+
+    bool ByFunction() const { return m_function != nullptr; }
+    // The float elements' block, when the order reads floats directly.
+    const float* Floats() const { return m_floats; }
 
     bool operator()(int32_t i, int32_t j) {
         // A comparator that resizes the array it orders leaves indices that mean nothing: the
@@ -355,7 +361,8 @@ std::vector<int32_t> SelectIf(CMatch& match) {
 
 // Puts the elements in the listed order (order[p]: the index of the element that goes to p, a
 // permutation): each swap puts one element where it belongs. Linear.
-void Arrange(IVMArray& a, const std::vector<int32_t>& order) {
+// With `lo`, the same on the elements from lo on, the order's indexes counted from lo.
+void Arrange(IVMArray& a, const std::vector<int32_t>& order, int32_t lo = 0) {
     const auto n = order.size();
     std::vector<int32_t> at(n), where(n);  // the element at a position, the position of an element
     for (size_t i = 0; i < n; ++i) at[i] = where[i] = static_cast<int32_t>(i);
@@ -363,7 +370,7 @@ void Arrange(IVMArray& a, const std::vector<int32_t>& order) {
         const int32_t wanted = order[p];
         const int32_t q = where[static_cast<size_t>(wanted)];
         if (static_cast<size_t>(q) == p) continue;
-        a.Swap(static_cast<int32_t>(p), q);
+        a.Swap(lo + static_cast<int32_t>(p), lo + q);
         const int32_t displaced = at[p];
         at[p] = wanted;
         at[static_cast<size_t>(q)] = displaced;
@@ -862,21 +869,274 @@ void SortByType(IVMArray& a, bool descending) {
     Arrange(a, order);
 }
 
-// Hoare partitioning around the middle element, the pivot followed through the swaps. The scans
-// are kept inside the range and every pass leaves two non-empty parts, so a comparator that is
-// not a strict order (true for equal elements, or inconsistent) still ends without leaving the
-// array; for a strict order neither guard ever changes what the scans do. The smaller part is
-// sorted first and the larger one continued in the loop, so the depth stays logarithmic.
-void QuickSort(IVMArray& a, COrder& less, int32_t lo, int32_t end) {
+// The quick sort: Hoare partitioning around the middle element, the pivot followed through the
+// swaps. The scans are kept inside the range and every pass leaves two non-empty parts, so a
+// comparator that is not a strict order (true for equal elements, or inconsistent) still ends
+// without leaving the array; for a strict order neither guard ever changes what the scans do. The
+// smaller part is sorted first and the larger one continued in the loop.
+//
+// A middle pivot has orders that make every pass split off one element (quadratic: minutes at a
+// few hundred thousand elements). Past a depth of twice the log of the count, the range left is
+// finished by replaying the same passes on keys (CReplay): the same swaps, so the same order,
+// equal elements, NaNs and ±0 included, in O(n log n) in all.
+
+// Keys of a range's elements as the order sees them: element x is less than the pivot's value v
+// when high[x] < v, and v is less than x when low[x] > v. A key that is not a NaN has high = low;
+// a NaN has the largest high and the smallest low, as it is less and greater than nothing.
+struct SQuickKeys {
+    std::vector<int64_t> high, low;
+};
+
+constexpr int64_t kNaNHigh = std::numeric_limits<int64_t>::max();
+constexpr int64_t kNaNLow = std::numeric_limits<int64_t>::min();
+
+// Floats in their order as integers, -0 as 0.
+int64_t FloatKey(float f) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    const int64_t magnitude = bits & 0x7fffffffu;
+    return (bits & 0x80000000u) ? -magnitude : magnitude;
+}
+
+// The order's keys for lo to end: the float values, or ranks found by a merge sort through the
+// order itself (equal ranks for elements neither of which is less). Empty when the order stopped.
+SQuickKeys QuickKeys(COrder& less, CEndWatch& watch, int32_t lo, int32_t end) {
+    const auto m = static_cast<size_t>(end - lo);
+    SQuickKeys keys;
+    keys.high.resize(m);
+    keys.low.resize(m);
+    if (const float* f = less.Floats()) {
+        for (size_t k = 0; k < m; ++k) {
+            const float x = f[static_cast<size_t>(lo) + k];
+            keys.high[k] = std::isnan(x) ? kNaNHigh : FloatKey(x);
+            keys.low[k] = std::isnan(x) ? kNaNLow : FloatKey(x);
+        }
+        return keys;
+    }
+    // Bottom-up merge sort: stays inside its buffers whatever the order answers.
+    std::vector<int32_t> order(m), merged(m);
+    for (size_t k = 0; k < m; ++k) order[k] = lo + static_cast<int32_t>(k);
+    for (size_t width = 1; width < m; width *= 2) {
+        for (size_t left = 0; left < m; left += 2 * width) {
+            const size_t mid = std::min(left + width, m), right = std::min(left + 2 * width, m);
+            size_t x = left, y = mid, out = left;
+            while (x < mid && y < right) {
+                watch.Step();
+                const bool takeRight = less(order[y], order[x]);
+                if (less.Stopped()) return {};
+                merged[out++] = takeRight ? order[y++] : order[x++];
+            }
+            while (x < mid) merged[out++] = order[x++];
+            while (y < right) merged[out++] = order[y++];
+        }
+        order.swap(merged);
+    }
+    int64_t rank = 0;
+    for (size_t k = 0; k < m; ++k) {
+        watch.Step();
+        if (k > 0 && less(order[k - 1], order[k])) ++rank;
+        if (less.Stopped()) return {};
+        keys.high[static_cast<size_t>(order[k] - lo)] = keys.low[static_cast<size_t>(order[k] - lo)] = rank;
+    }
+    return keys;
+}
+
+// The quick sort's passes on keys. A tree over the range keeps the largest high and the smallest
+// low key of each span, so a scan jumps to the element it stops at in O(log d), d the distance
+// it moves. A pass of s swaps costs O((s + 1) log), with s at most the smaller part's size, so
+// the whole sort costs O(n log n), the orders that split one element off at a time included.
+template <class Ops>
+class CReplay {
+public:
+    CReplay(Ops& ops, CEndWatch& watch, int32_t lo, SQuickKeys keys) : m_ops(ops), m_watch(watch), m_lo(lo) {
+        const size_t m = keys.high.size();
+        m_size = 1;
+        while (m_size < m) m_size *= 2;
+        // Padding never stops a scan; the scans' own limits keep them inside the range anyway.
+        m_high.assign(2 * m_size, kNaNLow);
+        m_low.assign(2 * m_size, kNaNHigh);
+        std::copy(keys.high.begin(), keys.high.end(), m_high.begin() + static_cast<std::ptrdiff_t>(m_size));
+        std::copy(keys.low.begin(), keys.low.end(), m_low.begin() + static_cast<std::ptrdiff_t>(m_size));
+        for (size_t node = m_size - 1; node >= 1; --node) {
+            m_high[node] = std::max(m_high[2 * node], m_high[2 * node + 1]);
+            m_low[node] = std::min(m_low[2 * node], m_low[2 * node + 1]);
+        }
+    }
+
+    void Sort(int32_t lo, int32_t end) {
+        while (end - lo > 1) {
+            int32_t p = lo + (end - lo) / 2;
+            const int64_t v = High(p);
+            const bool nanPivot = v != Low(p);  // compares less and greater than nothing: no scan moves
+            int32_t i = lo, j = end - 1;
+            for (;;) {
+                m_watch.Step();
+                if (!nanPivot) {
+                    if (i < end - 1) i = FirstNotBelow(i, end - 1, v);
+                    if (j > lo) j = LastNotAbove(j, lo, v);
+                }
+                if (i >= j) break;
+                Swap(i, j);
+                if (p == i)
+                    p = j;
+                else if (p == j)
+                    p = i;
+                ++i;
+                --j;
+                if (i > j) break;
+            }
+            if (i <= lo) i = lo + 1;
+            if (i - lo < end - i) {
+                Sort(lo, i);
+                lo = i;
+            } else {
+                Sort(i, end);
+                end = i;
+            }
+        }
+    }
+
+private:
+    size_t Leaf(int32_t x) const { return m_size + static_cast<size_t>(x - m_lo); }
+    int64_t High(int32_t x) const { return m_high[Leaf(x)]; }
+    int64_t Low(int32_t x) const { return m_low[Leaf(x)]; }
+    // False when the span's keys stay as they were: nothing above it changes either.
+    bool Update(size_t node) {
+        const int64_t high = std::max(m_high[2 * node], m_high[2 * node + 1]);
+        const int64_t low = std::min(m_low[2 * node], m_low[2 * node + 1]);
+        if (high == m_high[node] && low == m_low[node]) return false;
+        m_high[node] = high;
+        m_low[node] = low;
+        return true;
+    }
+    void Swap(int32_t i, int32_t j) {
+        m_ops.Swap(i, j);
+        const size_t x = Leaf(i), y = Leaf(j);
+        std::swap(m_high[x], m_high[y]);
+        std::swap(m_low[x], m_low[y]);
+        for (size_t node = x / 2; node >= 1 && Update(node); node /= 2) {
+        }
+        for (size_t node = y / 2; node >= 1 && Update(node); node /= 2) {
+        }
+    }
+    // The first position from `from` on, before `limit`, whose element is not less than v: where
+    // `while (i < limit && less(i, p)) ++i` stops.
+    int32_t FirstNotBelow(int32_t from, int32_t limit, int64_t v) const {
+        size_t node = Leaf(from);
+        if (m_high[node] >= v) return from;
+        const size_t last = Leaf(limit);  // the leaf of the limit: nothing there or past it is looked at
+        size_t span = 1;                  // leaves under node
+        for (;;) {
+            if (node % 2 == 0) {
+                if ((node + 1) * span >= last) return limit;
+                if (m_high[node + 1] >= v) {
+                    ++node;
+                    break;
+                }
+            }
+            node /= 2;
+            span *= 2;
+            if (node <= 1) return limit;
+        }
+        while (node < m_size) {
+            node *= 2;
+            if (m_high[node] < v) ++node;
+        }
+        return std::min(limit, m_lo + static_cast<int32_t>(node - m_size));
+    }
+    // The last position from `from` down, after `limit`, whose element v is not less than: where
+    // `while (j > limit && less(p, j)) --j` stops.
+    int32_t LastNotAbove(int32_t from, int32_t limit, int64_t v) const {
+        size_t node = Leaf(from);
+        if (m_low[node] <= v) return from;
+        const size_t first = Leaf(limit);
+        size_t span = 1;
+        for (;;) {
+            if (node % 2 == 1) {
+                if (node * span - 1 <= first) return limit;
+                if (m_low[node - 1] <= v) {
+                    --node;
+                    break;
+                }
+            }
+            node /= 2;
+            span *= 2;
+            if (node <= 1) return limit;
+        }
+        while (node < m_size) {
+            node = 2 * node + 1;
+            if (m_low[node] > v) --node;
+        }
+        return std::max(limit, m_lo + static_cast<int32_t>(node - m_size));
+    }
+
+    Ops& m_ops;
+    CEndWatch& m_watch;
+    int32_t m_lo;
+    size_t m_size = 1;
+    std::vector<int64_t> m_high, m_low;
+};
+
+// The range's passes on keys: when no two keys are equal and none is a NaN, the passes leave the
+// range in the keys' order, which is put in place at once.
+template <class Ops>
+void ReplayQuickSort(Ops& ops, IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, int32_t end) {
+    SQuickKeys keys = QuickKeys(less, watch, lo, end);
+    if (keys.high.empty()) return;
+    std::vector<int32_t> order(keys.high.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+        watch.Step();
+        return keys.high[static_cast<size_t>(x)] < keys.high[static_cast<size_t>(y)];
+    });
+    bool distinct = true;
+    for (size_t k = 0; k < order.size() && distinct; ++k) {
+        const auto x = static_cast<size_t>(order[k]);
+        distinct =
+            keys.high[x] == keys.low[x] && (k == 0 || keys.high[static_cast<size_t>(order[k - 1])] != keys.high[x]);
+    }
+    if (distinct) {
+        Arrange(a, order, lo);
+        return;
+    }
+    CReplay<Ops>(ops, watch, lo, std::move(keys)).Sort(lo, end);
+}
+
+// The element operations of the passes: through the order and the array's swaps, or on a block of
+// floats directly (the same comparisons, without a call each).
+struct SOrderOps {
+    IVMArray& a;
+    COrder& less;
+    bool Less(int32_t i, int32_t j) { return less(i, j); }
+    void Swap(int32_t i, int32_t j) { a.Swap(i, j); }
+};
+struct SFloatOps {
+    float* f;
+    bool Less(int32_t i, int32_t j) const { return f[i] < f[j]; }
+    void Swap(int32_t i, int32_t j) { std::swap(f[i], f[j]); }
+};
+
+template <class Ops>
+void QuickSortRange(Ops& ops, IVMArray& a, COrder& less, CEndWatch& watch, int32_t lo, int32_t end, int32_t depth) {
     while (end - lo > 1 && !less.Stopped()) {
+        if (depth-- == 0) {
+            ReplayQuickSort(ops, a, less, watch, lo, end);
+            return;
+        }
         int32_t p = lo + (end - lo) / 2;
         int32_t i = lo, j = end - 1;
         for (;;) {
-            while (i < end - 1 && less(i, p)) ++i;
-            while (j > lo && less(p, j)) --j;
+            while (i < end - 1 && ops.Less(i, p)) {
+                watch.Step();
+                ++i;
+            }
+            while (j > lo && ops.Less(p, j)) {
+                watch.Step();
+                --j;
+            }
+            watch.Step();
             if (less.Stopped()) return;
             if (i >= j) break;
-            a.Swap(i, j);
+            ops.Swap(i, j);
             if (p == i)
                 p = j;
             else if (p == j)
@@ -887,13 +1147,40 @@ void QuickSort(IVMArray& a, COrder& less, int32_t lo, int32_t end) {
         }
         if (i <= lo) i = lo + 1;  // a strict order never stops here
         if (i - lo < end - i) {
-            QuickSort(a, less, lo, i);
+            QuickSortRange(ops, a, less, watch, lo, i, depth);
             lo = i;
         } else {
-            QuickSort(a, less, i, end);
+            QuickSortRange(ops, a, less, watch, i, end, depth);
             end = i;
         }
     }
+}
+
+void QuickSort(IVMArray& a, COrder& less) {
+    const int32_t count = a.GetCount();
+    if (count < 2) return;
+    CEndWatch watch;
+    const int32_t code = a.GetElementCode();
+    if (!less.ByFunction() && (code == 10 || code == 47 || code == 92)) {
+        int32_t* words = a.GetIntAddress(0);
+        if (words && a.GetIntAddress(count - 1) == words + (count - 1)) {
+            // Equal ints are the same word: any sort gives the quick sort's words.
+            std::sort(words, words + count, [&](int32_t x, int32_t y) {
+                watch.Step();
+                return x < y;
+            });
+            return;
+        }
+    }
+    int32_t depth = 0;
+    for (int32_t n = count; n > 1; n /= 2) depth += 2;
+    if (float* f = less.Floats() ? a.GetFloatAddress(0) : nullptr) {
+        SFloatOps ops{f};
+        QuickSortRange(ops, a, less, watch, 0, count, depth);
+        return;
+    }
+    SOrderOps ops{a, less};
+    QuickSortRange(ops, a, less, watch, 0, count, depth);
 }
 
 // ---- binary searches
@@ -1017,7 +1304,7 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     case kQuickSortAscending:
     case kQuickSortByFunction: {
         COrder less(a, function == kQuickSortByFunction ? &c.Arg(1) : nullptr);
-        QuickSort(a, less, 0, count);
+        QuickSort(a, less);
         c.ResultSelf();
         return true;
     }

@@ -1,6 +1,6 @@
 // The CommonSystemData library: typed values that belong to the installation rather than to a
 // save slot, kept in "CommonSystemData.sav" in the save folder. The script loads the file once;
-// what it sets lives in memory until the end of the game writes the file (a restart does not).
+// what it sets lives in memory until the end of the game, or a restart, writes the file.
 #pragma once
 
 #include <cstdint>

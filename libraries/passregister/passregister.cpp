@@ -13,6 +13,8 @@
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/binding.h"
 #include "libraries/packedsave/packedsave.h"
+#include "libraries/savedata/savedata.h"
+#include "platform/files.h"
 
 namespace passregister {
 
@@ -20,7 +22,7 @@ namespace {
 
 constexpr const char* kTag = "PSR";
 
-std::unique_ptr<std::map<int32_t, std::unique_ptr<CPassRegisterSlot>>> g_store;
+std::unique_ptr<CPassRegister> g_store;
 
 std::string NoFileNameText() {
     std::string out;
@@ -62,20 +64,7 @@ std::vector<uint8_t> BuildSets(const std::set<int32_t>& ints, const std::set<std
     return maker.TakeData();
 }
 
-CPassRegisterSlot::CPassRegisterSlot() : m_saveData(savedata::CreateSaveData()) {}
-
-CPassRegisterSlot::~CPassRegisterSlot() {
-    // The last write happens whether or not anything changed. The time is not read: the main
-    // system that lent the timer may already be going, and a last save time of 0 saves anyway.
-    if (!m_loaded) return;
-    m_dirty = true;
-    // As the end's walk writes it (its last save time stays): a file the walk told as not written
-    // is not told again.
-    if (m_endStore.Joined())
-        endstore::SaveNow(m_endStore);
-    else
-        Save(0);
-}
+CPassRegisterSlot::CPassRegisterSlot(CPassRegister& owner) : m_owner(owner) {}
 
 uint32_t CPassRegisterSlot::Now() const { return m_timer ? static_cast<uint32_t>(m_timer->GetTime()) : 0; }
 
@@ -88,27 +77,20 @@ bool CPassRegisterSlot::EnsureLoaded() {
         if (!timer) return false;
     }
     if (!LoadFile()) return false;
+    const endstore::CEntry::CChange change(m_owner.EndEntry());
     m_timer = timer;
     m_loaded = true;
     m_lastSaveTime = Now();
-    // What changed since the last save, at every end; the time is not read there (the timer may
-    // be going) and the last save's stays.
-    m_endStore.Join(
-        "the PassRegister slots", endstore::EOrder::kPassRegister,
-        [](void* store) {
-            auto* slot = static_cast<CPassRegisterSlot*>(store);
-            return !slot->m_dirty || slot->Save(slot->m_lastSaveTime);
-        },
-        this);
+    m_owner.JoinEnd();
     return true;
 }
 
 bool CPassRegisterSlot::LoadFile() {
-    if (!m_saveData->Exists(m_fileName)) return true;
+    if (!savedata::SaveFileExists(m_fileName)) return true;
     // A file the slot does not take is kept aside by its next save, the slot starting empty: its
     // marks are the player's still, and the register goes on working.
     std::vector<uint8_t> image;
-    if (!m_saveData->LoadAtMost(m_fileName, image, packedsave::kMaxFileBytes))
+    if (!savedata::ReadSaveFile(m_fileName, image, packedsave::kMaxFileBytes))
         return Refuse("not read (unreadable, or larger than the register writes)");
     if (image.empty()) return true;
     std::vector<uint8_t> data;
@@ -141,17 +123,18 @@ bool CPassRegisterSlot::SaveWhenDue() {
     return Save(now);
 }
 
-bool CPassRegisterSlot::Save(uint32_t now) {
+bool CPassRegisterSlot::Save(uint32_t now, platform::files::CSafeBatch* batch) {
     m_lastSaveTime = now;
     std::vector<uint8_t> image;
-    if (!packedsave::Pack(kTag, BuildSets(m_ints, m_strings), image) || !m_saveData->Save(m_fileName, image))
+    if (!packedsave::Pack(kTag, BuildSets(m_ints, m_strings), image) ||
+        !savedata::WriteSaveFile(m_fileName, image, batch))
         return endstore::TellNotWritten(m_fileName);
     m_dirty = false;
     return true;
 }
 
 bool CPassRegisterSlot::AddInt(int32_t value) {
-    const endstore::CEntry::CChange change(m_endStore);
+    const endstore::CEntry::CChange change(m_owner.EndEntry());
     if (!HasInt(value)) {
         if (IsFull()) return false;
         m_ints.insert(value);
@@ -161,7 +144,7 @@ bool CPassRegisterSlot::AddInt(int32_t value) {
 }
 
 bool CPassRegisterSlot::AddString(const std::string& value) {
-    const endstore::CEntry::CChange change(m_endStore);
+    const endstore::CEntry::CChange change(m_owner.EndEntry());
     if (!HasString(value)) {
         if (IsFull()) return false;
         m_strings.insert(value);
@@ -171,19 +154,19 @@ bool CPassRegisterSlot::AddString(const std::string& value) {
 }
 
 bool CPassRegisterSlot::RemoveInt(int32_t value) {
-    const endstore::CEntry::CChange change(m_endStore);
+    const endstore::CEntry::CChange change(m_owner.EndEntry());
     if (m_ints.erase(value) != 0) m_dirty = true;
     return SaveWhenDue();
 }
 
 bool CPassRegisterSlot::RemoveString(const std::string& value) {
-    const endstore::CEntry::CChange change(m_endStore);
+    const endstore::CEntry::CChange change(m_owner.EndEntry());
     if (m_strings.erase(value) != 0) m_dirty = true;
     return SaveWhenDue();
 }
 
 bool CPassRegisterSlot::Clear() {
-    const endstore::CEntry::CChange change(m_endStore);
+    const endstore::CEntry::CChange change(m_owner.EndEntry());
     if (!m_ints.empty() || !m_strings.empty()) {
         m_ints.clear();
         m_strings.clear();
@@ -192,20 +175,55 @@ bool CPassRegisterSlot::Clear() {
     return SaveWhenDue();
 }
 
+CPassRegister::~CPassRegister() {
+    // The last write happens whether or not anything changed. The time is not read: the main
+    // system that lent the timer may already be going. As the end's walk writes it: a file the
+    // walk told as not written is not told again.
+    m_tearingDown = true;
+    endstore::SaveNow(m_endStore);
+    m_endStore.Leave();
+}
+
+CPassRegisterSlot* CPassRegister::GetSlot(int32_t number) {
+    // The end may walk the slots from another thread.
+    const endstore::CEntry::CChange change(m_endStore);
+    std::unique_ptr<CPassRegisterSlot>& slot = m_slots[number];
+    if (!slot) slot = std::make_unique<CPassRegisterSlot>(*this);
+    return slot.get();
+}
+
+void CPassRegister::JoinEnd() {
+    if (m_endStore.Joined()) return;
+    // What changed since the last save, at every end; the time is not read there (the timer may
+    // be going) and each slot's last save time stays.
+    m_endStore.Join(
+        "the PassRegister slots", endstore::EOrder::kPassRegister,
+        [](void* store) {
+            auto* self = static_cast<CPassRegister*>(store);
+            return self->WriteSlots(!self->m_tearingDown);
+        },
+        this);
+}
+
+bool CPassRegister::WriteSlots(bool changedOnly) {
+    platform::files::CSafeBatch batch;
+    bool all = true;
+    for (auto& [number, slot] : m_slots)
+        if (slot && slot->m_loaded && (slot->m_dirty || !changedOnly))
+            all = slot->Save(slot->m_lastSaveTime, &batch) && all;
+    batch.Finish();
+    return all;
+}
+
 bool CreatePassRegister() {
     g_store.reset();
-    g_store = std::make_unique<std::map<int32_t, std::unique_ptr<CPassRegisterSlot>>>();
+    g_store = std::make_unique<CPassRegister>();
     return true;
 }
 
 void ReleasePassRegister() { g_store.reset(); }
 
-CPassRegisterSlot* GetSlot(int32_t number) {
-    if (!g_store) return nullptr;
-    std::unique_ptr<CPassRegisterSlot>& slot = (*g_store)[number];
-    if (!slot) slot = std::make_unique<CPassRegisterSlot>();
-    return slot.get();
-}
+CPassRegisterSlot* GetSlot(int32_t number) { return g_store ? g_store->GetSlot(number) : nullptr; }
 
 namespace {
 

@@ -2,7 +2,8 @@
 // strings each) that persist across play sessions, one file per register in the save folder. A
 // register loads its file on first use and writes it back after changes at most once every
 // 10000 ms of the main system's timer, at every end of the game what changed since, and once more
-// when the library is torn down.
+// when the library is torn down. The end and the teardown write the registers together: each file
+// whole through the writer, their folder synced once for all of them.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,13 @@
 
 class ITimer;
 
+namespace platform::files {
+class CSafeBatch;
+}
+
 namespace passregister {
+
+class CPassRegister;
 
 inline constexpr uint32_t kSaveIntervalMs = 10000;
 // Marks one register holds, ints and strings together: a file naming more is refused, and a full
@@ -30,9 +37,11 @@ inline constexpr int64_t kMaxMarks = 1 << 18;
 
 class CPassRegisterSlot {
 public:
-    CPassRegisterSlot();
-    // Writes the file one last time when the slot was loaded (changed or not).
-    virtual ~CPassRegisterSlot();
+    // A slot of the register, which writes it at the end and at the teardown.
+    explicit CPassRegisterSlot(CPassRegister& owner);
+    virtual ~CPassRegisterSlot() = default;
+    CPassRegisterSlot(const CPassRegisterSlot&) = delete;
+    CPassRegisterSlot& operator=(const CPassRegisterSlot&) = delete;
 
     void SetFileName(const std::string& name) { m_fileName = name; }
     // Loads the file on first use: the notice and false without a file name; false when the main
@@ -59,13 +68,15 @@ public:
     const std::set<std::string>& GetStrings() const { return m_strings; }
 
 private:
+    friend class CPassRegister;
     bool LoadFile();
     // The load does not take the file: the slot starts empty; true.
     bool Refuse(const char* why);
-    bool Save(uint32_t now);
+    // With a batch, the folder's sync is the batch's.
+    bool Save(uint32_t now, platform::files::CSafeBatch* batch = nullptr);
     uint32_t Now() const;
 
-    common::CInterfacePtr<ISaveData> m_saveData;
+    CPassRegister& m_owner;
     std::string m_fileName;
     bool m_loaded = false;
     ITimer* m_timer = nullptr;
@@ -73,7 +84,32 @@ private:
     bool m_dirty = true;
     std::set<int32_t> m_ints;
     std::set<std::string> m_strings;
-    endstore::CEntry m_endStore;  // joined once loaded; last, so it leaves first
+};
+
+// The registers of a game by number, and the one store of the end's list that writes them.
+class CPassRegister {
+public:
+    CPassRegister() = default;
+    // Writes every loaded slot one last time, changed or not, as the end's walk would.
+    virtual ~CPassRegister();
+    CPassRegister(const CPassRegister&) = delete;
+    CPassRegister& operator=(const CPassRegister&) = delete;
+
+    // The slot of the number, made empty when absent.
+    CPassRegisterSlot* GetSlot(int32_t number);
+    // Held by a slot while it changes what the end writes.
+    endstore::CEntry& EndEntry() { return m_endStore; }
+    // The end's list, joined when the first slot loads.
+    void JoinEnd();
+
+private:
+    // The loaded slots (only those with changes when `changedOnly`), their last save times kept:
+    // one batch, the folder synced once. False when a file could not be written (each is told).
+    bool WriteSlots(bool changedOnly);
+
+    std::map<int32_t, std::unique_ptr<CPassRegisterSlot>> m_slots;
+    bool m_tearingDown = false;
+    endstore::CEntry m_endStore;  // last, so it leaves first
 };
 
 // The unpacked data both ways. ParseSets empties both sets, then fills them; false at the first

@@ -1,6 +1,6 @@
 // The String library's text operations on plain cp932 text.
+#include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <unordered_set>
 
 #include "foundation/common/sjis.h"
@@ -38,17 +38,119 @@ struct SLeadTable {
 };
 constexpr SLeadTable kLead;
 
-// Occurrences of a non-empty needle that start on a character. The byte search skips ahead
-// (Boyer-Moore-Horspool for longer needles); only matches that begin on a
-// second byte are thrown away, and the character index is counted up to each match.
+// Every occurrence of a needle, overlapping ones included, in one left-to-right pass of O(n + m)
+// comparisons and no memory beyond the needle (the two-way search: the needle cut at its critical
+// factorisation, the right part matched first, and for a periodic needle the matched period kept
+// in memory). A skipping search meets a text of "aaa…" and a needle of "baa…a" in n × m
+// comparisons: minutes for a few megabytes.
+class CTwoWay {
+public:
+    explicit CTwoWay(std::string_view needle) : m_x(needle), m_m(static_cast<int64_t>(needle.size())) {
+        int64_t p = 1, q = 1;
+        const int64_t i = MaximalSuffix(false, p), j = MaximalSuffix(true, q);
+        m_ell = i > j ? i : j;
+        m_per = i > j ? p : q;
+        m_periodic =
+            m_ell + 1 + m_per <= m_m && m_x.substr(0, static_cast<size_t>(m_ell + 1)) ==
+                                            m_x.substr(static_cast<size_t>(m_per), static_cast<size_t>(m_ell + 1));
+        if (!m_periodic) m_per = std::max(m_ell + 1, m_m - m_ell - 1) + 1;
+    }
+
+    // The first occurrence at or after `from` in `y`, npos when none. Calls on one text go
+    // forward and the pass never jumps: occurrences before `from` are passed over as the pass
+    // meets them, so that the period it has matched stays in memory and the whole text costs one
+    // pass, whatever the callers skip.
+    size_t Next(std::string_view y, size_t from) {
+        for (;;) {
+            const size_t found = Scan(y);
+            if (found == std::string_view::npos || found >= from) return found;
+        }
+    }
+
+private:
+    // The pass on to its next occurrence.
+    size_t Scan(std::string_view y) {
+        const auto n = static_cast<int64_t>(y.size());
+        while (m_j <= n - m_m) {
+            const int64_t j = m_j;
+            if (m_periodic) {
+                int64_t i = std::max(m_ell, m_memory) + 1;
+                while (i < m_m && At(i) == Text(y, i + j)) ++i;
+                if (i < m_m) {
+                    m_j += i - m_ell;
+                    m_memory = -1;
+                    continue;
+                }
+                i = m_ell;
+                while (i > m_memory && At(i) == Text(y, i + j)) --i;
+                const bool match = i <= m_memory;
+                m_j += m_per;
+                m_memory = m_m - m_per - 1;
+                if (match) return static_cast<size_t>(j);
+            } else {
+                int64_t i = m_ell + 1;
+                while (i < m_m && At(i) == Text(y, i + j)) ++i;
+                if (i < m_m) {
+                    m_j += i - m_ell;
+                    continue;
+                }
+                i = m_ell;
+                while (i >= 0 && At(i) == Text(y, i + j)) --i;
+                m_j += m_per;
+                if (i < 0) return static_cast<size_t>(j);
+            }
+        }
+        return std::string_view::npos;
+    }
+    uint8_t At(int64_t i) const { return static_cast<uint8_t>(m_x[static_cast<size_t>(i)]); }
+    static uint8_t Text(std::string_view y, int64_t i) { return static_cast<uint8_t>(y[static_cast<size_t>(i)]); }
+    // The start (less one) of the needle's largest suffix by the byte order, or by its reverse,
+    // and that suffix's period.
+    int64_t MaximalSuffix(bool reversed, int64_t& period) const {
+        int64_t ms = -1, j = 0, k = 1;
+        period = 1;
+        while (j + k < m_m) {
+            const uint8_t a = At(j + k), b = At(ms + k);
+            if (reversed ? a > b : a < b) {
+                j += k;
+                k = 1;
+                period = j - ms;
+            } else if (a == b) {
+                if (k != period) {
+                    ++k;
+                } else {
+                    j += period;
+                    k = 1;
+                }
+            } else {
+                ms = j;
+                j = ms + 1;
+                k = period = 1;
+            }
+        }
+        return ms;
+    }
+
+    std::string_view m_x;
+    int64_t m_m;
+    int64_t m_ell = 0;
+    int64_t m_per = 1;
+    bool m_periodic = false;
+    int64_t m_j = 0;
+    int64_t m_memory = -1;
+};
+
+// Occurrences of a non-empty needle that start on a character: the byte search, then only
+// matches that begin on a second byte are thrown away, and the character index is counted up to
+// each match. Calls go forward through the text.
 class CCharAlignedSearch {
 public:
     CCharAlignedSearch(std::string_view text, std::string_view needle)
-        : m_text(text), m_needle(needle), m_searcher(needle.begin(), needle.end()) {}
+        : m_text(text), m_needle(needle), m_searcher(needle) {}
 
     // The next occurrence at or after the character that starts at `byte` (character index
     // `index`); both are moved onto it. False when there is none.
-    bool Next(size_t& byte, int32_t& index) const {
+    bool Next(size_t& byte, int32_t& index) {
         const uint8_t* p = reinterpret_cast<const uint8_t*>(m_text.data());
         for (;;) {
             const size_t found = Find(byte);
@@ -74,18 +176,17 @@ public:
     }
 
 private:
-    size_t Find(size_t from) const {
+    size_t Find(size_t from) {
         if (from >= m_text.size()) return std::string_view::npos;
-        // Short needles: the library's memchr-driven find. Longer ones: skip by the needle.
-        if (m_needle.size() < kSkipSearchMin) return m_text.find(m_needle, from);
-        const auto [first, last] = m_searcher(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end());
-        return first == m_text.end() ? std::string_view::npos : static_cast<size_t>(first - m_text.begin());
+        // Short needles: the library's memchr-driven find (at most three comparisons a byte).
+        if (m_needle.size() < kTwoWayMin) return m_text.find(m_needle, from);
+        return m_searcher.Next(m_text, from);
     }
 
-    static constexpr size_t kSkipSearchMin = 4;
+    static constexpr size_t kTwoWayMin = 4;
     std::string_view m_text;
     std::string_view m_needle;
-    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
+    CTwoWay m_searcher;
 };
 
 // The bytes of fill a padding to `width` puts beside a text of `length` bytes.
@@ -219,7 +320,7 @@ int32_t FindLast(std::string_view text, std::string_view needle) {
     size_t byte = 0;
     int32_t index = 0;
     int32_t last = -1;
-    const CCharAlignedSearch search(text, needle);
+    CCharAlignedSearch search(text, needle);
     while (byte < text.size() && search.Next(byte, index)) {
         last = index;
         byte += CharBytes(text, byte);  // candidates are every character start, overlaps included
@@ -244,7 +345,7 @@ bool ReplaceAll(std::string_view text, std::string_view search, std::string_view
     size_t copied = 0;
     size_t byte = 0;
     int32_t index = 0;
-    const CCharAlignedSearch occurrences(text, search);
+    CCharAlignedSearch occurrences(text, search);
     while (byte < text.size() && occurrences.Next(byte, index)) {
         // What is built so far and the rest of the text, which the result keeps at least.
         if (out.size() + (byte - copied) + replacement.size() + (text.size() - byte - search.size()) >
@@ -268,7 +369,7 @@ int64_t ReplacedLength(std::string_view text, std::string_view search, std::stri
     int64_t matches = 0;
     size_t byte = 0;
     int32_t index = 0;
-    const CCharAlignedSearch occurrences(text, search);
+    CCharAlignedSearch occurrences(text, search);
     while (byte < text.size() && occurrences.Next(byte, index)) {
         ++matches;
         byte += search.size();

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "libraries/binding/binding.h"
 
 namespace textfile {
@@ -125,10 +126,48 @@ bool CTextFileReader::ReadLineUnguarded(std::string& text) {
     return true;
 }
 
+bool CTextFileWriter::Create(const std::string& path) {
+    Close();
+    const endstore::CEntry::CChange change(m_endStore);
+    if (!m_file.Create(path)) {
+        common::TraceOutputLine("text file " + filesystem::ShownPath(path) +
+                                " not made: " + platform::files::LastWriteError());
+        return false;
+    }
+    m_path = path;
+    // Every end puts what was written so far in place, as the close would.
+    m_endStore.Join(
+        "the script's open text files", endstore::EOrder::kScriptFiles,
+        [](void* store) {
+            auto* self = static_cast<CTextFileWriter*>(store);
+            if (!self->m_file.IsOpen() || self->m_file.PutInPlace()) return true;
+            common::TraceOutputLine("text file " + filesystem::ShownPath(self->m_path) +
+                                    " not written: " + platform::files::LastWriteError());
+            return endstore::TellNotWritten(filesystem::ShownPath(self->m_path));
+        },
+        this);
+    return true;
+}
+
+bool CTextFileWriter::Close() {
+    const endstore::CEntry::CChange change(m_endStore);
+    m_endStore.Leave();
+    m_lastWasCR = false;
+    if (!m_file.IsOpen()) return true;
+    bool ok = m_file.PutInPlace();
+    if (!ok)
+        common::TraceOutputLine("text file " + filesystem::ShownPath(m_path) +
+                                " not written: " + platform::files::LastWriteError());
+    // A file not put in place is removed: the old one stays.
+    return m_file.Close() && ok;
+}
+
 bool CTextFileWriter::Write(const std::string& text) {
+    const endstore::CEntry::CChange change(m_endStore);
+    if (!m_file.IsOpen()) return false;
     if (text.empty()) return true;
     const std::string bytes = ConvertLineEnds(text, m_lastWasCR);
-    return m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return m_file.Write(bytes.data(), bytes.size());
 }
 
 bool CTextFileManager::Close(int32_t handle) {
@@ -155,10 +194,14 @@ bool CTextFileManager::WriteWhole(const std::string& path, const std::string& te
 }
 
 int32_t CTextFileManager::OpenForWrite(const std::string& path) {
-    auto writer = std::make_unique<CTextFileWriter>();
-    if (!writer->Create(path)) return -1;
+    // The number first: a writer made without one would put an empty file in place as it goes.
     const int32_t handle = m_ids.Allocate();
-    if (handle < 0) return -1;  // the writer closes its file as it goes
+    if (handle < 0) return -1;
+    auto writer = std::make_unique<CTextFileWriter>();
+    if (!writer->Create(path)) {
+        m_ids.Free(handle);
+        return -1;
+    }
     m_writers[handle] = std::move(writer);
     return handle;
 }

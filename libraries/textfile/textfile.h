@@ -12,7 +12,9 @@
 
 #include "foundation/common/idmanager.h"
 #include "foundation/filesystem/filesystem.h"
+#include "foundation/shellapi/endstores.h"
 #include "libraries/textfile/textfiletable.h"
+#include "platform/files.h"
 #include "vm/hllvalue.h"
 #include "vm/pages/stringpage.h"
 
@@ -65,20 +67,27 @@ private:
     std::string m_line;  // the line being cut, kept for its capacity
 };
 
+// A file written piece by piece: under a temporary of its own until the close (or any end of the
+// game) puts it in place whole; a write that failed (a full disk) keeps the old file and makes the
+// close false. Pieces written after an end go into the file in place.
 class CTextFileWriter {
 public:
-    virtual ~CTextFileWriter() = default;
-    bool Create(const std::string& path) { return m_file.Create(path); }
-    bool Close() {
-        m_lastWasCR = false;
-        return m_file.Close();
-    }
+    CTextFileWriter() = default;
+    virtual ~CTextFileWriter() { Close(); }
+    CTextFileWriter(const CTextFileWriter&) = delete;
+    CTextFileWriter& operator=(const CTextFileWriter&) = delete;
+
+    bool Create(const std::string& path);
+    // True when nothing was open.
+    bool Close();
     // The converted bytes in one write; an empty text writes nothing.
     bool Write(const std::string& text);
 
 private:
-    filesystem::CFile m_file;
+    platform::files::CSafeFile m_file;
+    std::string m_path;
     bool m_lastWasCR = false;
+    endstore::CEntry m_endStore;  // joined while open; last, so it leaves first
 };
 
 class CTextFileManager {

@@ -102,7 +102,7 @@ bool CActivityTable::Save(const std::string& name, const std::string& path, CGUI
     std::string text;
     if (!entry || !entry->data.WriteText(&text, stack)) return false;
     if (!m_store || !m_store->IsDebugMode()) return false;
-    if (!filesystem::WriteWholeFile(path, text.data(), static_cast<uint32_t>(text.size()))) return false;
+    if (!filesystem::WriteWholeFileSafely(path, text.data(), static_cast<uint32_t>(text.size()))) return false;
     entry->source = path;
     return true;
 }

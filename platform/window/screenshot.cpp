@@ -1,13 +1,13 @@
 // The headless script's screenshots: the frame presented last, as a PNG in the screenshot folder.
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <png.h>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/window/core.h"
 
 namespace platform::window {
@@ -24,8 +24,29 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-// Apart from main so that nothing with a destructor lives in the frame setjmp returns to.
-bool Encode(std::FILE* file, const headless::Frame& frame, std::vector<png_byte>& row, std::string& error) {
+struct SPicture {
+    std::vector<uint8_t> bytes;
+    bool noMemory = false;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<SPicture*>(png_get_io_ptr(png));
+    // No exception may cross libpng's frames: its own error path takes the failure.
+    if (!out->noMemory) {
+        try {
+            out->bytes.insert(out->bytes.end(), data, data + n);
+        } catch (const std::bad_alloc&) {
+            out->noMemory = true;
+        }
+    }
+    if (out->noMemory) png_error(png, "out of memory");
+}
+
+void PngFlush(png_structp) {}
+
+// Apart from main so that nothing with a destructor lives in the frame setjmp returns to. The
+// picture is made in memory and goes to the disk through the writer, whole or not at all.
+bool Encode(SPicture& out, const headless::Frame& frame, std::vector<png_byte>& row, std::string& error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
     if (!png) {
         error = "out of memory";
@@ -37,7 +58,7 @@ bool Encode(std::FILE* file, const headless::Frame& frame, std::vector<png_byte>
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -69,19 +90,15 @@ bool WriteFramePng(const Frame& frame, const std::string& nativePath, std::strin
         error = "no frame has been presented yet";
         return false;
     }
-    std::FILE* file = std::fopen(nativePath.c_str(), "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
     std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
-    bool ok = Encode(file, frame, row, error);
-    if (std::fclose(file) != 0 && ok) {
-        error = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(nativePath.c_str());
-    return ok;
+    SPicture picture;
+    if (!Encode(picture, frame, row, error)) return false;
+    files::CSafeFile file;
+    if (file.CreateNative(nativePath) && file.Write(picture.bytes.data(), picture.bytes.size()) && file.PutInPlace() &&
+        file.Close())
+        return true;
+    error = files::LastWriteError();
+    return false;
 }
 
 }  // namespace headless

@@ -48,15 +48,20 @@ void CParticleBillboard::ClearTextures() {
 }
 
 GameTexturePtr CParticleBillboard::FindParticleTexture(const std::string& effectName, const std::string& name,
-                                                       CGameTextureCache& cache) {
+                                                       CGameTextureCache& cache, std::string* missing) {
+    std::string last, unreadable;
     for (const char* extension : {".bmp", ".tga", ".png"}) {
-        const std::string path = JoinPath(effectName, name + extension);
+        last = JoinPath(effectName, name + extension);
         // Archive images are stored QNT-coded under their name + ".qnt", not as ".zlb" twins.
         const CResourceManager& manager = cache.GetManager();
         IZPKFile* archive = manager.GetArchive();
-        if (!manager.FileExists(path) && !(archive && archive->Exists((path + ".qnt").c_str()))) continue;
-        if (GameTexturePtr texture = cache.GetTexture(path, "")) return texture;
+        if (!manager.FileExists(last) && !(archive && archive->Exists((last + ".qnt").c_str()))) continue;
+        if (GameTexturePtr texture = cache.GetTexture(last, "")) return texture;
+        if (unreadable.empty()) unreadable = last;
     }
+    // The first file there that did not load, else the last name tried (the picture form the
+    // tools write).
+    if (missing) *missing = unreadable.empty() ? last : unreadable;
     return {};
 }
 
@@ -66,12 +71,13 @@ bool CParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emi
     if (!emitter) return false;
     m_blendType = emitter->blendType;
     if (emitter->texture.empty()) return true;
-    if (GameTexturePtr texture = FindParticleTexture(effect.GetName(), emitter->texture, cache))
+    std::string missing;
+    if (GameTexturePtr texture = FindParticleTexture(effect.GetName(), emitter->texture, cache, &missing))
         m_textures.push_back(std::move(texture));
-    else
+    else if (cache.FirstTellingOf(missing))
+        // Every particle of the emitter looks for it: told once, named as a file of the game.
         ReportError(common::FormatString(
-            common::Cp932("パーティクルビルボードテクスチャ\n【 %s/%s 】\nの読み込みに失敗しました"),
-            effect.GetName().c_str(), emitter->texture.c_str()));
+            common::Cp932("パーティクルビルボードテクスチャ\n【 %s 】\nの読み込みに失敗しました"), missing.c_str()));
     for (int32_t k = 1;; ++k) {
         GameTexturePtr texture =
             FindParticleTexture(effect.GetName(), common::FormatString("%s_%02d", emitter->texture.c_str(), k), cache);

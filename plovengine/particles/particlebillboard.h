@@ -51,9 +51,10 @@ public:
     // missing number. A missing base texture is reported and skipped; false only for an emitter
     // out of range.
     bool LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache);
-    // effectName\name with ".bmp", ".tga", ".png" in this order; empty when none loads.
+    // effectName\name with ".bmp", ".tga", ".png" in this order; empty when none loads, and then
+    // the file to name in `missing`: the first that is there but does not load, else the ".png".
     static GameTexturePtr FindParticleTexture(const std::string& effectName, const std::string& name,
-                                              CGameTextureCache& cache);
+                                              CGameTextureCache& cache, std::string* missing = nullptr);
     bool CreateDeviceTextures(IGraphEngine* engine);
     void ClearTextures();
 

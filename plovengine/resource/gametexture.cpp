@@ -143,6 +143,11 @@ void CGameTextureCache::ReleaseUnused() {
     std::erase_if(m_textures, [](const auto& item) { return item.second.use_count() == 1; });
 }
 
+bool CGameTextureCache::FirstTellingOf(const std::string& path) {
+    thread::CCriticalLock lock(m_lock);
+    return m_told.insert(path).second;
+}
+
 size_t CGameTextureCache::GetCount() const {
     thread::CCriticalLock lock(m_lock);
     return m_textures.size();

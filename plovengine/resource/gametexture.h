@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cg/graph/surface.h"
@@ -85,6 +86,9 @@ public:
     size_t GetCount() const;
 
     CResourceManager& GetManager() const { return m_manager; }
+    // True the first time it is asked for a path: a texture that many look for and miss (every
+    // particle of an effect, every load of it) is told once.
+    bool FirstTellingOf(const std::string& path);
 
 private:
     GameTexturePtr Get(const std::string& key, const std::string& name, const std::string& variant, bool normal);
@@ -92,6 +96,7 @@ private:
     CResourceManager& m_manager;
     mutable thread::CCriticalSection m_lock;
     std::unordered_map<std::string, GameTexturePtr> m_textures;
+    std::unordered_set<std::string> m_told;
     int32_t m_reductionLevel = 0;
 };
 

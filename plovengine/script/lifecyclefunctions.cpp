@@ -103,7 +103,7 @@ void SaveInstanceLightFile(CHLLValue& result, Args& args) {
     }
     fileimage::CFileImageMaker image;
     instance->EnsureLightParams().Write(image);
-    result.InitBool(filesystem::WriteWholeFile(path, image.GetData()));
+    result.InitBool(filesystem::WriteWholeFileSafely(path, image.GetData()));
 }
 
 void IsInstanceLoading(CHLLValue& result, Args& args) {

@@ -181,6 +181,13 @@ bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) 
         m_debugFile.SetDebugModeWithoutFile(CountScriptFunctions(m_ini.GetCodeName()));
     // First: the captions of the notices below, readable whatever bytes the ini holds.
     SetGameName(common::ShowableCp932(m_ini.GetGameName()));
+    // The single-instance lock is named after BootName: a line break or an invisible byte there
+    // names a lock nobody can read off the title, refused before anything is made.
+    if (const std::string why = filesystem::WhyControlByte(m_ini.GetBootName()); !why.empty()) {
+        usernotice::Error(common::Cp932("【 TamselStart.ini 】の BootName は多重起動防止ロックの名前に使えません\n") +
+                          "BootName \"" + common::ShowableCp932(m_ini.GetBootName()) + "\" names no lock: " + why);
+        return Fail(EFailure::kIni);
+    }
     if (!SetUpFolders()) return Fail(EFailure::kSaveFolder);
     if (m_options.takeBootLock && !m_dualBoot.CreateBootMutex(m_ini.GetBootName())) {
         if (m_dualBoot.GetLastResult() == platform::process::LockResult::HeldElsewhere) {

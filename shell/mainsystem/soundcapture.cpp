@@ -56,20 +56,19 @@ CCaptureFile::CCaptureFile(std::string program, std::string shown, std::string t
 
 CCaptureFile::~CCaptureFile() {
     m_atEnd.Leave();
-    if (m_file == platform::files::kInvalidHandle) return;
-    platform::files::Close(m_file);
-    if (!m_renamed) platform::files::DeleteFile(m_part);
+    // A file never put in place goes with its temporary.
+    m_file.Close();
 }
 
 void CCaptureFile::Open() {
-    m_part = m_target + "." + std::to_string(platform::process::CurrentProcessId()) + ".part";
-    m_file = platform::files::CreateForWrite(m_part);
-    if (m_file == platform::files::kInvalidHandle) {
+    // Through the writer's own temporary: one a killed run left is removed by a later write there.
+    if (!m_file.Create(m_target)) {
         Fail();
     } else {
+        m_part = m_file.NativeTemporary();
         m_held.reserve(kCaptureBufferBytes);
         const std::vector<uint8_t> header = platform::audio::MakeWaveHeader(0);
-        if (!platform::files::Write(m_file, header.data(), header.size())) Fail();
+        if (!m_file.Write(header.data(), header.size())) Fail();
     }
     m_atEnd.Join("the sound capture", endstore::EOrder::kSoundCapture, &CCaptureFile::SaveAtEnd, this);
 }
@@ -91,13 +90,13 @@ bool CCaptureFile::Fail() {
 
 bool CCaptureFile::WriteHeld() {
     if (m_held.empty()) return true;
-    if (!platform::files::Write(m_file, m_held.data(), m_held.size())) return Fail();
+    if (!m_file.Write(m_held.data(), m_held.size())) return Fail();
     m_held.clear();
     return true;
 }
 
 void CCaptureFile::Append(const int16_t* samples, size_t count) {
-    if (m_file == platform::files::kInvalidHandle || m_failed || m_full || m_closed) return;
+    if (!m_file.IsOpen() || m_failed || m_full || m_closed) return;
     const uint64_t room = m_maxDataBytes - m_dataBytes;
     if (uint64_t{count} * 2 > room) {
         count = static_cast<size_t>(room / 2);
@@ -124,12 +123,12 @@ void CCaptureFile::Append(const int16_t* samples, size_t count) {
 }
 
 bool CCaptureFile::Complete() {
-    if (m_file == platform::files::kInvalidHandle) return false;
+    if (!m_file.IsOpen()) return false;
     const std::vector<uint8_t> header = platform::audio::MakeWaveHeader(static_cast<uint32_t>(m_dataBytes));
-    const bool done = !m_failed && WriteHeld() && platform::files::Seek(m_file, 0) &&
-                      platform::files::Write(m_file, header.data(), header.size()) &&
-                      platform::files::Seek(m_file, platform::audio::kWaveHeaderBytes + m_dataBytes) &&
-                      (m_renamed || platform::files::Rename(m_part, m_target));
+    // Synced before it goes over the target (the writer's PutInPlace); once in place, the
+    // header's new sizes and the samples since are synced where they stand.
+    const bool done = !m_failed && WriteHeld() && m_file.Seek(0) && m_file.Write(header.data(), header.size()) &&
+                      m_file.Seek(platform::audio::kWaveHeaderBytes + m_dataBytes) && m_file.PutInPlace();
     if (done) {
         m_renamed = true;
         return true;
@@ -142,10 +141,8 @@ bool CCaptureFile::Complete() {
 
 void CCaptureFile::Discard() {
     m_closed = true;
-    if (m_file == platform::files::kInvalidHandle) return;
-    platform::files::Close(m_file);
-    m_file = platform::files::kInvalidHandle;
-    if (!m_renamed) platform::files::DeleteFile(m_part);
+    // A file not in place goes with its temporary.
+    m_file.Close();
 }
 
 bool CCaptureFile::Close() {
@@ -153,9 +150,8 @@ bool CCaptureFile::Close() {
     const bool completed = Complete();
     m_closed = true;
     m_atEnd.Leave();
-    if (m_file == platform::files::kInvalidHandle) return completed;
-    const bool closed = platform::files::Close(m_file);
-    m_file = platform::files::kInvalidHandle;
+    if (!m_file.IsOpen()) return completed;
+    const bool closed = m_file.Close();
     if (!closed && !m_failed) Fail();
     return completed && closed;
 }

@@ -37,10 +37,10 @@ void AddSoundCapture(std::vector<SEngineStart>& engines, platform::audio::Captur
 // Samples held before they go to the file: memory stays this whatever the run's length.
 inline constexpr size_t kCaptureBufferBytes = 256 * 1024;
 
-// The WAV of a capture, written as the sound comes: into a file beside the target (its name with
-// ".<process id>.part" added), the header's sizes fixed and the file renamed into place when a
-// started game ends, by whatever end. A game that never started leaves no file and the target as
-// it was. Past the sizes a WAV can say, the rest of the run is not kept. Main thread only.
+// The WAV of a capture, written as the sound comes: into the writer's temporary beside the target,
+// the header's sizes fixed, the file synced and renamed into place when a started game ends, by
+// whatever end. A game that never started leaves no file and the target as it was. Past the sizes
+// a WAV can say, the rest of the run is not kept. Main thread only.
 class CCaptureFile {
 public:
     // `target`: engine path; `shown`: the path as the user gave it (console lines). `maxDataBytes`
@@ -62,13 +62,14 @@ public:
     // samples it may be called again. False (LastError says why) when the file could not be
     // written; it is then removed, unless an earlier call put it in place.
     bool Complete();
-    // Removes the file (a game that did not start).
+    // Removes the file (a game that did not start); one in place stays.
     void Discard();
     // Completes and closes; no samples are taken after it.
     bool Close();
     const std::string& LastError() const { return m_error; }
     // Sample bytes taken into the file so far (whole frames).
     uint64_t DataBytes() const { return m_dataBytes; }
+    // The temporary's native path, until the file is in place.
     const std::string& PartPath() const { return m_part; }
 
 private:
@@ -81,7 +82,7 @@ private:
     const std::string m_target;
     std::string m_part;
     const uint32_t m_maxDataBytes;
-    platform::files::Handle m_file = platform::files::kInvalidHandle;
+    platform::files::CSafeFile m_file;
     std::vector<uint8_t> m_held;  // kCaptureBufferBytes at most
     uint64_t m_dataBytes = 0;
     std::string m_error;

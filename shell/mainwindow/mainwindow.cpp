@@ -291,14 +291,17 @@ void CMainWindow::ReleaseView() {
     m_closing = true;
 }
 
-// Finish does not save the persistent stores (SaveSystemData), though the window's table of
-// services lists that call: the main system calls Finish before a restart, and a restart writes
-// neither the common system data nor the message-skip marks, both of which SaveSystemData saves.
-// The end of the game saves them on its own message (OnEndGame).
+// The main system calls Finish before a restart takes the engines down: the way back to the
+// title is an end for the stores. Every store is written as a close writes it (the common data,
+// the read marks, the cursor, the volumes, PassRegister, an open file, the window's setting), so
+// the restarted game finds them as the player left them. Left unwritten, the common data and the
+// read marks set since the start were lost to every restart: an "ending seen" flag, the pages read.
 void CMainWindow::Finish() {
+    endstore::SaveAll();
     if (m_freeResize) SetFreeResize(false);
     m_view.ReleasePlugins();
-    DropMouseCursor(true);
+    // The walk wrote the cursor settings: once is enough.
+    DropMouseCursor(false);
 }
 
 bool CMainWindow::IsDebugMode() {

@@ -58,7 +58,7 @@ bool WriteEncoded(const std::string& path, IEncodeCG* encoder, ISurface* surface
     if (owned.IsNull() || !surface) return false;
     const common::CInterfacePtr<IMemory> bytes(owned->Encode(surface, 0));
     if (bytes.IsNull() || bytes->GetSize() < 0) return false;
-    return filesystem::WriteWholeFile(path, bytes->GetData(), static_cast<uint32_t>(bytes->GetSize()));
+    return filesystem::WriteWholeFileSafely(path, bytes->GetData(), static_cast<uint32_t>(bytes->GetSize()));
 }
 
 }  // namespace

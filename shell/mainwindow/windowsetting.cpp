@@ -103,13 +103,24 @@ bool CWindowSetting::Load() {
 }
 
 bool CWindowSetting::Save() {
-    // The start removed the file (it is written at the end only): a failed save leaves none, where
-    // every other file keeps its old bytes, and the player should know why the window opens where
-    // it does next time.
-    if (m_saveData.IsNull() || !m_saveData->Save(kFileName, Serialize()))
+    if (m_saveData.IsValid() && m_saveData->Save(kFileName, Serialize())) return true;
+    // The player should know where the window opens next time. The start removed the file, so a
+    // failed save usually leaves none: the default place. But where that delete failed too (a
+    // read-only folder) or a restart wrote the file, the one that stands is what the next start
+    // reads: nothing of it is lost.
+    if (StandingFileLoads())
         return endstore::TellNotWritten(
-            kFileName, common::Cp932("ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します"));
-    return true;
+            kFileName,
+            common::Cp932("ウィンドウの位置と設定は保存されませんでした。次回は前回保存された位置と設定で起動します"));
+    return endstore::TellNotWritten(
+        kFileName, common::Cp932("ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します"));
+}
+
+bool CWindowSetting::StandingFileLoads() const {
+    std::vector<uint8_t> bytes;
+    CWindowSetting read;
+    return m_saveData.IsValid() && m_saveData->Exists(kFileName) &&
+           m_saveData->LoadAtMost(kFileName, bytes, savedata::kMaxSettingFileBytes) && read.Parse(bytes);
 }
 
 bool CWindowSetting::Delete() { return m_saveData.IsValid() && m_saveData->Delete(kFileName); }

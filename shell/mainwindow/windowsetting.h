@@ -24,7 +24,8 @@ public:
     // field as it was; the player is told once and the file is kept aside by the next save or
     // delete (savedata::RefuseFile).
     bool Load();
-    // Writes version 8; a failure shows the save-failure notice.
+    // Writes version 8; a failure shows the save-failure notice, which says where the next start
+    // opens: at the place of a file that still stands and loads, else at the default place.
     bool Save();
     bool Delete();
 
@@ -57,6 +58,8 @@ public:
 
 private:
     bool ParseFields(const std::vector<uint8_t>& bytes);
+    // A WindowSetting.sav stands that the next start would load.
+    bool StandingFileLoads() const;
 
     common::CInterfacePtr<ISaveData> m_saveData;
 };

@@ -1,6 +1,7 @@
 #include "sound/engine/channelmanager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/processwide.h"
@@ -372,6 +373,7 @@ bool CSoundChannelManager::IsPaused(int32_t handle) {
 bool CSoundChannelManager::Fade(int32_t handle, int32_t durationMs, float volume, bool stopAtEnd, int32_t type) {
     CSoundChannel* channel = m_table.Find(handle);
     if (!channel) return false;
+    if (std::isnan(volume)) volume = 0.0f;  // a script's volume that is not a number is silence
     channel->SetVolume(volume);
     const float computed = m_changer ? m_changer->ComputeChannelVolume(channel) : volume;
     return channel->StartFade(computed, durationMs, stopAtEnd, type);

@@ -41,7 +41,8 @@ SOutputSettings GetOutputSettings() {
 }
 
 int32_t VolumeToMillibels(float volume) {
-    if (volume <= 0.0f) return ds::DSBVOLUME_MIN;
+    // A volume that is not a number is silence, before it reaches a conversion.
+    if (!(volume > 0.0f)) return ds::DSBVOLUME_MIN;
     if (volume >= 1.0f) return ds::DSBVOLUME_MAX;
     // Below 10^-5 the level would leave the buffer's range, and a buffer refuses such a value:
     // it would keep its last level (a new one plays at full) instead of going silent.

@@ -1,6 +1,8 @@
 #include "sound/volume/volume.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/endstores.h"
@@ -85,6 +87,18 @@ float CGroupTree::GetMovieInternalVolume() {
 
 // ---- volume manager
 
+namespace {
+
+// The EX file's factor in hundredths: one that is not a number is silence, one past the int's
+// range is held at its end, before any conversion.
+int32_t Percent(float factor) {
+    const double percent = static_cast<double>(factor) * 100.0;
+    if (std::isnan(percent)) return 0;
+    return static_cast<int32_t>(std::clamp(percent, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+
+}  // namespace
+
 void CSoundVolumeManager::SetGroupCount(int32_t count) {
     if (count <= kMaxGroups) m_count = count;
 }
@@ -121,7 +135,7 @@ void CSoundVolumeManager::SetVolumeQuietly(int32_t group, int32_t volume) {
 
 void CSoundVolumeManager::SetDefaultsFromGroupTree() {
     for (int32_t i = 0; i < kMaxGroups; ++i) {
-        const int32_t d = m_tree ? static_cast<int32_t>(m_tree->GetDefaultVolume(i) * 100.0f) : 0;
+        const int32_t d = m_tree ? Percent(m_tree->GetDefaultVolume(i)) : 0;
         m_groups[i].defaultVolume = d;
         m_groups[i].volume = std::clamp(d, 0, 100);
     }
@@ -225,7 +239,8 @@ float CVolumeChanger::ComputeChannelVolume(CSoundChannel* channel) const {
         else
             v *= m_tree->GetMovieInternalVolume();
     }
-    return v;
+    // An internal level of the EX file that is not a number (or 0 × inf) is silence.
+    return std::isnan(v) ? 0.0f : v;
 }
 
 }  // namespace fenno

@@ -13,6 +13,7 @@
 
 #include "adv/script/msgskiplib.h"
 #include "foundation/fileimage/fileimage.h"
+#include "libraries/savedata/savedata.h"
 #include "tests/libraries/support/savelibs.h"
 
 namespace {
@@ -190,7 +191,7 @@ TEST_F(MsgSkipTest, LoadingTakesWhatFitsAndKeepsARefusedFileBesideTheNewOne) {
         int32_t count;  // the game's
         Bytes flags;    // after the load
         std::map<std::string, std::pair<int32_t, int32_t>> marks;
-        bool keptAside;  // .bak written by the save
+        bool keptAside;  // .bak2 written by the save, beside the older .bak
     };
     auto file = [](int32_t count, Bytes flags) {
         SFile f;
@@ -263,16 +264,18 @@ TEST_F(MsgSkipTest, LoadingTakesWhatFitsAndKeepsARefusedFileBesideTheNewOne) {
         EXPECT_EQ(store.GetReadFlags(), c.flags);
         EXPECT_EQ(Marks(store), c.marks);
         EXPECT_EQ(
-            notices.find("このファイルは次の保存の前に【 t_MsgSkip.msk.bak 】として残します") != std::string::npos,
+            notices.find("このファイルは次の保存の前に【 t_MsgSkip.msk.bak2 】として残します") != std::string::npos,
             c.keptAside)
             << "a refusal is told, once: " << notices;
 
-        const Bytes aside = c.keptAside ? original : Bytes{'o', 'l', 'd'};
         ASSERT_TRUE(store.Save());
-        EXPECT_EQ(ReadFile("t_MsgSkip.msk.bak"), aside);
+        EXPECT_EQ(ReadFile("t_MsgSkip.msk.bak"), (Bytes{'o', 'l', 'd'})) << "the older copy stays";
+        EXPECT_EQ(Exists("t_MsgSkip.msk.bak2"), c.keptAside);
+        if (c.keptAside) EXPECT_EQ(ReadFile("t_MsgSkip.msk.bak2"), original);
         EXPECT_EQ(ReadFile("t_MsgSkip.msk"), store.MakeImage());
         ASSERT_TRUE(store.Save());
-        EXPECT_EQ(ReadFile("t_MsgSkip.msk.bak"), aside) << "copied once, by the first save";
+        if (c.keptAside) EXPECT_EQ(ReadFile("t_MsgSkip.msk.bak2"), original) << "copied once, by the first save";
+        EXPECT_FALSE(Exists("t_MsgSkip.msk.bak3")) << "copied once, by the first save";
     }
 }
 
@@ -378,10 +381,13 @@ TEST_F(MsgSkipTest, FilesThatCannotBeReadOrWrittenShowTheSaveNotices) {
         EXPECT_TRUE(store.IsRead(1)) << "the state stays after a failed write";
     }
     {
-        // The copy of a refused file cannot be made: the file stays as it is.
+        // The copy of a refused file cannot be made (no name is left): the file stays as it is.
         notices.clear();
         std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(N("t_MsgSkip.msk.bak"));
+        std::filesystem::create_directories(root_);
+        WriteFile("t_MsgSkip.msk.bak" + std::to_string(savedata::kLastCopyNumber), {'x'});
+        // A later run: the refusal above, never kept aside, is forgotten.
+        savedata::SetSaveFolder(savedata::GetSaveFolder());
         SFile other;
         other.version = 3;
         const Bytes original = other.Image();

@@ -59,9 +59,12 @@ protected:
 public:
     using TempDirTest::N;
 
+    // Written beside and renamed into place, as an update lands: a rewrite is a file of its own
+    // whatever the clock's grain.
     void Put(const std::string& file, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(N(file), std::ios::binary)
+        std::ofstream(N(file + ".new"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::filesystem::rename(N(file + ".new"), N(file));
     }
 
 protected:
@@ -618,26 +621,25 @@ TEST_F(ZpkTest, ArchiveFlagFollowsTheLastHeaderRead) {
 // ---- Re-opening a rewritten file ---------------------------------------------------------
 
 // The same path opened again after the file was written anew: every read answers from the new
-// file, whatever the two layouts and versions.
+// file, whatever the two layouts and versions. A rewrite that no longer reads whole takes nothing
+// away: the names the first open found stay.
 struct SRewriteCase {
     const char* name;
     std::vector<SEntry> before;
     std::vector<SEntry> after;  // empty: the file is no archive any more
-    bool reopen;                // what the second Open answers
     bool unchanged = false;     // the same entries: a re-open in the same version changes nothing
 };
 
 TEST_F(ZpkTest, ARewrittenFileIsReadAfreshWhenOpenedAgain) {
     const std::vector<SEntry> abc = {{"a", Bytes("AAAA")}, {"b", Bytes("BB")}, {"c.png", Bytes("C")}};
     const SRewriteCase cases[] = {
-        {"fewer longer entries in another order", abc, {{"c", Bytes("c, now longer")}, {"a", Bytes("a2")}}, true},
+        {"fewer longer entries in another order", abc, {{"c", Bytes("c, now longer")}, {"a", Bytes("a2")}}},
         {"more entries, the old ones moved",
          abc,
-         {{"z", Bytes("first")}, {"a", Bytes("AAAA")}, {"b", Bytes("")}, {"c", Bytes("CC")}, {"d", Bytes("D")}},
-         true},
-        {"the same names at other sizes", abc, {{"a", Bytes("A")}, {"b", Bytes("BBBBBB")}, {"c", Bytes("CCC")}}, true},
-        {"the same file again", abc, abc, true, true},
-        {"no archive any more", abc, {}, false},
+         {{"z", Bytes("first")}, {"a", Bytes("AAAA")}, {"b", Bytes("")}, {"c", Bytes("CC")}, {"d", Bytes("D")}}},
+        {"the same names at other sizes", abc, {{"a", Bytes("A")}, {"b", Bytes("BBBBBB")}, {"c", Bytes("CCC")}}},
+        {"the same file again", abc, abc, true},
+        {"no archive any more", abc, {}},
     };
     for (const SRewriteCase& c : cases)
         for (const auto& [before, after] : {std::pair{2, 2}, {3, 3}, {2, 3}, {3, 2}}) {
@@ -648,23 +650,48 @@ TEST_F(ZpkTest, ARewrittenFileIsReadAfreshWhenOpenedAgain) {
             ASSERT_TRUE(z->Open("cg"));
             ASSERT_EQ(LoadText(*z.Get(), "a"), "AAAA");
             Put("cg.zpk", c.after.empty() ? Bytes("no archive, only text that is long enough") : Pack(after, c.after));
-            EXPECT_EQ(z->Open("cg"), c.reopen);
-            EXPECT_EQ(z->GetGeneration(), c.unchanged && before == after ? 0u : 1u);
+            EXPECT_TRUE(z->Open("cg"));
+            EXPECT_EQ(z->GetGeneration(), (c.unchanged && before == after) || c.after.empty() ? 0u : 1u);
 
-            EXPECT_EQ(z->GetCount(), static_cast<int32_t>(c.after.size()));
-            for (size_t i = 0; i <= c.after.size(); ++i)
+            // Names: the new file's, or the first open's where the new file does not read.
+            const std::vector<SEntry>& names = c.after.empty() ? c.before : c.after;
+            EXPECT_EQ(z->GetCount(), static_cast<int32_t>(names.size()));
+            for (size_t i = 0; i <= names.size(); ++i)
                 EXPECT_EQ(EntryName(*z.Get(), static_cast<int32_t>(i)),
-                          i < c.after.size() ? zpkfactory::MakeEntryKey(c.after[i].name) : "");
+                          i < names.size() ? zpkfactory::MakeEntryKey(names[i].name) : "");
             for (const char* name : {"a", "b", "c", "d", "z"}) {
                 std::optional<std::string> want;
                 for (const SEntry& e : c.after)
                     if (zpkfactory::MakeEntryKey(e.name) == name) want = std::string(e.data.begin(), e.data.end());
-                EXPECT_EQ(z->Exists(name), want.has_value()) << name;
+                bool found = want.has_value();
+                for (const SEntry& e : names) found = found || zpkfactory::MakeEntryKey(e.name) == name;
+                EXPECT_EQ(z->Exists(name), found) << name;
                 EXPECT_EQ(LoadText(*z.Get(), name), want) << name;
                 EXPECT_EQ(LoadText(*z.Get(), name, 2), want ? std::optional(want->substr(0, 2)) : std::nullopt) << name;
             }
-            EXPECT_EQ(z->FindPrefix(""), static_cast<int32_t>(c.after.size()));
+            EXPECT_EQ(z->FindPrefix(""), static_cast<int32_t>(names.size()));
         }
+}
+
+// A repeat open of a file that did not change is answered from what the first open read: the
+// file is looked at (identity, size, time), not read. Bytes changed under the same stamp are not
+// seen, and take nothing away.
+TEST_F(ZpkTest, AnUnchangedFileIsNotReadAgain) {
+    Put("cg.zpk", Pack(3, {{"a", Bytes("AAAA")}, {"b", Bytes("BB")}}));
+    common::CInterfacePtr<CZPKFile> z(new CZPKFile());
+    ASSERT_TRUE(z->Open("cg"));
+    const auto when = std::filesystem::last_write_time(N("cg.zpk"));
+    const auto size = std::filesystem::file_size(N("cg.zpk"));
+    {
+        std::fstream f(N("cg.zpk"), std::ios::in | std::ios::out | std::ios::binary);
+        f.write(std::string(size, 'x').data(), static_cast<std::streamsize>(size));
+    }
+    std::filesystem::last_write_time(N("cg.zpk"), when);
+    EXPECT_TRUE(z->Open("cg"));
+    EXPECT_EQ(z->GetGeneration(), 0u);
+    EXPECT_EQ(z->GetCount(), 2);
+    EXPECT_TRUE(z->Exists("a"));
+    EXPECT_TRUE(z->Exists("b"));
 }
 
 // A name found in two files comes from the earlier one, also after either file is rewritten.

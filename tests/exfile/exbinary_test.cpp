@@ -492,6 +492,53 @@ std::vector<SCase> Cases() {
                          return exbin::BuildImageFromBody(RawEntry(6, "deep", v), 1);
                      },
                      false, Named("deep"), nullptr});
+    // A count past the bytes left is read as the format reads it, record by record: where the bytes
+    // run out inside a tree node's value, the node's own line comes before the entry's.
+    {
+        // A tree (its name field, then a root node) whose root value is an int cut off.
+        const auto cutTree = [](std::vector<uint8_t>& v) {
+            PutString(v, "");
+            PutInt(v, 1);  // has a value
+            PutInt(v, 1);  // an int
+            PutInt(v, 4);  // its size
+            PutString(v, "");
+        };
+        cases.push_back({"ArrayCountPastTheBytesLogsTheNode",
+                         [cutTree] {
+                             std::vector<uint8_t> v;
+                             PutInt(v, 1000);  // elements
+                             PutInt(v, 6);     // the first a tree
+                             PutInt(v, 4);
+                             cutTree(v);
+                             return exbin::BuildImageFromBody(RawEntry(5, "C", v), 1);
+                         },
+                         false, Named("") + Named("C"), nullptr});
+        cases.push_back({"RowCountPastTheBytesLogsTheNode",
+                         [cutTree] {
+                             std::vector<uint8_t> v;
+                             PutInt(v, 0);     // no columns
+                             PutInt(v, 1000);  // rows
+                             PutInt(v, 1);     // a cell each
+                             PutInt(v, 6);     // the first a tree
+                             cutTree(v);
+                             return exbin::BuildImageFromBody(RawEntry(4, "C", v), 1);
+                         },
+                         false, Named("") + Named("C"), nullptr});
+        cases.push_back({"ChildCountPastTheBytesLogsTheNode",
+                         [] {
+                             std::vector<uint8_t> v;
+                             PutString(v, "");
+                             PutInt(v, 0);     // the root has no value
+                             PutInt(v, 1000);  // children
+                             PutString(v, "x");
+                             PutInt(v, 1);  // the first has an int value, cut off
+                             PutInt(v, 1);
+                             PutInt(v, 4);
+                             PutString(v, "");
+                             return exbin::BuildImageFromBody(RawEntry(6, "C", v), 1);
+                         },
+                         false, Named("x") + Named("C"), nullptr});
+    }
     cases.push_back({"AllowedNesting",
                      [] {
                          SValue v = exbin::Int(42);

@@ -49,6 +49,12 @@
 #include "tests/exfile/exdump.h"
 #include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
+#include "tests/vm/support/vmrun.h"
+#include "vm/pages/arraypage.h"
+#include "vm/pages/pageheap.h"
+#include "vm/pages/stringpage.h"
+#include "vm/pages/structpage.h"
+#include "vm/resume/resumeimage.h"
 
 namespace {
 
@@ -792,6 +798,146 @@ TEST_F(FormsRefusedStore, CommonDataTablesReadBack) {
     EXPECT_FALSE(GetCommonSystemData()->Save());
     EXPECT_FALSE(notices.empty());
     EXPECT_TRUE(ReadText(N(kFileName)) == before);
+}
+
+// ---- Resume images
+
+// Globals of every page-holding kind, for random heaps.
+constexpr const char* kResumeScript =
+    ".main main\n.struct P\n    .member int x\n    .member string t\n"
+    ".global string s\n.global array<string> texts\n.global array<int> numbers\n.global P p\n"
+    ".global array<P> ps\n.global array<array<int>> grid\n"
+    ".function void main at=body\n    FunctionStart main\nbody:\n    FunctionEnd main\n";
+
+// A value of the type spelt out, pages followed: a fresh machine must show the same.
+std::string DescribeValue(vormelvm::CPageHeap& heap, int32_t word, const vormelvm::CObjType& type, int depth = 0) {
+    using namespace vormelvm;
+    if (depth > 8) return "...";
+    switch (type.GetCode()) {
+    case kTypeString: {
+        CStringPage* text = heap.GetStringPage(word);
+        return text ? "\"" + std::string(text->GetText()) + "\"" : "<" + std::to_string(word) + ">";
+    }
+    case kTypeStruct: {
+        CStructPage* page = heap.GetStructPage(word);
+        if (!page || !page->GetDeclaration()) return "<" + std::to_string(word) + ">";
+        std::string out = "{";
+        for (size_t m = 0; m < page->GetDeclaration()->members.size(); ++m) {
+            int32_t member = -1;
+            page->GetWord(static_cast<int32_t>(m), member);
+            out += DescribeValue(heap, member, page->GetDeclaration()->members[m].type, depth + 1) + ",";
+        }
+        return out + "}";
+    }
+    case kTypeArray: {
+        CArrayPage* array = heap.GetArrayPage(word);
+        if (!array) return "<" + std::to_string(word) + ">";
+        std::string out = "[";
+        for (int32_t i = 0; i < array->GetCount(); ++i)
+            out += DescribeValue(heap, array->ElementWords(i)[0], type.FirstSubType(), depth + 1) + ",";
+        return out + "]";
+    }
+    default: return std::to_string(word);
+    }
+}
+
+std::string DescribeGlobals(vormelvm::CPellamVM& vm) {
+    vormelvm::CPageHeap& heap = vm.GetPageHeap();
+    std::string out;
+    const auto& globals = vm.GetCodeModelRef().GetGlobals();
+    for (size_t g = 0; g < globals.size(); ++g) {
+        int32_t word = -1;
+        heap.ReadPageWord(heap.GetGlobalPageNumber(), static_cast<int32_t>(g), word);
+        out += globals[g].name + "=" + DescribeValue(heap, word, globals[g].type) + " ";
+    }
+    return out;
+}
+
+// Random heaps with pages released among them: numbers left empty by values dropped and arrays
+// shrunk, and now and then a slot still naming a page a call released (gone, or its number taken
+// by a page of another kind). A save that answers true loads into a fresh machine with the same
+// globals and saves again to the same bytes; a heap its own load would refuse is not saved, and
+// the file keeps the image saved before.
+TEST_F(FormsRefusedStore, ResumeImagesOfHeapsWithReleasedPages) {
+    using namespace vormelvm;
+    std::mt19937 random(1339);
+    int refused = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        const std::string before = ReadText(N("slot.sav"));
+        std::string described;
+        bool dangling = false;
+        {
+            vmtest::SMachine writer;
+            ASSERT_TRUE(writer.Load(kResumeScript, EDispatch::kSwitch));
+            CPageHeap& heap = writer.vm->GetPageHeap();
+            const int32_t g = heap.GetGlobalPageNumber();
+            const auto set = [&](int32_t index, int32_t page) { ASSERT_TRUE(heap.WritePageWord(g, index, page)); };
+            const auto global = [&](int32_t index) {
+                int32_t word = -1;
+                heap.ReadPageWord(g, index, word);
+                return word;
+            };
+            const auto array = [&](int32_t index, const CObjType& element) {
+                const int32_t page = heap.NewArrayPage(element);
+                set(index, page);
+                return heap.GetArrayPage(page);
+            };
+            // Pages made and dropped before the values: numbers left empty below the live ones.
+            std::vector<int32_t> scratch;
+            for (int i = random() % 40; i > 0; --i)
+                scratch.push_back(heap.NewStringPage(RandomText(random, 20).c_str()));
+            set(0, heap.NewStringPage(RandomText(random, 200).c_str()));
+            CArrayPage* texts = array(1, CObjType(kTypeString));
+            ASSERT_TRUE(texts->Alloc(static_cast<int32_t>(random() % 60)));
+            for (int32_t i = 0; i < texts->GetCount(); ++i) texts->SetString(i, RandomText(random, 30).c_str());
+            CArrayPage* numbers = array(2, CObjType(kTypeInt));
+            ASSERT_TRUE(numbers->Alloc(static_cast<int32_t>(random() % 100)));
+            for (int32_t i = 0; i < numbers->GetCount(); ++i)
+                numbers->ElementWords(i)[0] = static_cast<int32_t>(random());
+            set(3, heap.NewStructPage(0, false));
+            heap.GetStructPage(global(3))->SetWord(0, static_cast<int32_t>(random()));
+            heap.GetStructPage(global(3))->SetString(1, RandomText(random, 40).c_str());
+            CArrayPage* ps = array(4, CObjType(kTypeStruct, 0));
+            ASSERT_TRUE(ps->Alloc(static_cast<int32_t>(random() % 8)));
+            CArrayPage* grid = array(5, CObjType(kTypeArray, -1, {CObjType(kTypeInt)}));
+            ASSERT_TRUE(grid->Alloc(static_cast<int32_t>(random() % 6)));
+            for (int32_t i = 0; i < grid->GetCount(); ++i)
+                ASSERT_TRUE(heap.GetArrayPage(grid->ElementWords(i)[0])->Alloc(static_cast<int32_t>(random() % 20)));
+            for (const int32_t page : scratch)
+                if (random() % 3 != 0) ASSERT_TRUE(heap.ReleasePage(page));
+            // Values dropped the ordinary way: shrunk arrays release their elements' pages.
+            if (texts->GetCount() > 2 && random() % 2) ASSERT_TRUE(texts->Alloc(texts->GetCount() / 2));
+            if (random() % 3 == 0) ASSERT_TRUE(ps->Free());
+            // A page released under a slot that still names it.
+            if (round % 3 == 2) {
+                dangling = true;
+                const bool element = texts->GetCount() > 0 && random() % 2;
+                const int32_t page = element ? texts->ElementWords(0)[0] : global(0);
+                ASSERT_TRUE(heap.ReleasePage(page));
+                if (random() % 2) heap.NewArrayPage(CObjType(kTypeFloat));  // takes the number
+            }
+            described = DescribeGlobals(*writer.vm);
+            const bool saved = CResumeImage(writer.vm->GetResumeStore(), writer.vm->GetCodeModelRef())
+                                   .Write("slot.sav", *writer.vm, "key");
+            EXPECT_EQ(saved, !dangling);
+        }
+        if (dangling) {
+            ++refused;
+            EXPECT_TRUE(ReadText(N("slot.sav")) == before) << "a refused save changed the file";
+            continue;
+        }
+        const std::string written = ReadText(N("slot.sav"));
+        vmtest::SMachine reader;
+        ASSERT_TRUE(reader.Load(kResumeScript, EDispatch::kSwitch));
+        SResumeReadResult result;
+        CResumeImage image(reader.vm->GetResumeStore(), reader.vm->GetCodeModelRef());
+        ASSERT_TRUE(image.Read("slot.sav", *reader.vm, "key", result)) << result.message;
+        EXPECT_EQ(DescribeGlobals(*reader.vm), described);
+        ASSERT_TRUE(image.Write("again.sav", *reader.vm, "key"));
+        EXPECT_TRUE(ReadText(N("again.sav")) == written) << "the reloaded machine saved other bytes";
+    }
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

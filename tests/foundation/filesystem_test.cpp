@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "foundation/shellapi/processwide.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/tempdir.h"
 
@@ -147,17 +148,8 @@ TEST_F(FileSystemTest, GameFolderFiles) {
 // ---- CFile ---------------------------------------------------------------------------------
 
 TEST_F(FileSystemTest, FileReadsRespectTheSize) {
-    {
-        CFile w;
-        ASSERT_TRUE(w.Create(E("f.bin")));
-        EXPECT_EQ(w.GetSize(), 0xFFFFFFFFu);
-        EXPECT_TRUE(w.WriteInt(0x12345678));
-        EXPECT_TRUE(w.WriteInt(-2));
-        EXPECT_TRUE(w.WriteString("name", true));
-        EXPECT_TRUE(w.WriteString("", true));
-        EXPECT_TRUE(w.Write("ab\0cd", 5));
-        EXPECT_EQ(w.GetPosition(), 4u + 4 + 5 + 1 + 5);
-    }  // the destructor closes
+    // 0x12345678 and -2 little-endian, "name" and "" with their NULs, then "ab\0cd".
+    Touch("f.bin", std::string("\x78\x56\x34\x12\xFE\xFF\xFF\xFFname\0\0ab\0cd", 19));
     CFile f;
     ASSERT_TRUE(f.Open(E("f.bin")));
     ASSERT_EQ(f.GetSize(), 19u);
@@ -193,20 +185,18 @@ TEST_F(FileSystemTest, FileReadsRespectTheSize) {
     EXPECT_TRUE(f.Close());
     EXPECT_FALSE(f.Read(buf, 1));
     EXPECT_FALSE(f.Seek(0));
-    EXPECT_FALSE(f.Write(buf, 1));
     EXPECT_FALSE(f.Open(E("missing")));
     fs::create_directory(N("dir"));
     EXPECT_FALSE(f.Open(E("dir")));
-    EXPECT_FALSE(f.Create(E("dir")));
 }
 
 // ---- whole files ---------------------------------------------------------------------------
 
 TEST_F(FileSystemTest, WholeFiles) {
     const uint8_t data[] = {1, 2, 3, 0, 255};
-    EXPECT_TRUE(filesystem::WriteWholeFile(E("a.bin"), data, 5));
-    EXPECT_TRUE(filesystem::WriteWholeFile(E("empty.bin"), data, 0));
-    EXPECT_FALSE(filesystem::WriteWholeFile(E("nofolder\\a.bin"), data, 5));
+    EXPECT_TRUE(filesystem::WriteWholeFileSafely(E("a.bin"), data, 5));
+    EXPECT_TRUE(filesystem::WriteWholeFileSafely(E("empty.bin"), data, 0));
+    EXPECT_FALSE(filesystem::WriteWholeFileSafely(E("nofolder\\a.bin"), data, 5));
     EXPECT_EQ(fs::file_size(N("empty.bin")), 0u);
     EXPECT_EQ(filesystem::GetFileSizeByName(E("A.BIN")), 5u);
     EXPECT_EQ(filesystem::GetFileSizeByName(E("missing")), 0u);
@@ -234,18 +224,16 @@ TEST_F(FileSystemTest, SafeWriteKeepsTheOldFileWhenTheWriteFails) {
     Touch("Save.dat", "previous save");
     const std::string fresh(100, 'n');
 
+    std::string trace;
+    platform::SetDebuggerCapture(&trace);
     platform::files::SetWriteFaultForTests(50);  // the disk gives out halfway
     EXPECT_FALSE(filesystem::WriteWholeFileSafely(E("save.dat"), fresh.data(), 100));
     platform::files::SetWriteFaultForTests(-1);
+    platform::SetDebuggerCapture(nullptr);
     EXPECT_EQ(Slurp(N("Save.dat")), "previous save");
     EXPECT_EQ(Temporaries(), std::vector<std::string>());
-
-    // The plain write truncates first: the same fault loses the old contents.
-    Touch("plain.dat", "previous save");
-    platform::files::SetWriteFaultForTests(50);
-    EXPECT_FALSE(filesystem::WriteWholeFile(E("plain.dat"), fresh.data(), 100));
-    platform::files::SetWriteFaultForTests(-1);
-    EXPECT_NE(Slurp(N("plain.dat")), "previous save");
+    // Said with the path as the player knows it, and the system's reason.
+    EXPECT_EQ(trace, "file " + filesystem::ShownPath(E("Save.dat")) + " not written: No space left on device\n");
 
     EXPECT_TRUE(filesystem::WriteWholeFileSafely(E("save.dat"), fresh.data(), 100));
     EXPECT_EQ(Slurp(N("Save.dat")), fresh);  // replaced under its own name
@@ -258,7 +246,7 @@ TEST_F(FileSystemTest, SafeWriteKeepsTheOldFileWhenTheWriteFails) {
     EXPECT_TRUE(fs::is_directory(N("folder")));
     EXPECT_EQ(Temporaries(), std::vector<std::string>());
 
-    // A name a killed writer left (or anything else holding it) is passed over, never written into.
+    // A name taken (here by this live process's own) is passed over, never written into.
     Touch("stale.dat.tamsel-tmp-" + std::to_string(getpid()) + "-0", "someone else's");
     for (int i = 1; i < 4; ++i) Touch("stale.dat.tamsel-tmp-" + std::to_string(getpid()) + "-" + std::to_string(i));
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(filesystem::WriteWholeFileSafely(E("stale.dat"), fresh.data(), 100));

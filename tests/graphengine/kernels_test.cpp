@@ -3,7 +3,9 @@
 #include "graphengine/device/kernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -275,6 +277,90 @@ TEST(DeviceKernels, UnitHalvesAreTheHalfOfEveryByte) {
                 }
             for (size_t k = static_cast<size_t>(n) * 4; k < got.size(); ++k) ASSERT_EQ(got[k], 0xA5);
         }
+}
+
+// Floats to halves for a half-float target at every level are FloatToHalf's bits for every channel
+// written: halves' own values, the points halfway between them (ties to even), both sides of the
+// subnormal and overflow bounds, infinities and NaNs (a pair holding one goes the scalar way), over
+// every length's tail; the bytes past n stay as they were.
+TEST(DeviceKernels, FloatHalvesAreFloatToHalfOfEveryChannel) {
+    std::vector<float> values;
+    for (uint32_t h = 0; h < 65536; h += 7) {
+        const float v = graphdevice::soft::HalfToFloat(static_cast<uint16_t>(h));
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 1e30f));
+    }
+    for (uint32_t h = 1; h < 0x7C00; h += 13) {
+        // The float halfway between two neighbouring halves, and its neighbours.
+        const float a = graphdevice::soft::HalfToFloat(static_cast<uint16_t>(h - 1));
+        const float b = graphdevice::soft::HalfToFloat(static_cast<uint16_t>(h));
+        const float mid = a + (b - a) / 2.0f;
+        values.insert(values.end(), {mid, -mid, std::nextafter(mid, 0.0f), std::nextafter(mid, 1e30f)});
+    }
+    values.insert(values.end(), {0.0f, -0.0f, 65504.0f, 65519.0f, 65520.0f, 1e30f, -1e30f, 2.9802322e-8f, 2.9802326e-8f,
+                                 1e-10f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN(), 0.3013f, 0.09078169f});
+    while (values.size() % 4) values.push_back(0.5f);
+    const int32_t pixels = static_cast<int32_t>(values.size() / 4);
+    for (const int32_t channels : {2, 4})
+        for (const int32_t n : {1, 2, 3, 7, 8, 9, pixels})
+            for (const SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2}) {
+                std::vector<uint8_t> got(static_cast<size_t>(n) * channels * 2 + 8, 0xA5);
+                kernel::FloatHalves(level, got.data(), values.data(), n, channels);
+                for (int32_t i = 0; i < n; ++i)
+                    for (int32_t c = 0; c < channels; ++c) {
+                        uint16_t h;
+                        std::memcpy(&h, got.data() + (static_cast<size_t>(i) * channels + c) * 2, 2);
+                        ASSERT_EQ(h, graphdevice::soft::FloatToHalf(values[static_cast<size_t>(i) * 4 + c]))
+                            << "pixel " << i << " channel " << c << " n " << n << " level " << static_cast<int>(level);
+                    }
+                for (size_t k = static_cast<size_t>(n) * channels * 2; k < got.size(); ++k) ASSERT_EQ(got[k], 0xA5);
+            }
+}
+
+// The shadow map's blur from rows of halves at every level: each pixel's red and green the weighted
+// sum in tap order divided by the total, bit for bit, for any halves (subnormals, large ones,
+// infinities) and every length's tail; third and fourth channels 0 and 1; nothing past n written.
+TEST(DeviceKernels, HalfRowSumsAreTheWeightedMeansOfTheirTaps) {
+    std::vector<float> halves(65536);
+    for (uint32_t h = 0; h < 65536; ++h) halves[h] = graphdevice::soft::HalfToFloat(static_cast<uint16_t>(h));
+    constexpr int32_t kTaps = 5, kPixels = 75;
+    std::vector<std::vector<uint16_t>> rows(kTaps, std::vector<uint16_t>(kPixels * 2));
+    uint32_t seed = 7;
+    for (auto& row : rows)
+        for (uint16_t& h : row) {
+            seed = seed * 1664525u + 1013904223u;
+            // Mostly depths and their squares (0 to 1); every 16th any half but a NaN.
+            h = static_cast<uint16_t>((seed >> 8) % 16 == 0 ? (seed >> 12) % 0x7C01 : (seed >> 12) % 0x3C01);
+        }
+    const uint8_t* bytes[kTaps];
+    for (int32_t t = 0; t < kTaps; ++t) bytes[t] = reinterpret_cast<const uint8_t*>(rows[t].data());
+    const float binomial[kTaps] = {1, 4, 6, 4, 1}, uneven[kTaps] = {3, 16, 0.5f, 7, 2};
+    for (const float* weights : {binomial, uneven})
+        for (const int32_t count : {1, 3, 5})
+            for (const int32_t n : {1, 3, 4, 5, 8, 9, kPixels})
+                for (const SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2}) {
+                    float total = 0.0f;
+                    for (int32_t t = 0; t < count; ++t) total += weights[t];
+                    std::vector<float> got(static_cast<size_t>(n) * 4 + 4, -7.0f);
+                    kernel::SumHalfRowsRG(level, got.data(), bytes, weights, count, total, n, halves.data());
+                    for (int32_t i = 0; i < n; ++i) {
+                        for (int32_t c = 0; c < 2; ++c) {
+                            float sum = 0.0f;
+                            for (int32_t t = 0; t < count; ++t)
+                                sum +=
+                                    weights[t] * halves[rows[static_cast<size_t>(t)][static_cast<size_t>(i) * 2 + c]];
+                            const float want = sum / total, have = got[static_cast<size_t>(i) * 4 + c];
+                            ASSERT_EQ(std::memcmp(&want, &have, 4), 0)
+                                << want << " vs " << have << " pixel " << i << " channel " << c << " taps " << count
+                                << " n " << n << " level " << static_cast<int>(level);
+                        }
+                        ASSERT_EQ(got[static_cast<size_t>(i) * 4 + 2], 0.0f);
+                        ASSERT_EQ(got[static_cast<size_t>(i) * 4 + 3], 1.0f);
+                    }
+                    for (size_t k = static_cast<size_t>(n) * 4; k < got.size(); ++k) ASSERT_EQ(got[k], -7.0f);
+                }
 }
 
 }  // namespace

@@ -22,8 +22,22 @@ using graphdevice::ContextCall;
 using graphengine::CShaderParam;
 
 std::string KeyError(const char* utf8, uint32_t key) { return "E:" + common::FormatString(common::Cp932(utf8), key); }
-constexpr const char* kVertexMissing = "頂点シェーダ【 0x%08x 】の作成に失敗しました";
 constexpr const char* kPixelMissing = "ピクセルシェーダ【 0x%08x 】の作成に失敗しました";
+// A key the game's archive lacks: the key, and the archive that lacks it.
+std::string ArchiveKeyError(const char* utf8, uint32_t key) {
+    return KeyError(utf8, key) + common::Cp932("\n【 Data\\Shader.slk 】にありません");
+}
+// The one notice of an archive that is not there or cannot be read, and what to do.
+const std::string kAdvice = common::Cp932(
+    "3-D とスクリーンフィルタは描画されません\n"
+    "tamsel のビルドが作る build/generated/graphengine/Shader.slk（slkpack --game でも作れます）を\n"
+    "ゲームフォルダの Data に Shader.slk として置いてください");
+const std::string kArchiveMissing =
+    "E:" + common::Cp932("シェーダアーカイブ【 Data\\Shader.slk 】がありません\n") + kAdvice;
+const std::string kArchiveUnreadable =
+    "E:" +
+    common::Cp932("シェーダアーカイブ【 Data\\Shader.slk 】を読み込めません（壊れているか、SLK ではありません）\n") +
+    kAdvice;
 
 // The floats a constant buffer holds on the device.
 std::vector<float> DeviceFloats(graphengined3d11::CConstantBuffer& b) {
@@ -38,24 +52,42 @@ protected:
     uint64_t Calls(ContextCall c) { return Control()->GetCallCount(c); }
 };
 
-TEST_F(ShaderBuilderTest, WithoutArchiveEveryArchiveKeyFailsWithItsMessageAndNothingIsMade) {
+// Without the archive every key fails alike: one notice names the file and what to do, not one
+// per key, however many draws ask and however often the builder is made again.
+TEST_F(ShaderBuilderTest, WithoutArchiveOneNoticeNamesTheFileAndNothingIsMade) {
     ASSERT_NE(nullptr, Builder());
-    EXPECT_FALSE(engine->SetBlurShader(0, false, 5, true, kWidth, kHeight));
-    EXPECT_EQ(std::vector<std::string>{KeyError(kVertexMissing, 1)}, Notices());
+    drawfakes::FakeRender render;
+    drawfakes::FakeDraw draw;
+    CShaderParam shader;
+    shader.m_kind = 20;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(engine->SetBlurShader(0, false, 5, true, kWidth, kHeight));
+        EXPECT_FALSE(engine->SetModelShader(&render, &draw, &shader));
+        EXPECT_FALSE(engine->SetDepthOfFieldShader(1, 2, 3, 4, kWidth, kHeight));
+    }
     EXPECT_EQ(0u, Builder()->GetVertexShaderCount());
     // Once the bicubic filter has made the filters' vertex shader, the pixel side is looked up.
     ASSERT_TRUE(engine->SetScaleShader(0, 0, 64, 64));
-    Notices().clear();
     EXPECT_FALSE(engine->SetBlurShader(0, false, 5, true, kWidth, kHeight));
-    EXPECT_EQ(std::vector<std::string>{KeyError(kPixelMissing, 0x65)}, Notices());
     EXPECT_EQ(1u, Builder()->GetPixelShaderCount());
-    // A shade-off width without a file: key 0, which nothing holds.
-    Notices().clear();
-    EXPECT_FALSE(engine->SetBlurShader(0, false, 4, true, kWidth, kHeight));
-    EXPECT_EQ(std::vector<std::string>{KeyError(kPixelMissing, 0)}, Notices());
+    ASSERT_TRUE(engine->ReleaseDeviceObjects());
+    ASSERT_TRUE(engine->RestoreDeviceObjects());
+    EXPECT_FALSE(engine->SetModelShader(&render, &draw, &shader));
+    EXPECT_EQ(std::vector<std::string>{kArchiveMissing}, Notices());
 }
 
-TEST_F(ShaderBuilderTest, CorruptArchiveFailsEveryOperation) {
+// A key the archive lacks is named with the archive, once per key.
+TEST_F(ShaderBuilderTest, AKeyTheArchiveLacksIsToldOnceWithTheFile) {
+    WriteArchive({buildertest::FilterEntries()[0]});
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(engine->SetBlurShader(0, false, 5, true, kWidth, kHeight));
+    // A shade-off width without a file: key 0, which nothing holds.
+    EXPECT_FALSE(engine->SetBlurShader(0, false, 4, true, kWidth, kHeight));
+    EXPECT_EQ((std::vector<std::string>{ArchiveKeyError(kPixelMissing, 0x65), ArchiveKeyError(kPixelMissing, 0)}),
+              Notices());
+}
+
+// An archive that cannot be read fails every operation, and says so once.
+TEST_F(ShaderBuilderTest, CorruptArchiveFailsEveryOperationAndIsNamedOnce) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(slkpack::BuildArchive(buildertest::FilterEntries(), bytes));
     bytes.resize(bytes.size() / 2);  // the table says more than the file holds
@@ -63,8 +95,10 @@ TEST_F(ShaderBuilderTest, CorruptArchiveFailsEveryOperation) {
     WriteGameFile("Data/Shader.slk", bytes);
     EXPECT_EQ(nullptr, Builder());
     EXPECT_FALSE(engine->SetScaleShader(0, 0, 64, 64));
+    EXPECT_FALSE(engine->SetBlurShader(0, false, 5, true, kWidth, kHeight));
     EXPECT_FALSE(engine->ResetShaderBuilder());
     EXPECT_EQ(nullptr, engine->PeekShaderBuilder());
+    EXPECT_EQ(std::vector<std::string>{kArchiveUnreadable}, Notices());
 }
 
 TEST_F(ShaderBuilderTest, MissingBicubicResourceShowsTheKey) {

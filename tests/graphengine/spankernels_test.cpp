@@ -127,6 +127,60 @@ TEST(SpanKernels, SamplingAtPointsIsSamplingEachPixel) {
     }
 }
 
+// The shadow receivers' samples of the map's halves at points give SampleFloatAt's red and green
+// at every level, bit for bit (a NaN for a NaN): random halves (subnormals, infinities and NaNs among them) at every
+// kind of coordinate, sizes that do and do not wrap, every address mode pair, every length's tail.
+TEST(SpanKernels, RedGreenAtPointsIsSamplingEachPixelInFloat) {
+    struct Case {
+        int32_t width, height;
+        D3D11_TEXTURE_ADDRESS_MODE u, v;
+    };
+    const auto wrap = D3D11_TEXTURE_ADDRESS_WRAP, clamp = D3D11_TEXTURE_ADDRESS_CLAMP,
+               mirror = D3D11_TEXTURE_ADDRESS_MIRROR;
+    const Case cases[] = {{32, 32, clamp, clamp}, {16, 8, wrap, wrap},  {5, 3, mirror, mirror},
+                          {2, 2, wrap, clamp},    {1, 4, clamp, clamp}, {64, 16, clamp, wrap}};
+    uint32_t seed = 0x5678u;
+    for (const Case& c : cases) {
+        const Texture texture(DXGI_FORMAT_R16G16_FLOAT, c.width, c.height, ++seed);
+        const soft::SamplerSlot slot = Slot(texture, c.u, c.v);
+        const std::vector<float> us = Coordinates(c.width, seed * 3);
+        const std::vector<float> vs0 = Coordinates(c.height, seed * 7);
+        std::vector<float> vs(us.size());
+        for (size_t i = 0; i < vs.size(); ++i) vs[i] = vs0[(i * 7 + 3) % vs0.size()];
+        for (int32_t n : kLengths) {
+            for (size_t from = 0; from + static_cast<size_t>(n) <= us.size(); from += static_cast<size_t>(n) + 11) {
+                std::vector<float> want(static_cast<size_t>(n) * 2);
+                for (int32_t i = 0; i < n; ++i) {
+                    float t[4];
+                    soft::SampleFloatAt(slot, us[from + i], vs[from + i], t);
+                    want[static_cast<size_t>(i) * 2] = t[0];
+                    want[static_cast<size_t>(i) * 2 + 1] = t[1];
+                }
+                for (SimdLevel level : kLevels) {
+                    std::vector<float> red(static_cast<size_t>(n) + 8, -3.0f), green(red);
+                    soft::SampleRedGreenAt(slot, level, us.data() + from, vs.data() + from, n, red.data(),
+                                           green.data());
+                    for (int32_t i = 0; i < n; ++i)
+                        for (int32_t ch = 0; ch < 2; ++ch) {
+                            // Which NaN an operation of two NaNs passes on is the compiler's choice
+                            // of operand order: any NaN stands for any other.
+                            const float w = want[static_cast<size_t>(i) * 2 + ch];
+                            const float have = (ch ? green : red)[static_cast<size_t>(i)];
+                            ASSERT_TRUE((std::isnan(w) && std::isnan(have)) || std::memcmp(&w, &have, 4) == 0)
+                                << c.width << " x " << c.height << " level " << static_cast<int>(level) << " n " << n
+                                << " from " << from << " pixel " << i << " channel " << ch << ": " << w << " vs "
+                                << have;
+                        }
+                    for (size_t i = static_cast<size_t>(n); i < red.size(); ++i) {
+                        ASSERT_EQ(red[i], -3.0f);
+                        ASSERT_EQ(green[i], -3.0f);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The shadow map's half floats are converted as the scalar sampler converts them, for every one of
 // the 65,536 halves (subnormals, infinities, NaN, negatives): a map holding each once in red and
 // green, sampled at texel centres and between texels.

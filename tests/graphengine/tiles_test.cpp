@@ -282,6 +282,76 @@ TEST_F(TileDraw, AnIndexedDrawDrawsTheBytesOfItsVerticesListedOut) {
     }
 }
 
+// A draw of more primitives than a piece (a quarter of the kept budget, in whole chunks) is set up
+// and drawn, or kept, a piece at a time. A grid of quads whose halves straddle the pieces' ends and
+// blended triangles over it, as a list, an indexed list, an instanced list, a strip and lines, give
+// the bytes of each drawn whole, on one thread and on four, kept or not.
+TEST_F(TileDraw, ADrawInPiecesGivesTheBytesOfTheDrawWhole) {
+    // One triangle, then 40 x 20 quads (1,601 triangles): a quad's halves are triangles 2k + 1 and
+    // 2k + 2, so every piece's end falls between them.
+    std::vector<TileVertex> grid = Scatter(41, 1);
+    for (int32_t j = 0; j < 20; ++j)
+        for (int32_t i = 0; i < 40; ++i) {
+            const float x0 = -1.1f + 0.055f * static_cast<float>(i), x1 = x0 + 0.055f;
+            const float y0 = -1.1f + 0.11f * static_cast<float>(j), y1 = y0 + 0.11f;
+            const float z = 0.3f + 0.05f * static_cast<float>((i * 3 + j) % 7);
+            auto corner = [&](float x, float y) {
+                const auto c = static_cast<uint8_t>(128.0f + 100.0f * x);
+                return TileVertex{x, y, z, 1.0f, {c, static_cast<uint8_t>(255 - c), static_cast<uint8_t>(i * 13), 200},
+                                  x, y};
+            };
+            for (const auto& [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x0, y1}, std::pair{x1, y0},
+                                       std::pair{x1, y1}, std::pair{x0, y1}})
+                grid.push_back(corner(x, y));
+        }
+    std::vector<uint32_t> indices(grid.size());
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint32_t>(i);
+    D3D11_BUFFER_DESC bd;
+    bd.ByteWidth = static_cast<uint32_t>(indices.size() * 4);
+    bd.Usage = D3D11_USAGE_IMMUTABLE;
+    bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    D3D11_SUBRESOURCE_DATA init;
+    init.pSysMem = indices.data();
+    ID3D11Buffer* ib = nullptr;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &ib));
+    Hold(ib);
+    const std::vector<TileVertex> strip = Scatter(42, 400), lines = Scatter(43, 400), over = Scatter(44, 700);
+    UsePixelProgram(ShaderProgram::ColourPS);
+    SetDepth(true);
+    SetBlend(true);
+    auto render = [&] {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        context->ClearRenderTargetView(targetView.Get(), black);
+        context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
+        Draw(grid);
+        context->IASetIndexBuffer(ib, DXGI_FORMAT_R32_UINT, 0);
+        context->DrawIndexed(static_cast<uint32_t>(indices.size()), 0, 0);
+        context->DrawInstanced(static_cast<uint32_t>(grid.size()), 2, 0, 0);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        Draw(strip);  // 1,198 triangles
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+        Draw(lines);  // 600 lines
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        Draw(over);
+        return ReadBack(target.Get());
+    };
+    graphdevice::SetDrawThreads(1);
+    const std::vector<uint8_t> whole = render();
+    int32_t black = 0;
+    for (size_t i = 0; i < whole.size(); i += 4) black += whole[i] == 0 && whole[i + 1] == 0 && whole[i + 2] == 0;
+    EXPECT_LT(black, static_cast<int32_t>(W * H / 10));
+    // Pieces of 256 and of 1,024 primitives.
+    for (size_t budget : {100, 4096}) {
+        graphdevice::testhooks::SetKeptTriangles(budget);
+        for (int32_t threads : {1, 4})
+            for (bool kept : {false, true}) {
+                graphdevice::SetDrawThreads(threads);
+                graphdevice::testhooks::SetKeptDraws(kept);
+                EXPECT_TRUE(whole == render()) << threads << " threads, kept " << kept << ", budget " << budget;
+            }
+    }
+}
+
 // Between the draws of a scene, something that reads or writes what the draws before it wrote or
 // read: drawn with draws kept to be drawn together, every byte is the one of drawing each at once.
 enum class Between {

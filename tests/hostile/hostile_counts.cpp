@@ -162,6 +162,10 @@ TEST_P(HostileCounts, RefusedOrLoadedWithinBounds) {
     ASSERT_NE(WEXITSTATUS(status), kExitOverMemory) << GetParam() << ": resident memory above " << bound << " MB";
     ASSERT_EQ(WEXITSTATUS(status), 0) << GetParam() << ": exit status " << WEXITSTATUS(status);
     EXPECT_LE(usage.ru_maxrss / 1024, bound) << GetParam();
+    // The row's figures as docs/costs.md gives them: processor time and peak resident memory.
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("hostile_counts figures: %s %.2f %ld\n", GetParam().c_str(), cpu, usage.ru_maxrss / 1024);
     const size_t at = printed.rfind(kVerdict);
     const std::string verdict = at == std::string::npos ? "" : printed.substr(at + std::strlen(kVerdict));
     const bool loaded = verdict.rfind("loaded", 0) == 0;

@@ -11,6 +11,7 @@
 
 #include "foundation/shellapi/processwide.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/fileoperation/fileoperation.h"
 #include "libraries/hashmap/hashmap.h"
 #include "libraries/httpdownloader/httpdownloader.h"
 #include "libraries/packedsave/packedsave.h"
@@ -24,6 +25,7 @@
 #include "tests/hostile/hostile.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/libraries/support/loopbackhttp.h"
+#include "vm/pages/arraypage.h"
 
 namespace hostile {
 namespace {
@@ -263,7 +265,8 @@ Bytes PsrOfOneInt() {
 
 Outcome LoadPsrFile(const Bytes& file, const std::string& scratch) {
     PutSparseInSaveFolder(file, scratch, "marks.psr");
-    passregister::CPassRegisterSlot slot;
+    passregister::CPassRegister store;
+    passregister::CPassRegisterSlot& slot = *store.GetSlot(0);
     slot.SetFileName("marks.psr");
     return slot.EnsureLoaded() && slot.HasInt(7) ? Outcome::kLoaded : Outcome::kRefused;
 }
@@ -356,6 +359,94 @@ HOSTILE_ROWS(Row{"httpdownloader/stated-50-gigabytes-then-endless-bytes", [] { r
                      return Bytes{0xFF, 0xFF, 0xFF, 0x7F};
                  },
                  PadToTheWidth, Row::Expect::kRefused});
+
+// ---- finds in the longest text: a text of "a" and a needle that almost matches everywhere
+
+// The file names the call: "first" (FindFirst of "b" and 4095 "a"s, which is nowhere) or "last"
+// (FindLast of 32 MiB of "a", which is everywhere in the first half). A skipping search compares
+// the whole needle at every position (64 Mi × 4096, or 32 Mi × 32 Mi comparisons: hours); a pass
+// of the text is well under a second.
+Outcome FindInTheLongestText(const Bytes& file, const std::string&) {
+    dispatchrun::CInstalledMachine m;
+    if (!m.Load(".main main\n.function void main\n EndOfFile\n")) return Outcome::kRefused;
+    const bool last = std::string(file.begin(), file.end()) == "last";
+    const std::string needle = last ? std::string(32u << 20, 'a') : "b" + std::string(4095, 'a');
+    std::vector<vormelvm::CHLLArg> args =
+        dispatchrun::Args(m.String(std::string(vormelvm::kMaxStringBytes, 'a')), m.String(needle));
+    vormelvm::CHLLValue result;
+    stringlib::Dispatch(&result, last ? stringlib::kFindLast : stringlib::kFindFirst, args);
+    const int32_t want = last ? static_cast<int32_t>(vormelvm::kMaxStringBytes - needle.size()) : -1;
+    return result.value == want ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// ---- a listing of a large folder tree
+
+// The file is the number of files (four bytes, little-endian), made in the row's scratch folder in
+// a hundred folders; FileOperation's recursive listing must give every one of them.
+Outcome ListAFolderTree(const Bytes& file, const std::string& scratch) {
+    uint32_t files = 0;
+    std::memcpy(&files, file.data(), 4);
+    for (uint32_t i = 0; i < files; ++i) {
+        const std::filesystem::path folder = std::filesystem::path(scratch) / ("f" + std::to_string(i % 100));
+        if (i < 100) std::filesystem::create_directories(folder);
+        std::ofstream(folder / std::to_string(i));
+    }
+    dispatchrun::CInstalledMachine m;
+    if (!m.Load(".main main\n.function void main\n EndOfFile\n")) return Outcome::kRefused;
+    std::string engine;
+    if (!platform::files::ToEnginePath(scratch, engine)) return Outcome::kRefused;
+    std::vector<vormelvm::CHLLArg> args = dispatchrun::Args(m.String(engine));
+    vormelvm::CHLLValue result;
+    fileoperation::Dispatch(&result, fileoperation::kListFilesRecursive, args);
+    vormelvm::CArrayPage* listed = m.Vm().GetPageHeap().GetArrayPage(result.page);
+    return listed && listed->GetCount() == static_cast<int32_t>(files) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// A tree of 10,000 files copied by FileOperation, then the copy removed.
+Outcome CopyAndRemoveAFolderTree(const Bytes& file, const std::string& scratch) {
+    uint32_t files = 0;
+    std::memcpy(&files, file.data(), 4);
+    const std::filesystem::path tree = std::filesystem::path(scratch) / "tree";
+    for (uint32_t i = 0; i < files; ++i) {
+        const std::filesystem::path folder = tree / ("f" + std::to_string(i % 100));
+        if (i < 100) std::filesystem::create_directories(folder);
+        std::ofstream(folder / std::to_string(i)) << i;
+    }
+    dispatchrun::CInstalledMachine m;
+    if (!m.Load(".main main\n.function void main\n EndOfFile\n")) return Outcome::kRefused;
+    std::string source, copy;
+    if (!platform::files::ToEnginePath(tree.string(), source) ||
+        !platform::files::ToEnginePath((std::filesystem::path(scratch) / "copy").string(), copy))
+        return Outcome::kRefused;
+    vormelvm::CHLLValue copied, removed;
+    std::vector<vormelvm::CHLLArg> copyArgs = dispatchrun::Args(m.String(copy), m.String(source));
+    fileoperation::Dispatch(&copied, fileoperation::kCopyFolder, copyArgs);
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(scratch) / "copy"))
+        count += entry.is_regular_file() ? 1 : 0;
+    std::vector<vormelvm::CHLLArg> removeArgs = dispatchrun::Args(m.String(copy));
+    fileoperation::Dispatch(&removed, fileoperation::kDeleteFolder, removeArgs);
+    return copied.value == 1 && count == files && removed.value == 1 &&
+                   !std::filesystem::exists(std::filesystem::path(scratch) / "copy")
+               ? Outcome::kLoaded
+               : Outcome::kRefused;
+}
+
+Bytes Count32(uint32_t n) {
+    Bytes b;
+    Put32(b, n);
+    return b;
+}
+
+HOSTILE_ROWS(Row{"fileoperation/listing-of-a-hundred-thousand-files", [] { return Count32(100000); }, ListAFolderTree,
+                 Row::Expect::kLoaded},
+             Row{"fileoperation/copy-and-removal-of-ten-thousand-files", [] { return Count32(10000); },
+                 CopyAndRemoveAFolderTree, Row::Expect::kLoaded});
+
+HOSTILE_ROWS(Row{"string/find-first-of-an-almost-match-in-64-mib", [] { return TextBytes("first"); },
+                 FindInTheLongestText, Row::Expect::kLoaded},
+             Row{"string/find-last-of-32-mib-in-64-mib", [] { return TextBytes("last"); }, FindInTheLongestText,
+                 Row::Expect::kLoaded});
 
 }  // namespace
 }  // namespace hostile

@@ -5,12 +5,18 @@
 #include <fstream>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
+#include "archive/zpkfile.h"
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/processwide.h"
+#include "graphengine/device/presenttarget.h"
+#include "graphengine/device/softdevice.h"
+#include "graphengine/graphengined3d11/graphengine.h"
 #include "platform/files.h"
 #include "plovengine/model/bonesimulation.h"
 #include "plovengine/resource/gametexture.h"
@@ -20,6 +26,10 @@
 #include "plovengine/scene/instance.h"
 #include "plovengine/scene/scene.h"
 #include "tests/hostile/hostile.h"
+#include "tests/plovengine/floorgrid.h"
+#include "tests/support/buildpaths.h"
+#include "tools/plovpack/plovpack.h"
+#include "tools/zpkpack/zpkpack.h"
 
 namespace hostile {
 namespace {
@@ -427,6 +437,100 @@ HOSTILE_ROWS(Row{"scene-play/most-bones-a-file-holds-with-their-motion",
                      return Bytes(text.begin(), text.end());
                  },
                  ReadLongEXText, Row::Expect::kRefused});
+
+// ---- A scene drawn frame after frame: a floor of 125,000 triangles
+
+// A room as a 3-D archive: a floor of 250 x 250 cells of two triangles over 63,001 shared corners
+// ("floor\floor.pol.zlb"; the archive is 1.0 MB) and ten boxes of furniture, each a model of its own.
+constexpr int kFloorCells = 250;
+constexpr int kBoxes = 10;
+
+Bytes RoomArchive() {
+    std::vector<zpkpack::SEntry> entries = {
+        {"floor\\floor.pol.zlb", plovpack::BuildZlb(plovpack::BuildPol(plovtest::FloorGrid(kFloorCells)))}};
+    const std::vector<uint8_t> box = plovpack::BuildZlb(plovpack::BuildPol(plovtest::Box()));
+    for (int k = 0; k < kBoxes; ++k)
+        entries.push_back({"box" + std::to_string(k) + "\\box" + std::to_string(k) + ".pol.zlb", box});
+    Bytes archive;
+    if (!zpkpack::BuildArchive(entries, {}, archive)) return {};
+    return archive;
+}
+
+class CNoOption : public IDXOption {
+public:
+    bool Set(int32_t, int32_t) override { return true; }
+    bool Get(int32_t, int32_t* value) override {
+        if (!value) return false;
+        *value = 0;
+        return true;
+    }
+};
+
+// The room in front of the camera of a 640 x 360 scene on the software device, drawn 60 frames on
+// four draw threads (the runner's default on a machine of four processors or more; the tests' own
+// default is one); loaded when the last frame shows the room. Each frame keeps the boxes' draws
+// and the floor's together.
+Outcome DrawRoomFrames(const Bytes& archive, const std::string& scratch) {
+    constexpr int32_t kWidth = 640, kHeight = 360;
+    const std::filesystem::path game(scratch);
+    std::filesystem::create_directories(game / "Data");
+    std::filesystem::copy_file(testsupport::BuildPath("TAMSEL_SHADER_SLK"), game / "Data" / "Shader.slk");
+    std::ofstream(game / "3D.zpk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    plovengine::SetReportThread(std::thread::id());
+    surfacefactory::CreateSurfaceFactory();
+    graph::CreateGraphImplement();
+    decodecg::CreateDecodeCG();
+    mainsystem::SetGameFolder(game.string());
+    graphdevice::CMemoryPresentTarget window;
+    CNoOption option;
+    common::CInterfacePtr<graphengined3d11::CGraphEngine> engine;
+    engine.Attach(new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false));
+    common::CInterfacePtr<zpkfactory::CZPKFile> zpk(new zpkfactory::CZPKFile());
+    if (!engine->Create() || !zpk->Open("3D.zpk")) return Outcome::kRefused;
+    plovengine::CResourceManager manager(common::CInterfacePtr<IZPKFile>(zpk.Get(), true),
+                                         surfacefactory::GetSurfaceFactory(), graph::GetGraph(),
+                                         decodecg::GetDecodeCG(), false);
+    if (!manager.Init("")) return Outcome::kRefused;
+    plovengine::CGameTextureCache textures(manager);
+    thread::CJobThread loader;
+    if (!loader.Start()) return Outcome::kRefused;
+    bool drawn = false;
+    {
+        plovengine::CScene scene(nullptr, common::CInterfacePtr<IGraphEngine>(engine.Get(), true), &textures, &manager,
+                                 &loader);
+        scene.SetThreadLoading(false);
+        scene.ViewRect() = common::CRect(0, 0, kWidth, kHeight);
+        scene.Projection().Set(kWidth, kHeight, 10.0f, 1000.0f, 60.0f);
+        drawn = scene.SetDrawMode(3);
+        for (int k = -1; drawn && k < kBoxes; ++k) {
+            plovengine::CInstance* model = scene.Instances().GetRaw(scene.Instances().Create());
+            drawn = model && model->SetKind(1) &&
+                    model->SetDataName(k < 0 ? "floor" : "box" + std::to_string(k), &textures, &manager);
+            if (!drawn) break;
+            if (k < 0)
+                model->SetPosition(0.0f, 0.0f, 40.0f);
+            else
+                model->SetPosition(-18.0f + 4.0f * static_cast<float>(k), static_cast<float>(k % 3) * 6.0f - 6.0f,
+                                   30.0f);
+        }
+        graphdevice::SetDrawThreads(4);
+        for (int frame = 0; drawn && frame < 60; ++frame)
+            drawn = engine->BeginScene() && engine->ClearWithDepth(0xFF000000u, 1.0f) && scene.BuildView() &&
+                    scene.Draw() && engine->EndScene() && engine->Present();
+        // The middle of the frame shows the room, not the clear colour.
+        const std::vector<uint8_t>& pixels = window.GetPixels();
+        const size_t middle = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+        drawn = drawn && pixels.size() > middle + 3 && (pixels[middle] | pixels[middle + 1] | pixels[middle + 2]) != 0;
+    }
+    loader.Stop();
+    plovengine::TakeReportedErrors();
+    return Of(drawn);
+}
+
+// Held to 300 MB: kept draws once held each draw's set-up whole, some 6 KB a triangle.
+HOSTILE_ROWS(Row{"threed-draw/a-floor-of-125000-triangles-sixty-frames", RoomArchive, DrawRoomFrames,
+                 Row::Expect::kLoaded, 300});
 
 HOSTILE_ROWS(Row{"motion/bone-count-wraps-the-record-size", MotionWrappingCount, LoadMotion, Row::Expect::kRefused},
              Row{"motion/six-hundred-thousand-bones-parent-search", MotionManyBones, LoadMotion, Row::Expect::kLoaded},

@@ -6,16 +6,19 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/thread/fatalend.h"
 #include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
 #include "tests/libraries/support/arrayfixture.h"
@@ -434,6 +437,143 @@ TEST_F(ArrayLibTest, QuickSortWithANonStrictComparatorStaysInsideAndEnds) {
         }
     }
     EXPECT_EQ(notices.Errors(), std::vector<std::string>{});  // no element was read outside the array
+}
+
+// ---- the quick sort against a straight model of its passes
+
+// The quick sort's passes as written down, on plain values: what the library must give, swap for
+// swap, wherever equal elements (±0, NaN, equal texts on pages of their own, ints equal by tens)
+// can be told apart.
+template <class T, class Less>
+void ModelQuickSort(std::vector<T>& v, Less less, int32_t lo, int32_t end) {
+    while (end - lo > 1) {
+        int32_t p = lo + (end - lo) / 2;
+        int32_t i = lo, j = end - 1;
+        for (;;) {
+            while (i < end - 1 && less(v[static_cast<size_t>(i)], v[static_cast<size_t>(p)])) ++i;
+            while (j > lo && less(v[static_cast<size_t>(p)], v[static_cast<size_t>(j)])) --j;
+            if (i >= j) break;
+            std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(j)]);
+            if (p == i)
+                p = j;
+            else if (p == j)
+                p = i;
+            ++i;
+            --j;
+            if (i > j) break;
+        }
+        if (i <= lo) i = lo + 1;
+        ModelQuickSort(v, less, lo, i);
+        lo = i;
+    }
+}
+
+// The order on which every pass of the middle pivot splits off one element (the pivot is the
+// smallest of its range each time): the value at each position.
+std::vector<int32_t> MiddlePivotKiller(int32_t n) {
+    std::vector<int32_t> at(static_cast<size_t>(n)), value(static_cast<size_t>(n));
+    std::iota(at.begin(), at.end(), 0);
+    for (int32_t k = 0; k < n; ++k) {
+        const auto p = static_cast<size_t>(k + (n - k) / 2);
+        value[static_cast<size_t>(at[p])] = k;
+        std::swap(at[static_cast<size_t>(k)], at[p]);
+    }
+    return value;
+}
+
+// Orders of ranks to build the inputs from: random, with many equal ranks, sorted, and the killer
+// order (with and without equal ranks).
+std::vector<std::pair<std::string, std::vector<int32_t>>> QuickSortRanks() {
+    std::mt19937 random(140);
+    std::vector<std::pair<std::string, std::vector<int32_t>>> ranks;
+    for (int32_t n : {2, 3, 5, 17, 100, 1000}) {
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (int32_t& x : v) x = static_cast<int32_t>(random() % static_cast<uint32_t>(n));
+        ranks.emplace_back("random " + std::to_string(n), v);
+        for (int32_t& x : v) x = static_cast<int32_t>(random() % 6);
+        ranks.emplace_back("six ranks " + std::to_string(n), v);
+        std::sort(v.begin(), v.end());
+        ranks.emplace_back("sorted " + std::to_string(n), v);
+        v = MiddlePivotKiller(n);
+        ranks.emplace_back("killer " + std::to_string(n), v);
+        for (int32_t& x : v) x /= 3;
+        ranks.emplace_back("killer in threes " + std::to_string(n), v);
+    }
+    return ranks;
+}
+
+TEST_F(ArrayLibTest, QuickSortGivesTheOrderOfItsPassesWhereEqualsDiffer) {
+    for (const auto& [name, ranks] : QuickSortRanks()) {
+        SCOPED_TRACE(name);
+        // Floats: rank 0 is ±0 by position, rank 1 a NaN every third time.
+        std::vector<float> floats;
+        for (size_t k = 0; k < ranks.size(); ++k) {
+            const int32_t r = ranks[k];
+            floats.push_back(r == 0                 ? (k % 2 ? -0.0f : 0.0f)
+                             : r == 1 && k % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                    : static_cast<float>(r) * 0.5f - 3.0f);
+        }
+        const int32_t f = arrays.Floats(floats);
+        CallOn(f, kQuickSortAscending);
+        ModelQuickSort(
+            floats, [](float x, float y) { return x < y; }, 0, static_cast<int32_t>(floats.size()));
+        std::vector<uint32_t> want, got;
+        for (float x : floats) want.push_back(std::bit_cast<uint32_t>(x));
+        for (float x : arrays.FloatsOf(f)) got.push_back(std::bit_cast<uint32_t>(x));
+        EXPECT_EQ(got, want) << "floats";
+
+        // Texts: equal ranks are equal texts on pages of their own.
+        std::vector<std::string> texts;
+        for (int32_t r : ranks) texts.push_back(std::to_string(100000 + r));
+        const int32_t s = arrays.Strings(texts);
+        std::vector<std::pair<std::string, int32_t>> pages;
+        const std::vector<int32_t> words = arrays.PageWordsOf(s);
+        for (size_t k = 0; k < texts.size(); ++k) pages.emplace_back(texts[k], words[k]);
+        CallOn(s, kQuickSortAscending);
+        ModelQuickSort(
+            pages, [](const auto& x, const auto& y) { return std::strcmp(x.first.c_str(), y.first.c_str()) < 0; }, 0,
+            static_cast<int32_t>(pages.size()));
+        std::vector<int32_t> wantPages;
+        for (const auto& [text, page] : pages) wantPages.push_back(page);
+        EXPECT_EQ(arrays.PageWordsOf(s), wantPages) << "texts";
+
+        // By function, ints ordered by their tens: 10 × rank + position % 10.
+        std::vector<int32_t> ints;
+        for (size_t k = 0; k < ranks.size(); ++k) ints.push_back(10 * ranks[k] + static_cast<int32_t>(k % 10));
+        const int32_t t = arrays.Ints(ints);
+        CallOn(t, kQuickSortByFunction, F(kTensLess));
+        ModelQuickSort(
+            ints, [](int32_t x, int32_t y) { return x / 10 < y / 10; }, 0, static_cast<int32_t>(ints.size()));
+        EXPECT_EQ(arrays.IntsOf(t), ints) << "by function";
+
+        // Ints by type: equal ints are the same.
+        std::vector<int32_t> plain = ranks;
+        const int32_t i = arrays.Ints(plain);
+        CallOn(i, kQuickSortAscending);
+        std::sort(plain.begin(), plain.end());
+        EXPECT_EQ(arrays.IntsOf(i), plain) << "ints";
+    }
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+// A handed-over end is taken inside the quick sort (every 2^16 steps), not only after it: a
+// killer order of floats takes a million steps and more.
+int g_quickSortEnds = 0;
+void CountEnd(const fatalend::SEscape&) { ++g_quickSortEnds; }
+
+TEST_F(ArrayLibTest, QuickSortTakesAHandedOverEnd) {
+    std::vector<float> floats;
+    for (int32_t r : MiddlePivotKiller(30000)) floats.push_back(static_cast<float>(r));
+    const int32_t f = arrays.Floats(floats);
+    g_quickSortEnds = 0;
+    fatalend::InstallEnd(&CountEnd);
+    std::thread([] { fatalend::RequestEnd(6); }).join();
+    CallOn(f, kQuickSortAscending);
+    EXPECT_EQ(g_quickSortEnds, 1);
+    fatalend::EndIfHandedOver();  // one the sort did not take, so that no backstop ends the test
+    fatalend::InstallEnd(nullptr);
+    std::sort(floats.begin(), floats.end());
+    EXPECT_EQ(arrays.FloatsOf(f), floats);  // the hook went on: the sort ended as it would have
 }
 
 TEST_F(ArrayLibTest, AnUnsortableTypeIsReportedOnceAndLeftAsItWas) {

@@ -234,6 +234,8 @@ TEST_F(CommonSystemDataTest, AFaultyEntryRefusesTheFileAndLaterSavesSucceed) {
              return m.TakeData();
          }()},
     };
+    // Each refused file is kept beside those kept before.
+    int copies = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         fileimage::CFileImageMaker data;
@@ -249,7 +251,8 @@ TEST_F(CommonSystemDataTest, AFaultyEntryRefusesTheFileAndLaterSavesSucceed) {
         EXPECT_TRUE(Store().GetTable().empty());
         EXPECT_TRUE(Store().SetString("bad", "now a string"));
         ASSERT_TRUE(Store().Save());
-        EXPECT_EQ(ReadFile(std::string(kFileName) + ".bak"), refused);
+        ++copies;
+        EXPECT_EQ(ReadFile(std::string(kFileName) + ".bak" + (copies > 1 ? std::to_string(copies) : "")), refused);
         ASSERT_TRUE(CreateCommonSystemData());
         ASSERT_TRUE(Store().Load());
         std::string s;

@@ -4,10 +4,13 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "foundation/thread/fatalend.h"
 #include "platform/process.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/savelibs.h"
@@ -165,6 +168,35 @@ TEST_F(FileOperationTest, Operations) {
         SCOPED_TRACE(c.what);
         c.check();
     }
+}
+
+// A listing, copy or removal of a large tree takes seconds while the machine's loop waits for it:
+// an end handed over meanwhile is taken inside the walk, and the call then goes on (the hook here
+// returns).
+int g_walkEnds = 0;
+void CountWalkEnd(const fatalend::SEscape&) { ++g_walkEnds; }
+
+TEST_F(FileOperationTest, TreeWalksTakeAHandedOverEnd) {
+    std::filesystem::create_directories(N("walk/a/b"));
+    std::ofstream(N("walk/a/b/f.txt")) << "x";
+    const std::vector<std::pair<const char*, std::function<void()>>> walks = {
+        {"listing", [&] { EXPECT_EQ(List(kListFilesRecursive, "walk").size(), 1u); }},
+        {"copy", [&] { EXPECT_EQ(B2(kCopyFolder, "copy", "walk"), 1); }},
+        {"removal", [&] { EXPECT_EQ(B1(kDeleteFolder, "copy"), 1); }},
+    };
+    for (const auto& [what, walk] : walks) {
+        SCOPED_TRACE(what);
+        g_walkEnds = 0;
+        fatalend::InstallEnd(&CountWalkEnd);
+        std::thread([] { fatalend::RequestEnd(6); }).join();
+        walk();
+        const int taken = g_walkEnds;
+        fatalend::EndIfHandedOver();  // one the walk did not take, so that no backstop ends the test
+        fatalend::InstallEnd(nullptr);
+        EXPECT_EQ(taken, 1);
+    }
+    EXPECT_TRUE(std::filesystem::exists(N("walk/a/b/f.txt")));
+    EXPECT_FALSE(std::filesystem::exists(N("copy")));
 }
 
 TEST_F(FileOperationTest, OpenFolderRefusesAPathTheOpenerWouldReadAsAnOption) {

@@ -3,14 +3,18 @@
 // first save, and the slot starts empty.
 #include "libraries/passregister/passregister.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/endstores.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "libraries/packedsave/packedsave.h"
+#include "platform/files.h"
 #include "tests/libraries/support/savelibs.h"
 
 namespace {
@@ -159,6 +163,37 @@ TEST_F(PassRegisterTest, TeardownWritesEveryLoadedSlotChangedOrNot) {
     EXPECT_EQ(DataOf("kept.dat"), Sets({4}, {}));
 }
 
+// Many changed registers at an end (or the teardown): each file written whole, the save folder
+// synced once for all of them rather than once a file; one that cannot be written is told, the
+// others are written all the same.
+TEST_F(PassRegisterTest, TheEndWritesManyRegistersWithOneFolderSync) {
+    constexpr int kSlots = 50;
+    main.now = 1000;
+    for (int i = 0; i < kSlots; ++i) {
+        ASSERT_EQ(SetFile(i, "pass" + std::to_string(i) + ".dat"), 1);
+        ASSERT_EQ(AddInt(i, i), 1);  // within the interval: waits for the end
+    }
+    // A folder in the way of one of them.
+    std::filesystem::create_directories(N("pass7.dat"));
+    std::vector<std::string> steps;
+    const auto folderSyncs = [&] { return std::count(steps.begin(), steps.end(), "sync folder"); };
+    platform::files::SetWriterStepsForTests(&steps);
+    EXPECT_FALSE(endstore::SaveAll());
+    EXPECT_EQ(folderSyncs(), 1);
+    EXPECT_TRUE(NoticeShown("セーブファイル【 pass7.dat 】\nの保存に失敗しました")) << notices;
+    for (int i = 0; i < kSlots; ++i)
+        if (i != 7) ASSERT_EQ(DataOf("pass" + std::to_string(i) + ".dat"), Sets({i}, {})) << i;
+    EXPECT_FALSE(GetSlot(1)->IsDirty());
+    EXPECT_TRUE(GetSlot(7)->IsDirty());
+
+    std::filesystem::remove(N("pass7.dat"));
+    steps.clear();
+    ReleasePassRegister();
+    platform::files::SetWriterStepsForTests(nullptr);
+    EXPECT_EQ(folderSyncs(), 1);
+    EXPECT_EQ(DataOf("pass7.dat"), Sets({7}, {}));
+}
+
 TEST_F(PassRegisterTest, FailedSaveShowsTheNoticeAndRetriesAfterTheInterval) {
     ASSERT_EQ(SetFile(1, "p.dat"), 1);
     main.now = 1000;
@@ -212,21 +247,25 @@ TEST_F(PassRegisterTest, ADamagedFileIsKeptAsideAndTheSlotStartsEmpty) {
         {"truncated stream", tooShort},
         {"header only", Bytes{'P', 'S', 'R', 0, 0, 0}},
     };
+    // Each refused file is kept beside those kept before.
+    int copies = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(CreatePassRegister());
         WriteFile("bad.dat", c.file);
         notices.clear();
+        ++copies;
+        const std::string copy = "bad.dat.bak" + (copies > 1 ? std::to_string(copies) : std::string());
         ASSERT_EQ(SetFile(1, "bad.dat"), 1);
         EXPECT_EQ(Do(kHasRegisterInt, Args(vm.Int(1), vm.Int(1))), 0) << "nothing half read";
         EXPECT_EQ(AddInt(1, 2), 1);
         EXPECT_TRUE(GetSlot(1)->IsLoaded());
         EXPECT_TRUE(
-            NoticeShown("セーブファイル【 bad.dat 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
-                        "bad.dat.bak 】として残します"))
+            NoticeShown("セーブファイル【 bad.dat 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 " +
+                        copy + " 】として残します"))
             << notices;
         ReleasePassRegister();  // the slot's save kept the file aside first
-        EXPECT_EQ(ReadFile("bad.dat.bak"), c.file);
+        EXPECT_EQ(ReadFile(copy), c.file);
         EXPECT_EQ(DataOf("bad.dat"), Sets({2}, {}));
         const std::string told = "の読み込みに失敗しました";
         EXPECT_EQ(notices.find(told), notices.rfind(told)) << "told once: " << notices;

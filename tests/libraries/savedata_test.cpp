@@ -179,6 +179,27 @@ TEST_F(SaveDataTest, AFailedSaveTracesTheSystemsReason) {
     }
 }
 
+// A write that fails where the file already holds the very bytes it would give lost nothing (a
+// read-only folder holding an earlier run's unchanged files): it answers true, so no notice names
+// it as not written. A file that differs still fails, and keeps its bytes.
+TEST_F(SaveDataTest, AFailedWriteOfWhatTheFileHoldsAlreadyLosesNothing) {
+    ASSERT_TRUE(service_->Save("Same.sav", B("kept")));
+    std::string trace;
+    platform::SetDebuggerCapture(&trace);
+    platform::files::SetWriteFaultForTests(0);
+    EXPECT_TRUE(service_->Save("Same.sav", B("kept")));
+    EXPECT_FALSE(service_->Save("Same.sav", B("kepT")));
+    EXPECT_FALSE(service_->Save("Same.sav", B("kept, and more")));
+    EXPECT_FALSE(service_->Save("New.sav", B("kept")));
+    platform::files::SetWriteFaultForTests(-1);
+    platform::SetDebuggerCapture(nullptr);
+    Bytes got;
+    ASSERT_TRUE(service_->Load("Same.sav", got));
+    EXPECT_EQ(got, B("kept"));
+    EXPECT_NE(trace.find("save file Same.sav left as it was, holding what would be written"), std::string::npos)
+        << trace;
+}
+
 TEST(SaveDataObject, CountedAndOwnedByItsPointer) {
     auto p = savedata::CreateSaveData();
     ASSERT_TRUE(p.IsValid());

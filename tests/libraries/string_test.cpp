@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -173,6 +174,30 @@ TEST(StringText, FindAndReplaceAgreeWithTheCharacterWalk) {
     EXPECT_EQ(text::FindFirst("x" + hyo + "\\", "\\"), 2) << "the 0x5C inside 表 is no match";
     EXPECT_EQ(text::FindLast("aaa", "aa"), 1) << "overlapping candidates count";
     EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa") << "replacements are not searched again";
+}
+
+// Longer needles go through the one-pass search; texts and needles of few bytes (a lead byte, a
+// 0x5C second byte, "a", "b") make periodic needles, overlapping runs and matches on second bytes.
+TEST(StringText, LongNeedlesAgreeWithTheCharacterWalk) {
+    std::mt19937 random(140);
+    const char alphabet[] = {'a', 'b', '\x95', '\\', '\x82'};
+    auto make = [&](size_t n, size_t letters) {
+        std::string t;
+        for (size_t i = 0; i < n; ++i) t += alphabet[random() % letters];
+        return t;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const size_t letters = 2 + static_cast<size_t>(round % 4);
+        std::string needle = make(4 + random() % 9, letters);
+        if (round % 3 == 0) needle = std::string(4 + random() % 6, alphabet[random() % letters]);      // one byte again
+        if (round % 5 == 0) needle = needle.substr(0, 2) + needle.substr(0, 2) + needle.substr(0, 2);  // periodic
+        std::string s = make(random() % 200, letters);
+        if (round % 2 == 0) s.insert(random() % (s.size() + 1), needle + needle.substr(1));
+        SCOPED_TRACE(::testing::PrintToString(s) + " / " + ::testing::PrintToString(needle));
+        ASSERT_EQ(text::FindFirst(s, needle), NaiveFindFirst(s, needle));
+        ASSERT_EQ(text::FindLast(s, needle), NaiveFindLast(s, needle));
+        ASSERT_EQ(ReplaceAll(s, needle, "<>"), NaiveReplaceAll(s, needle, "<>"));
+    }
 }
 
 TEST(StringText, EmptySearchTexts) {

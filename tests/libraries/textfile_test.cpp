@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/shellapi/endstores.h"
 #include "platform/files.h"
 #include "tests/libraries/support/savelibs.h"
 
@@ -245,6 +246,40 @@ TEST_F(TextFileTest, AWholeWriteThatFailsHalfwayKeepsTheOldFile) {
     EXPECT_EQ(B(kWriteWholeTextFile, Args(vm.String(P("keep.txt")), vm.String(std::string(1000, 'b')))), 0);
     platform::files::SetWriteFaultForTests(-1);
     EXPECT_EQ(Text("keep.txt"), std::string(1000, 'a'));
+}
+
+// A file open for writing stays under a temporary of its own: the old file stands until the close
+// puts the new one in place whole, or an end of the game puts what was written so far; a disk that
+// fills up keeps the old file and makes the close false.
+TEST_F(TextFileTest, AnOpenFileReplacesTheOldOneOnlyWhole) {
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(root_))
+            n += e.path().filename().string().find(".tamsel-tmp-") != std::string::npos;
+        return n;
+    };
+    std::ofstream(N("stream.txt"), std::ios::binary) << "old";
+    const int32_t h = H(kOpenTextFileForWrite, "stream.txt");
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(B(kWriteTextToFile, Args(vm.Int(h), vm.String("new\n"))), 1);
+    EXPECT_EQ(Text("stream.txt"), "old");
+    EXPECT_TRUE(endstore::SaveAll());
+    EXPECT_EQ(Text("stream.txt"), "new\r\n");
+    ASSERT_EQ(B(kWriteTextToFile, Args(vm.Int(h), vm.String("more"))), 1);
+    EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(h))), 1);
+    EXPECT_EQ(Text("stream.txt"), "new\r\nmore");
+    EXPECT_EQ(temporaries(), 0);
+
+    std::ofstream(N("full.txt"), std::ios::binary) << "old";
+    const int32_t f = H(kOpenTextFileForWrite, "full.txt");
+    ASSERT_GE(f, 0);
+    platform::files::SetWriteFaultForTests(4);
+    EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(f), vm.String("0123456789"))), 0);
+    platform::files::SetWriteFaultForTests(-1);
+    EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(f), vm.String("later"))), 0);
+    EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(f))), 0);
+    EXPECT_EQ(Text("full.txt"), "old");
+    EXPECT_EQ(temporaries(), 0);
 }
 
 // Random lines of cp932 characters of every kind (no CR or LF byte can be part of one), written

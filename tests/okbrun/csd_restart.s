@@ -1,4 +1,4 @@
-;; A value set before a restart is not written: the first run (no phase file) sets it, leaves
+;; A value set before a restart is written by it: the first run (no phase file) sets it, leaves
 ;; the phase file and restarts; the second run loads CommonSystemData.sav and traces whether
 ;; the value is there (debug mode), then ends the game.
 .main main

@@ -1,7 +1,7 @@
 # Runs okbrun and checks its exit status and output.
 #   OKBRUN  the program;  ARGS  its arguments, separated by |;  STATUS  the expected exit status
 #   EXPECT  texts that must appear in this order, separated by |;  REJECT  a text that must not
-#   appear;  MUST_EXIST  a path that must exist afterwards;  MUST_NOT_EXIST  one that must not;  REMOVE  files deleted before the run,
+#   appear (REJECT_ERR: in standard error);  MUST_EXIST  a path that must exist afterwards;  MUST_NOT_EXIST  one that must not;  REMOVE  files deleted before the run,
 #   separated by |;  PLACE  SOURCE|DESTINATION, a file copied into place after REMOVE;  MAKE_DIRS
 #   folders made after PLACE, separated by |;
 #   MATCH_HEX  FILE|GOLDEN, the file afterwards must hold exactly the bytes the golden text gives
@@ -189,6 +189,12 @@ if(REJECT)
   string(FIND "${_out}" "${REJECT}" _at)
   if(NOT _at EQUAL -1)
     message(FATAL_ERROR "unexpected: ${REJECT}\n--- stdout\n${_out}")
+  endif()
+endif()
+if(REJECT_ERR)
+  string(FIND "${_err}" "${REJECT_ERR}" _at)
+  if(NOT _at EQUAL -1)
+    message(FATAL_ERROR "unexpected in standard error: ${REJECT_ERR}\n--- stderr\n${_err}")
   endif()
 endif()
 if(MUST_EXIST AND NOT EXISTS "${MUST_EXIST}")

@@ -2,9 +2,12 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/tempdir.h"
@@ -96,7 +100,7 @@ TEST(FilesMapping, EnginePathsOfMissingNames) {
 
 TEST_F(FilesTest, Cp932NamesAreUtf8OnDisk) {
     const std::string name = kHyoCp932 + ".txt";
-    ASSERT_TRUE(pf::WriteWholeFile(E(name), "abc", 3));
+    ASSERT_TRUE(pf::WriteWholeFileSafely(E(name), "abc", 3));
     EXPECT_EQ(Slurp(N(kHyoUtf8 + ".txt")), "abc");
 
     std::vector<pf::Entry> list;
@@ -180,13 +184,16 @@ TEST_F(FilesTest, OpenRefusesWhatIsNoRegularFile) {
     EXPECT_EQ(pf::OpenForRead(E("dir")), pf::kInvalidHandle);
     EXPECT_EQ(pf::OpenForRead(E("pipe")), pf::kInvalidHandle);  // and does not hang
     EXPECT_EQ(pf::OpenForRead(E("missing")), pf::kInvalidHandle);
-    EXPECT_EQ(pf::CreateForWrite(E("dir")), pf::kInvalidHandle);
-    EXPECT_EQ(pf::CreateForWrite(E("pipe")), pf::kInvalidHandle);
-    EXPECT_EQ(pf::CreateForWrite(E("nofolder\\x")), pf::kInvalidHandle);  // folders not made
+    // The writer never opens what stands at the target: a folder stays, a pipe is replaced.
+    EXPECT_FALSE(pf::WriteWholeFileSafely(E("dir"), "x", 1));
+    EXPECT_TRUE(fs::is_directory(N("dir")));
+    EXPECT_TRUE(pf::WriteWholeFileSafely(E("pipe"), "x", 1));  // and does not hang
+    EXPECT_EQ(Slurp(N("pipe")), "x");
+    EXPECT_FALSE(pf::WriteWholeFileSafely(E("nofolder\\x"), "x", 1));  // folders not made
 }
 
 TEST_F(FilesTest, ReadIsExactAndWriteFaultStopsHalfway) {
-    ASSERT_TRUE(pf::WriteWholeFile(E("f"), "0123456789", 10));
+    Touch("f", "0123456789");
     pf::Handle h = pf::OpenForRead(E("f"));
     ASSERT_NE(h, pf::kInvalidHandle);
     uint64_t size = 0;
@@ -199,12 +206,170 @@ TEST_F(FilesTest, ReadIsExactAndWriteFaultStopsHalfway) {
     EXPECT_TRUE(pf::Read(h, buf, 0));
     EXPECT_TRUE(pf::Close(h));
 
+    Touch("g", "old");
     pf::SetWriteFaultForTests(4);
-    EXPECT_FALSE(pf::WriteWholeFile(E("g"), "abcdefgh", 8));
+    EXPECT_FALSE(pf::WriteWholeFileSafely(E("g"), "abcdefgh", 8));
     pf::SetWriteFaultForTests(-1);
-    EXPECT_EQ(Slurp(N("g")), "abcd");
-    EXPECT_TRUE(pf::WriteWholeFile(E("g"), "abcdefgh", 8));
+    EXPECT_EQ(pf::LastWriteError(), std::strerror(ENOSPC));
+    EXPECT_EQ(Slurp(N("g")), "old");
+    EXPECT_TRUE(pf::WriteWholeFileSafely(E("g"), "abcdefgh", 8));
     EXPECT_EQ(Slurp(N("g")), "abcdefgh");
+}
+
+// ---- the one writer ------------------------------------------------------------------------
+
+// The names in the tree below the root that hold the writer's mark.
+std::vector<std::string> TemporariesBelow(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().filename().string().find(pf::kTemporaryMark) != std::string::npos)
+            names.push_back(fs::relative(e.path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk that fills up halfway: every way of writing answers false with the reason, leaves the old
+// file byte for byte, and leaves no temporary behind.
+TEST_F(FilesTest, EveryWayOfWritingKeepsTheOldFileOnAFullDisk) {
+    const std::string fresh(1000, 'n');
+    Touch("source/old.txt", fresh);
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } cases[] = {
+        {"whole file", [&] { return pf::WriteWholeFileSafely(E("dst\\old.txt"), fresh.data(), fresh.size()); }},
+        {"stream",
+         [&] {
+             pf::CSafeFile file;
+             return file.Create(E("dst\\old.txt")) && file.Write(fresh.data(), 10) &&
+                    file.Write(fresh.data() + 10, fresh.size() - 10) && file.PutInPlace();
+         }},
+        {"batch",
+         [&] {
+             pf::CSafeBatch batch;
+             return pf::WriteWholeFileSafely(E("dst\\old.txt"), fresh.data(), fresh.size(), &batch);
+         }},
+        {"file copy", [&] { return pf::CopyFile(E("source\\old.txt"), E("dst\\old.txt")); }},
+        {"tree copy", [&] { return pf::CopyTree(E("source"), E("dst")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch("dst/old.txt", "the player's file");
+        pf::SetWriteFaultForTests(100);
+        EXPECT_FALSE(c.write());
+        pf::SetWriteFaultForTests(-1);
+        EXPECT_EQ(pf::LastWriteError(), std::strerror(ENOSPC));
+        EXPECT_EQ(Slurp(N("dst/old.txt")), "the player's file");
+        EXPECT_EQ(TemporariesBelow(root_), std::vector<std::string>{});
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(Slurp(N("dst/old.txt")), fresh);
+        EXPECT_EQ(TemporariesBelow(root_), std::vector<std::string>{});
+    }
+}
+
+// A stream stays under its temporary until it is put in place: closed before, it is gone and the
+// target as it was; once in place, later writes land in the file itself. A link at the target is
+// replaced, never written through.
+TEST_F(FilesTest, AStreamIsInPlaceOnlyWhenPut) {
+    Touch("outside.txt", "not to be written through");
+    fs::create_symlink(N("outside.txt"), N("target.txt"));
+    {
+        pf::CSafeFile file;
+        ASSERT_TRUE(file.Create(E("target.txt")));
+        ASSERT_TRUE(file.Write("half", 4));
+        EXPECT_TRUE(fs::exists(file.NativeTemporary()));
+    }
+    EXPECT_TRUE(fs::is_symlink(N("target.txt")));
+    EXPECT_EQ(TemporariesBelow(root_), std::vector<std::string>{});
+
+    pf::CSafeFile file;
+    ASSERT_TRUE(file.Create(E("target.txt")));
+    ASSERT_TRUE(file.Write("whole", 5));
+    ASSERT_TRUE(file.PutInPlace());
+    EXPECT_FALSE(fs::is_symlink(N("target.txt")));
+    EXPECT_EQ(Slurp(N("target.txt")), "whole");
+    ASSERT_TRUE(file.Seek(0));
+    ASSERT_TRUE(file.Write("W", 1));
+    ASSERT_TRUE(file.PutInPlace());
+    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(Slurp(N("target.txt")), "Whole");
+    EXPECT_EQ(Slurp(N("outside.txt")), "not to be written through");
+    EXPECT_EQ(TemporariesBelow(root_), std::vector<std::string>{});
+}
+
+// Temporaries that writers killed halfway left are removed by the next write in their folder:
+// only names of the writer's own pattern, regular files, whose process is gone. A live process's
+// (another's, or this one's), a look-alike name, a folder or a link of the pattern, and the
+// temporaries of a folder nothing was written in, all stay.
+TEST_F(FilesTest, TemporariesOfWritersThatAreGoneAreRemovedByTheNextWrite) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), live = std::to_string(getppid()), self = std::to_string(getpid());
+    const std::string mark = pf::kTemporaryMark;
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"slot1.sav" + mark + dead + "-0", true},
+        {"slot2.sav" + mark + dead + "-4294967295", true},
+        {"slot3.sav" + mark + live + "-0", false},   // its writer may be at work
+        {"slot4.sav" + mark + self + "-99", false},  // this process's own
+        {"slot5.sav" + mark + dead, false},          // look-alikes
+        {"slot6.sav" + mark + dead + "-1a", false},
+        {"slot7.sav" + mark + dead + "-01", false},
+        {"slot8.sav" + mark + "0" + dead + "-1", false},
+        {"slot9.sav" + mark + "-" + dead + "-1", false},
+        {mark.substr(0, mark.size()) + dead + "-1", false},  // no name before the mark
+        {"slot10.sav" + mark + dead + "-1.bak", false},
+        {"slot11.sav.tamsel-temp-" + dead + "-1", false},
+        {"slot12.sav" + mark + "99999999999-1", false},
+    };
+    for (const auto& c : cases) Touch("save/" + c.name, "left");
+    fs::create_directories(N("save/dir" + mark + dead + "-1"));
+    fs::create_symlink(N("outside.txt"), N("save/link" + mark + dead + "-1"));
+    Touch("outside.txt", "kept");
+    Touch("other/slot1.sav" + mark + dead + "-0", "not written in");
+
+    ASSERT_TRUE(pf::WriteWholeFileSafely(E("save\\new.sav"), "new", 3));
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(N("save/" + c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(N("save/dir" + mark + dead + "-1")));
+    EXPECT_TRUE(fs::is_symlink(N("save/link" + mark + dead + "-1")));
+    EXPECT_EQ(Slurp(N("outside.txt")), "kept");
+    EXPECT_TRUE(fs::exists(N("other/slot1.sav" + mark + dead + "-0")));
+    EXPECT_EQ(Slurp(N("save/new.sav")), "new");
+}
+
+// Many files of one folder: each written whole, its bytes synced before its rename, and the folder
+// synced once for all of them.
+TEST_F(FilesTest, ABatchSyncsEachFolderOnce) {
+    fs::create_directories(N("save/sub"));
+    std::vector<std::string> steps;
+    pf::SetWriterStepsForTests(&steps);
+    {
+        pf::CSafeBatch batch;
+        for (int i = 0; i < 200; ++i) {
+            const std::string name = "slot" + std::to_string(i) + ".sav";
+            ASSERT_TRUE(pf::WriteWholeFileSafely(E("save\\" + name), name.data(), name.size(), &batch));
+        }
+        ASSERT_TRUE(pf::WriteWholeFileSafely(E("save\\sub\\x.sav"), "x", 1, &batch));
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "sync folder"), 0);  // not yet
+        batch.Finish();
+    }
+    pf::SetWriterStepsForTests(nullptr);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "sync folder"), 2);
+    int renames = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].rfind("rename ", 0) != 0) continue;
+        ++renames;
+        const std::string temporary = steps[i].substr(7, steps[i].find(' ', 7) - 7);
+        EXPECT_TRUE(i > 0 && steps[i - 1] == "sync " + temporary) << steps[i];
+    }
+    EXPECT_EQ(renames, 201);
+    for (int i = 0; i < 200; i += 37)
+        EXPECT_EQ(Slurp(N("save/slot" + std::to_string(i) + ".sav")), "slot" + std::to_string(i) + ".sav");
+    EXPECT_EQ(TemporariesBelow(root_), std::vector<std::string>{});
 }
 
 // ---- trees ---------------------------------------------------------------------------------
@@ -316,7 +481,7 @@ TEST_F(FilesTest, CurrentAndExecutableFolders) {
     ASSERT_TRUE(pf::SetCurrentFolder(E("work")));
     ASSERT_TRUE(pf::GetCurrentFolder(now));
     EXPECT_EQ(now, E("Work"));
-    EXPECT_TRUE(pf::WriteWholeFile("rel.txt", "r", 1));  // relative to the current folder
+    EXPECT_TRUE(pf::WriteWholeFileSafely("rel.txt", "r", 1));  // relative to the current folder
     EXPECT_EQ(Slurp(N("Work/rel.txt")), "r");
     ASSERT_TRUE(pf::SetCurrentFolder(before));
 }

@@ -544,7 +544,7 @@ TEST_F(ParticleTest, TextureSequencesAndTheirFrames) {
     EXPECT_EQ(b.GetTextureCount(), 1);
     const auto reported = Notices();
     ASSERT_EQ(reported.size(), 1u);
-    EXPECT_NE(reported[0].find("【 fx/b 】"), std::string::npos) << reported[0];
+    EXPECT_NE(reported[0].find("【 fx\\b.png 】"), std::string::npos) << reported[0];
     // Age mod 3; a negative age shows the first texture.
     plovengine::CParticleBillboardList list;
     for (const auto& [age, index] :
@@ -553,6 +553,23 @@ TEST_F(ParticleTest, TextureSequencesAndTheirFrames) {
         EXPECT_EQ(smoke.GetFrameIndex(), index) << age;
     }
     EXPECT_FALSE(smoke.LoadTextures(*effect, 3, Textures()));
+}
+
+// Every particle of an emitter looks for its texture: a missing one is told once, as a file of the
+// game (folder, backslash, name and extension), however many particles, loop copies and loads of
+// the effect miss it; a file that is there but does not load is the one named.
+TEST_F(ParticleTest, AMissingTextureIsToldOnceAsAFileOfTheGame) {
+    PutFolderFile("fx/broken.tga", std::vector<uint8_t>{1, 2, 3});
+    Effect("エミッタリスト\n*\t\"1\"\n" + Key("個数 = 24") + Key("寿命 = [30]") + Key("テクスチャ = \"spark\"") +
+           "*\t\"2\"\n" + Key("個数 = 3") + Key("テクスチャ = \"broken\""));
+    for (int load = 0; load < 2; ++load) {
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, &Textures()));
+    }
+    const auto reported = Notices();
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0], "E:パーティクルビルボードテクスチャ\n【 fx\\spark.png 】\nの読み込みに失敗しました");
+    EXPECT_EQ(reported[1], "E:パーティクルビルボードテクスチャ\n【 fx\\broken.tga 】\nの読み込みに失敗しました");
 }
 
 // An effect name ending in a two-byte character whose second byte is 0x5C still gets its

@@ -198,7 +198,7 @@ TEST_F(RendererTest, ACasterShadowsTheFloorBehindItByTheShadowStrength) {
     EXPECT_EQ(Pixel(frame, 50, kHeight / 2), texel);
     const std::vector<uint8_t> shadowed = Pixel(frame, 42, kHeight / 2);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(shadowed[k], texel[k] / 2, 1) << k;
-    EXPECT_EQ(Fnv1a(frame), 2850390545400141251ull);
+    EXPECT_EQ(Fnv1a(frame), 4170381129185644139ull);
 }
 
 TEST_F(RendererTest, DepthOfFieldWithOcclusionDrawsThroughTheTargetsAtEverySimdLevel) {

@@ -167,10 +167,15 @@ TEST_F(DebugPluginHostTest, ShowDPSettingRoundTripsAndIgnoresOtherVersions) {
     CShowDPSetting partial;
     EXPECT_FALSE(partial.Load());
     EXPECT_TRUE(partial.GetShownPlugins().empty());
-    // Each refused file was told once, and kept aside by the write that replaced it.
-    const std::string told = savedata::RefusedText("ShowDPSetting.sav");
-    EXPECT_EQ(g_errors, (std::vector<std::string>{told, told, told}));
+    // Each refused file was told once, and kept aside under a name of its own by the write that
+    // replaced it.
+    const std::string name = "ShowDPSetting.sav";
+    EXPECT_EQ(g_errors, (std::vector<std::string>{savedata::RefusedText(name, name + ".bak"),
+                                                  savedata::RefusedText(name, name + ".bak2"),
+                                                  savedata::RefusedText(name, name + ".bak3")}));
     EXPECT_EQ(std::filesystem::file_size(N("save/ShowDPSetting.sav.bak")), 16u);
+    EXPECT_EQ(std::filesystem::file_size(N("save/ShowDPSetting.sav.bak2")), 16u);
+    EXPECT_FALSE(std::filesystem::exists(N("save/ShowDPSetting.sav.bak3"))) << "no write came after the third";
 }
 
 TEST_F(DebugPluginHostTest, TheLogSinkIsOfferedOnlyWhileTheToolIsAFile) {

@@ -12,6 +12,9 @@ set(_table
   "debug/plugins/dplogviewer.cpp|store|the named log channels|debug/plugins/dplogviewer.cpp"
   "libraries/commonsystemdata/commonsystemdata.cpp|store|the common system data|libraries/commonsystemdata/commonsystemdata.cpp"
   "libraries/passregister/passregister.cpp|store|the PassRegister slots|libraries/passregister/passregister.cpp"
+  "libraries/passregister/passregister.h|store|the PassRegister slots|libraries/passregister/passregister.cpp"
+  "libraries/textfile/textfile.cpp|store|the script's open text files|libraries/textfile/textfile.cpp"
+  "libraries/textfile/textfile.h|store|the script's open text files|libraries/textfile/textfile.cpp"
   "libraries/vsfile/vsfile.cpp|store|the script's open file (VSFile)|libraries/vsfile/vsfile.cpp"
   "shell/input/inputengine.cpp|store|the cursor settings|shell/input/mousecursor.cpp"
   "shell/input/mousecursor.cpp|store|the cursor settings|shell/input/mousecursor.cpp"
@@ -19,6 +22,9 @@ set(_table
   "shell/mainwindow/windowsetting.cpp|store|the window's setting|shell/mainwindow/mainwindow.cpp"
   "sound/volume/volume.cpp|store|the volumes|sound/engine/soundengine.cpp"
   "debug/dpanalysis/breakpoints.cpp|at once|every change to the breakpoints writes their file"
+  "exfile/exwriter.cpp|at once|an EX text file the script saves"
+  "libraries/fileoperation/fileoperation.cpp|at once|a file or folder copy the script asks for"
+  "plovengine/model/bonesimulation.cpp|at once|a bone file the script saves"
   "graphengine/quabbit/spriteengine.cpp|at once|a screenshot the script asks for"
   "partsengine/gui/activitytable.cpp|at once|an activity text the script exports"
   "plovengine/script/lifecyclefunctions.cpp|at once|a 3-D export the script asks for"
@@ -26,7 +32,7 @@ set(_table
   "vm/resume/resumestore.cpp|at once|the script's resume images, when it saves"
   "vm/resume/savefilecontainer.cpp|at once|the script's global saves, when it saves"
   "vm/vm.cpp|at once|holds the save service for the script's own saves"
-  "shell/mainsystem/soundcapture.cpp|store|the sound capture|shell/mainsystem/soundcapture.cpp"
+  "shell/mainsystem/soundcapture.h|store|the sound capture|shell/mainsystem/soundcapture.cpp"
   "libraries/savedata/savedata.cpp|at once|the save service itself"
   "libraries/savedata/savedata.h|at once|the save service itself"
   "foundation/filesystem/filesystem.cpp|at once|the file primitives"
@@ -34,12 +40,15 @@ set(_table
 )
 cmake_policy(SET CMP0057 NEW)
 # What marks a writer: the save service held for later, or a write into a file.
-set(_writes "savedata::CreateSaveData\\(|[sS]aveData->Save\\(|WriteSaveFile\\(|WriteWholeFile\\(|files::CreateForWrite\\(")
+# Every file goes through the one writer (tests/shell/writers-listed.cmake checks that), so its
+# entries are what marks a writer here.
+set(_writes "savedata::CreateSaveData\\(|[sS]aveData->Save\\(|WriteSaveFile\\(|WriteWholeFileSafely\\(|CSafeFile|CSafeBatch|CopyFile\\(|CopyFolderTree\\(")
 
 file(GLOB_RECURSE _sources RELATIVE ${ROOT}
   ${ROOT}/adv/*.cpp ${ROOT}/adv/*.h ${ROOT}/archive/*.cpp ${ROOT}/cg/*.cpp ${ROOT}/debug/*.cpp ${ROOT}/exfile/*.cpp
   ${ROOT}/foundation/*.cpp ${ROOT}/foundation/*.h ${ROOT}/graphengine/*.cpp ${ROOT}/libraries/*.cpp
   ${ROOT}/libraries/*.h ${ROOT}/movie/*.cpp ${ROOT}/partsengine/*.cpp ${ROOT}/plovengine/*.cpp ${ROOT}/shell/*.cpp
+  ${ROOT}/shell/*.h
   ${ROOT}/sound/*.cpp ${ROOT}/vm/*.cpp)
 set(_failed "")
 set(_listed "")

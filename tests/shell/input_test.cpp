@@ -287,6 +287,8 @@ TEST_F(InputWindowTest, OlderVersionsReadWhatTheyHaveAndBadFilesAreRefused) {
     };
     const std::string readFailure =
         common::Cp932("E:セーブファイル【 MouseCursorSetting.sav 】\nの読み込みに失敗しました");
+    // Each refused file is kept by the next write, beside those kept before.
+    int kept = 0;
     for (const auto& c : cases) {
         suvo::SMouseCursorOptions o;
         EXPECT_EQ(suvo::ParseMouseCursorSetting(c.bytes, o), c.ok) << c.what;
@@ -300,11 +302,11 @@ TEST_F(InputWindowTest, OlderVersionsReadWhatTheyHaveAndBadFilesAreRefused) {
         suvo::CMouseCursor cursor(savedata::CreateSaveData());
         EXPECT_EQ(cursor.Load(), c.ok) << c.what;
         // A refused file is told once, with where it is kept; an empty one holds nothing to keep.
-        const std::string told =
-            c.bytes.empty()
-                ? readFailure
-                : readFailure +
-                      common::Cp932("\nこのファイルは次の保存の前に【 MouseCursorSetting.sav.bak 】として残します");
+        if (!c.ok && !c.bytes.empty()) ++kept;
+        const std::string copy = "MouseCursorSetting.sav.bak" + (kept > 1 ? std::to_string(kept) : std::string());
+        const std::string told = c.bytes.empty() ? readFailure
+                                                 : readFailure + common::Cp932("\nこのファイルは次の保存の前に【 ") +
+                                                       copy + common::Cp932(" 】として残します");
         EXPECT_EQ(Seen::notices, c.ok ? std::vector<std::string>{} : std::vector<std::string>{told}) << c.what;
         EXPECT_EQ(cursor.Options().hideWhenIdle, c.ok && c.idle) << c.what << ": a refused file changes nothing";
     }

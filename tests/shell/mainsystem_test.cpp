@@ -291,6 +291,39 @@ TEST_F(MainSystemTest, ALockThatCannotBeMadeFailsTheStartWithItsReason) {
     EXPECT_TRUE(log.empty());
 }
 
+// A BootName holding a control byte names no lock a player could read off the title: the start
+// stops as for a bad ini, the notice naming the byte, before any folder or lock is made.
+TEST_F(MainSystemTest, ABootNameWithAControlByteIsRefusedBeforeAnythingIsMade) {
+    using namespace std::string_literals;
+    const struct {
+        std::string ini;
+        const char* told;
+    } cases[] = {
+        {"GameName = \"G\" BootName = \"a\nb\"",
+         "BootName \"a<0A>b\" names no lock: it holds the control byte LF (0x0A)"},
+        {"GameName = \"G\" BootName = \"\t\"", "BootName \"<09>\" names no lock: it holds the control byte HT (0x09)"},
+        {"GameName = \"G\" BootName = \"B\0oot\""s,
+         "BootName \"B<00>oot\" names no lock: it holds the control byte NUL (0x00)"},
+        {"GameName = \"G\" BootName = \"B\x7F\"",
+         "BootName \"B<7F>\" names no lock: it holds the control byte DEL (0x7F)"},
+    };
+    Script();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        NoticeRecorder::Lines().clear();
+        std::filesystem::remove_all(N("home"));
+        Touch("game/TamselStart.ini", c.ini);
+        CMainSystem refused(Options());
+        EXPECT_FALSE(refused.Init(0, ""));
+        EXPECT_EQ(refused.Window(), nullptr);
+        EXPECT_EQ(refused.ExitStatusAfterFailedInit(), mainsystem::kExitStartFailed);
+        EXPECT_EQ(NoticeRecorder::Lines(),
+                  Cp932({std::string("E:【 TamselStart.ini 】の BootName は多重起動防止ロックの名前に使えません\n") +
+                         c.told}));
+        EXPECT_FALSE(std::filesystem::exists(N("home/Documents/Quillmere/G")));
+    }
+}
+
 TEST_F(MainSystemTest, FailedStartsAndTheirStatuses) {
     struct Case {
         const char* name;
@@ -543,6 +576,20 @@ TEST_F(MainSystemTest, NamesFromTheGameFolderAreOneFolderEachOrTheStartStops) {
         {"GameName = \"A\x7F\"", "",
          "GameName \"A<7F>\" names no single folder: it holds the control byte DEL (0x7F), which no path here can "
          "spell"},
+        {"GameName = \"a\nb\"", "",
+         "GameName \"a<0A>b\" names no single folder: it holds the control byte LF (0x0A), which no folder name a "
+         "player can type holds"},
+        {"GameName = \"\t\"", "",
+         "GameName \"<09>\" names no single folder: it holds the control byte HT (0x09), which no folder name a player "
+         "can type holds"},
+        {"GameName = \"a\x01\x1F"
+         "b\"",
+         "",
+         "GameName \"a<01><1F>b\" names no single folder: it holds the control byte SOH (0x01), which no folder name "
+         "a player can type holds"},
+        {"GameName = \"G\" SaveFolder = \"Save\\Slot\r1\"", "",
+         "SaveFolder \"Save\\Slot<0D>1\" names no folder inside the user root: its folder \"Slot<0D>1\": it holds "
+         "the control byte CR (0x0D), which no folder name a player can type holds"},
         {"GameName = \"G\" SaveFolder = \"..\\x\"", "",
          "SaveFolder \"..\\x\" names no folder inside the user root: its folder \"..\": \"..\" is the folder itself "
          "or the one above it"},

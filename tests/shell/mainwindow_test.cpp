@@ -198,12 +198,16 @@ TEST_F(MainWindowTest, BadFilesAreRefusedWithTheReadMessageAndChangeNothing) {
     badMagic[0] = 'X';
     std::vector<uint8_t> cut = SettingFile(8, 5);
     cut.resize(16);  // the magic, the version, keepDisplayMode, filterMode
-    const std::string kept = common::Cp932("\nこのファイルは次の保存の前に【 WindowSetting.sav.bak 】として残します");
+    // Each refused file is kept by the next write, beside those kept before.
+    int copies = 0;
     for (const auto& bytes : {v9, badMagic, cut, std::vector<uint8_t>{}}) {
         Script::notices.clear();
         ASSERT_TRUE(savedata::WriteSaveFile(CWindowSetting::kFileName, bytes));
         CWindowSetting s;
         EXPECT_FALSE(s.Load());
+        ++copies;
+        const std::string kept = common::Cp932("\nこのファイルは次の保存の前に【 WindowSetting.sav.bak") +
+                                 (copies > 1 ? std::to_string(copies) : "") + common::Cp932(" 】として残します");
         EXPECT_EQ(Script::notices, std::vector<std::string>{bytes.empty() ? message : message + kept});
         // Fields before the fault are not taken either: a refused file changes nothing.
         EXPECT_EQ(s.filterMode, 1);
@@ -228,6 +232,39 @@ TEST_F(MainWindowTest, AFailedSaveSaysThePlacementIsLost) {
     EXPECT_EQ(Script::notices, std::vector<std::string>{common::Cp932(
                                    "E:セーブファイル【 WindowSetting.sav 】\nの保存に失敗しました\n\n"
                                    "ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します")});
+}
+
+// A save that fails where a file stands (the start could not delete it, a read-only folder; or a
+// restart wrote it) tells what the next start does: it opens as a file that loads says, so nothing
+// of it is lost; a damaged one loads not, so the default place. One that holds what the save would
+// write is not told at all.
+TEST_F(MainWindowTest, AFailedSaveOverAStandingFileSaysWhereTheWindowOpensNextTime) {
+    const std::string failed = common::Cp932("E:セーブファイル【 WindowSetting.sav 】\nの保存に失敗しました\n\n");
+    const std::string lost = common::Cp932("ウィンドウの位置と設定は失われました。次回は既定の位置と設定で起動します");
+    const std::string kept =
+        common::Cp932("ウィンドウの位置と設定は保存されませんでした。次回は前回保存された位置と設定で起動します");
+    CWindowSetting setting;
+    setting.x = 40;
+    CWindowSetting other;
+    other.x = 80;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> standing;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"another setting", other.Serialize(), {failed + kept}},
+        {"a damaged file", {'T', 'W', 'S'}, {failed + lost}},
+        {"the same setting", setting.Serialize(), {}},
+    };
+    for (const auto& c : cases) {
+        Script::notices.clear();
+        std::ofstream(N("save/WindowSetting.sav"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.standing.data()), static_cast<std::streamsize>(c.standing.size()));
+        platform::files::SetWriteFaultForTests(0);
+        EXPECT_EQ(setting.Save(), c.told.empty()) << c.what;
+        platform::files::SetWriteFaultForTests(-1);
+        EXPECT_EQ(Script::notices, c.told) << c.what;
+    }
 }
 
 TEST_F(MainWindowTest, ASavedScaleIsClampedAsSetScaleClampsIt) {

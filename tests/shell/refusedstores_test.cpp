@@ -2,7 +2,8 @@
 // version, an entry of a kind this build does not know, past the store's bounds, cut short): the
 // player is told once, and after every way the store is written (each end's walk, its own saves,
 // the start's delete, the teardown) the refused bytes are still on disk, at the name or kept aside
-// as "<name>.bak". What the store writes in their place loads again without a word.
+// as "<name>.bak" (or numbered, beside earlier copies). What the store writes in their place loads
+// again without a word.
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -117,7 +118,8 @@ std::vector<SStore> Stores(const std::string& saveFolder) {
                            {"more marks than a register holds", Packed("PSR", over.GetData())},
                            {"cut short", Cut(good, 3)}},
                           [](const Kept& kept) {
-                              auto slot = std::make_unique<passregister::CPassRegisterSlot>();
+                              auto store = std::make_unique<passregister::CPassRegister>();
+                              passregister::CPassRegisterSlot* slot = store->GetSlot(0);
                               slot->SetFileName("register.dat");
                               slot->EnsureLoaded();
                               kept("the load");
@@ -125,7 +127,7 @@ std::vector<SStore> Stores(const std::string& saveFolder) {
                               kept("a change");
                               endstore::SaveAll();
                               kept("an end");
-                              slot.reset();
+                              store.reset();
                               kept("the teardown");
                           }});
     }
@@ -311,7 +313,7 @@ TEST_F(RefusedStoreTest, ARefusedFileIsToldOnceAndKeptThroughEveryWrite) {
             EXPECT_EQ(Read(aside), refused.bytes);
             EXPECT_EQ(Told(store.file), 1u) << "told once";
             const std::vector<std::string>& told = NoticeRecorder::Lines();
-            EXPECT_TRUE(!told.empty() && told[0].find(savedata::RefusedText(store.file)) != std::string::npos)
+            EXPECT_TRUE(!told.empty() && told[0].find(savedata::RefusedText(store.file, aside)) != std::string::npos)
                 << (told.empty() ? "nothing told" : told[0]);
 
             // The file written in its place loads without a word, and the copy stays the refused one.
@@ -322,16 +324,69 @@ TEST_F(RefusedStoreTest, ARefusedFileIsToldOnceAndKeptThroughEveryWrite) {
     }
 }
 
-// The copy cannot be made (a folder holds its name): nothing is written over the refused file.
+// No name is left for the copy (one stands at the last number): nothing is written over the
+// refused file. A name the notice gave that was taken after the load (a folder) gives way to the
+// next free one: the refused file is kept all the same, and the store written.
 TEST_F(RefusedStoreTest, WhereTheCopyCannotBeMadeTheFileIsNotWrittenOver) {
     for (const SStore& store : Stores(m_folder)) {
         SCOPED_TRACE(store.file);
-        std::filesystem::remove_all(N("save"));
-        std::filesystem::create_directories(N("save/" + std::string(store.file) + savedata::kRefusedSuffix));
-        savedata::SetSaveFolder(m_folder);
+        const std::string file = store.file;
         const Bytes& refused = store.refused.back().bytes;
-        Put(store.file, refused);
-        store.run([&](const char* after) { EXPECT_EQ(Read(store.file), refused) << "after " << after; });
+        std::filesystem::remove_all(N("save"));
+        std::filesystem::create_directories(N("save"));
+        savedata::SetSaveFolder(m_folder);
+        Put(file + savedata::kRefusedSuffix + std::to_string(savedata::kLastCopyNumber), {'x'});
+        Put(file, refused);
+        store.run([&](const char* after) { EXPECT_EQ(Read(file), refused) << "after " << after; });
+
+        std::filesystem::remove_all(N("save"));
+        std::filesystem::create_directories(N("save"));
+        savedata::SetSaveFolder(m_folder);
+        Put(file, refused);
+        store.run([&](const char* after) {
+            if (std::string(after) == "the load")
+                std::filesystem::create_directories(N("save/" + file + savedata::kRefusedSuffix));
+        });
+        EXPECT_EQ(Read(file + savedata::kRefusedSuffix + "2"), refused);
+    }
+}
+
+// Each refusal keeps its file under a name of its own beside the copies kept before (one run of
+// the game after another, each refusing the file the other wrote), and the notice names that
+// copy. Past the bound the oldest copy goes, and the notice says so.
+TEST_F(RefusedStoreTest, EachRefusalKeepsItsOwnCopyAndTheOldestGoesPastTheBound) {
+    for (const SStore& store : Stores(m_folder)) {
+        SCOPED_TRACE(store.file);
+        std::filesystem::remove_all(N("save"));
+        std::filesystem::create_directories(N("save"));
+        const std::string file = store.file;
+        const auto copy = [&](int n) { return file + savedata::kRefusedSuffix + (n == 1 ? "" : std::to_string(n)); };
+        const auto refuse = [&](const Bytes& bytes) {
+            // A later run: the refusals of the one before are forgotten.
+            savedata::SetSaveFolder(m_folder);
+            NoticeRecorder::Lines().clear();
+            Put(file, bytes);
+            store.run([](const char*) {});
+            return NoticeRecorder::Lines().empty() ? std::string() : NoticeRecorder::Lines()[0];
+        };
+        const Bytes& first = store.refused.front().bytes;
+        const Bytes& second = store.refused.back().bytes;
+        EXPECT_NE(refuse(first).find(savedata::RefusedText(file, copy(1))), std::string::npos);
+        EXPECT_NE(refuse(second).find(savedata::RefusedText(file, copy(2))), std::string::npos);
+        EXPECT_EQ(Read(copy(1)), first) << "the first copy was replaced";
+        EXPECT_EQ(Read(copy(2)), second);
+
+        // Eight more copies make ten: the next refusal keeps its own and drops the lowest number.
+        for (int n = 3; n <= savedata::kKeptCopies; ++n) Put(copy(n), {static_cast<uint8_t>(n)});
+        const int next = savedata::kKeptCopies + 1;
+        EXPECT_NE(refuse(first).find(savedata::RefusedText(file, copy(next), copy(1))), std::string::npos);
+        EXPECT_EQ(Read(copy(next)), first);
+        EXPECT_FALSE(std::filesystem::exists(N("save/" + copy(1)))) << "the oldest copy stays past the bound";
+        EXPECT_EQ(Read(copy(2)), second);
+        int kept = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(N("save")))
+            if (entry.path().filename().string().rfind(file + savedata::kRefusedSuffix, 0) == 0) ++kept;
+        EXPECT_EQ(kept, savedata::kKeptCopies);
     }
 }
 

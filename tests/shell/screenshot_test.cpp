@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "libraries/savedata/savedata.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -326,6 +328,54 @@ TEST_F(ScreenshotTest, TheCommandOpensWhereItSavedLastAndFallsBackWhenThatIsGone
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines().back(),
               "E:" + common::Cp932("スクリーンショットの保存に失敗しました"));
     EXPECT_EQ(Remembered(CScreenshotFolderPath::kFileName), before);
+}
+
+// A disk too full for the picture: the script's capture of the whole frame, the player's command
+// (BMP and JPEG) and the save thumbnail each answer false with the reason traced, and leave the
+// 10 x 10 picture that was there whole, with no part of the new one beside it.
+TEST_F(ScreenshotTest, OnAFullDiskTheOldPictureStaysWholeAndNoFragmentIsLeft) {
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<bool(const std::string& path)> write;
+    } cases[] = {
+        {"the script's capture", "shot.bmp",
+         [&](const std::string& path) { return window->SaveScreenshot(path.c_str(), 0, 0, kW, kH); }},
+        {"a JPEG", "shot.jpg",
+         [&](const std::string& path) { return window->SaveViewImage(path, shot::kTypeJPEG, 0, 0, kW, kH); }},
+        {"the player's command", "command.bmp",
+         [&](const std::string& path) {
+             dlg::PushScriptedAnswer({true, path, 1, {}});
+             window->ScreenshotCommand();
+             return testing_shell::NoticeRecorder::Lines().back().rfind("M:", 0) == 0;
+         }},
+        {"a save thumbnail", "thumb.qnt",
+         [&](const std::string& path) { return quabbit::SaveSurfaceQNT(path, surface.Get()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = E(N(c.name));
+        ASSERT_TRUE(window->SaveScreenshot(path.c_str(), 0, 0, 10, 10));
+        const std::string old = Slurp(N(c.name));
+        ASSERT_EQ(old.size(), 54u + 32 * 10);
+        std::string trace;
+        platform::SetDebuggerCapture(&trace);
+        platform::files::SetWriteFaultForTests(1000);  // far less than a frame
+        const bool written = c.write(path);
+        platform::files::SetWriteFaultForTests(-1);
+        platform::SetDebuggerCapture(nullptr);
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(Slurp(N(c.name)) == old);
+        std::vector<std::string> beside;
+        for (const auto& e : std::filesystem::directory_iterator(root_))
+            if (e.is_regular_file()) beside.push_back(e.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        EXPECT_EQ(beside, std::vector<std::string>{c.name});
+        EXPECT_NE(trace.find(" not written: No space left on device"), std::string::npos) << trace;
+        std::filesystem::remove(N(c.name));
+    }
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines().back(),
+              "E:" + common::Cp932("スクリーンショットの保存に失敗しました"));
 }
 
 // A desktop without a file dialog (neither zenity nor kdialog): the screenshot goes where the

@@ -48,11 +48,7 @@ protected:
     std::unique_ptr<CCaptureFile> Make(uint32_t maxDataBytes = platform::audio::kMaxWaveDataBytes) {
         return std::make_unique<CCaptureFile>("okbrun", "x.wav", E(N("x.wav")), maxDataBytes);
     }
-    std::filesystem::path Part(const CCaptureFile& file) const {
-        std::string native;
-        EXPECT_TRUE(platform::files::ToNativePath(file.PartPath(), native));
-        return native;
-    }
+    std::filesystem::path Part(const CCaptureFile& file) const { return file.PartPath(); }
     // What is in the folder besides the earlier target.
     std::vector<std::string> Left() const {
         std::vector<std::string> names;
@@ -102,6 +98,29 @@ TEST_F(CaptureFileTest, EveryWalkOfTheEndListLeavesItWhole) {
     ExpectWave(Slurp(N("x.wav")), all);
     file.reset();
     EXPECT_EQ(Left(), std::vector<std::string>{"x.wav"});
+}
+
+// The WAV goes over the target only once its bytes are on the disk, and what an end completed is
+// synced again by the next one: a power cut after the rename leaves a whole file, never an empty
+// one under the target's name.
+TEST_F(CaptureFileTest, TheFileIsSyncedBeforeItGoesInPlace) {
+    auto file = Make();
+    file->Open();
+    file->MarkStarted();
+    const std::string temporary = Part(*file).filename().string();
+    std::vector<int16_t> all = Step(1);
+    file->Append(all.data(), all.size());
+    std::vector<std::string> steps;
+    platform::files::SetWriterStepsForTests(&steps);
+    EXPECT_TRUE(endstore::SaveAll());
+    const std::vector<int16_t> more = Step(2);
+    file->Append(more.data(), more.size());
+    ASSERT_TRUE(file->Close());
+    platform::files::SetWriterStepsForTests(nullptr);
+    EXPECT_EQ(steps, (std::vector<std::string>{"sync " + temporary, "rename " + temporary + " x.wav", "sync folder",
+                                               "sync x.wav"}));
+    all.insert(all.end(), more.begin(), more.end());
+    ExpectWave(Slurp(N("x.wav")), all);
 }
 
 // A game that never started (refused, or its start failed; an end during the start among them)

@@ -1,6 +1,9 @@
 // Volume groups, Volume.sav and the engine's life: start, finalise, window activation.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 #include "tests/sound/soundfixture.h"
 
@@ -102,16 +105,20 @@ TEST_F(Volumes, SaveFilesParseOrReport) {
         {"two records", {0, 2, 40, 1, 0, 130, 0, 0}, false, 40, 100},
         {"more records than groups", {0, 1, 70, 0, 0, 5}, false, 70, 100},
     };
+    int copies = 0;
     for (const SCase& c : cases) {
         soundtest::Notices().clear();
         PutSave(c.bytes);
         ASSERT_NO_FATAL_FAILURE(Start());
         EXPECT_EQ(!soundtest::Notices().empty(), c.reported) << c.what;
         if (c.reported) {
+            // Each refused file is kept beside those kept before.
+            ++copies;
             EXPECT_EQ(soundtest::Notices().back(),
                       common::Cp932(
                           "セーブファイル【 Volume.sav 】\nの読み込みに失敗しました\nこのファイルは次の保存の前に【 "
-                          "Volume.sav.bak 】として残します"));
+                          "Volume.sav.bak") +
+                          (copies > 1 ? std::to_string(copies) : "") + common::Cp932(" 】として残します"));
         }
         EXPECT_EQ(V()->GetVolume(0), c.volume0) << c.what;
         EXPECT_EQ(V()->GetVolume(1), c.volume1) << c.what;
@@ -140,6 +147,33 @@ TEST_F(Volumes, LevelsBelowTheBuffersRangeAreSilent) {
     int peak = 0;
     for (int16_t v : left) peak = std::max(peak, std::abs(static_cast<int>(v)));
     EXPECT_EQ(peak, 0);
+}
+
+// Levels that are not numbers, from a script or the EX file, are silence; a default level past an
+// int is held at the int's end: none reaches a conversion to int as it is.
+TEST_F(Volumes, LevelsThatAreNotNumbersAreSilence) {
+    const std::string inf = "1" + std::string(45, '0') + ".0";  // past a float: infinity
+    SetEX(std::string(
+              "Ｅ＿サウンドグループ設定 (key int 番号, float デフォルトボリューム, int 対応音声グループ番号 = -1)\n"
+              "{\n 0, ") +
+          inf + "\n 1, -" + inf + "\n 2, 1.0\n 3, 1.0\n 4, 1.0\n 5, 1.0\n 6, 1.0\n 7, 1.0, 2\n}\n" +
+          "Ｅ＿サウンド＿内部ボリューム＿ＢＧＭ = " + inf + "\nＥ＿サウンド＿内部ボリューム＿効果音 = " + inf +
+          "\nＥ＿サウンド＿内部ボリューム＿音声 = " + inf + "\n");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(V()->GetDefaultVolume(0), INT32_MAX);
+    EXPECT_EQ(V()->GetVolume(0), 100);
+    EXPECT_EQ(V()->GetDefaultVolume(1), INT32_MIN);
+    EXPECT_EQ(V()->GetVolume(1), 0);
+    // A sound at an infinite internal level with everything muted: 0 × inf.
+    ASSERT_TRUE(Channels()->LoadChannel(1, "a", "", false));
+    V()->SetMute(0, true);
+    EXPECT_EQ(VolumeOf(1), 0.0f);
+    V()->SetMute(0, false);
+    // A script's fade to a level that is not a number.
+    ASSERT_TRUE(Channels()->LoadChannel(2, "b", "", true));
+    ASSERT_TRUE(Channels()->Fade(2, 0, std::numeric_limits<float>::quiet_NaN(), false, 0));
+    EXPECT_EQ(VolumeOf(2), 0.0f);
+    EXPECT_EQ(Channels()->Table().Find(2)->GetVolume(), 0.0f);  // kept as silence for the next change
 }
 
 TEST_F(Volumes, FinaliseThenDeleteWritesTheFileOnce) {

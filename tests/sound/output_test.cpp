@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,7 @@ TEST(Volume, HundredthsOfADecibel) {
     } cases[] = {{1.0f, 0},       {2.0f, 0},       {0.5f, -602},    {0.1f, -2000},   {0.0f, -10000},
                  {-0.5f, -10000}, {1e-5f, -10000}, {5e-6f, -10000}, {1e-6f, -10000}, {1e-9f, -10000}};
     for (const auto& c : cases) EXPECT_EQ(fenno::VolumeToMillibels(c.volume), c.mB) << c.volume;
+    EXPECT_EQ(fenno::VolumeToMillibels(std::numeric_limits<float>::quiet_NaN()), -10000);  // silence
     EXPECT_EQ(fenno::GainFromMillibels(0), 65536);
     EXPECT_EQ(fenno::GainFromMillibels(-602), 32770);  // 10^(-602/2000) in Q16
     EXPECT_EQ(fenno::GainFromMillibels(-2000), 6554);

@@ -8,11 +8,12 @@
 # poldesc blocks, each written to the file its first line names ("// NAME.txtex: ...",
 # "// NAME.txt: ...", "# NAME.poldesc: ..."), then one sh block, the commands an author types to
 # make the game's other files: it runs in the recipe's folder (the game folder is game/) with the
-# tools on PATH, before the script is run. An events block is the player's input
-# (okbrun --events). A part with two text blocks is a game played twice: the second run keeps the
-# save folder of the first and prints the second block.
+# tools on PATH, before the script is run. An events block is the player's input (okbrun
+# --events). A part with two text blocks is a game played twice: the second run keeps the save
+# folder of the first and prints the second block. No run may show an error notice: the recipe
+# makes every file its game needs.
 #   DOC  the page;  INCLUDE_DIR  tools/okbasm/include;  OKBASM, OKBRUN, FLATPACK, ZPKPACK, CGPACK,
-#   WAVGEN, EXBIN, PLOVPACK, SFPACK, OVEKPACK  the programs;  WORK  a scratch folder
+#   WAVGEN, EXBIN, PLOVPACK, SFPACK, OVEKPACK, SLKPACK  the programs;  WORK  a scratch folder
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/markdown-blocks.cmake)
@@ -90,7 +91,7 @@ while(TRUE)
   endforeach()
   if(_sh_count EQUAL 1)
     set(_path "")
-    foreach(_tool ${WAVGEN} ${EXBIN} ${ZPKPACK} ${CGPACK} ${FLATPACK} ${PLOVPACK} ${SFPACK} ${OVEKPACK})
+    foreach(_tool ${WAVGEN} ${EXBIN} ${ZPKPACK} ${CGPACK} ${FLATPACK} ${PLOVPACK} ${SFPACK} ${OVEKPACK} ${SLKPACK})
       get_filename_component(_tooldir "${_tool}" DIRECTORY)
       string(APPEND _path "${_tooldir}:")
     endforeach()
@@ -163,6 +164,12 @@ while(TRUE)
     endif()
     if(NOT "${_status}" STREQUAL "0")
       string(APPEND _failures "\"${_title}\": okbrun ended with ${_status}, not 0\n${_said}\n")
+      break()
+    endif()
+    # A recipe makes every file its game needs: an error notice means the page left one out.
+    string(FIND "${_out}" "usernotice::Error" _notice)
+    if(NOT _notice EQUAL -1)
+      string(APPEND _failures "\"${_title}\": the run shows an error notice\n${_said}\n")
       break()
     endif()
     string(REPLACE "\r" "" _rest "\n${_out}")

@@ -42,8 +42,10 @@ list(GET _lines 1 _tools)
 list(GET _lines 2 _demo)
 run_line("${_configure}")
 run_line("${_tools}")
+# The programs, and the shader archive README and the authoring guide send a game's author to.
 foreach(_program app/tamsel tools/okbasm/okbasm tools/okbrun/okbrun tools/cgpack/cgpack tools/zpkpack/zpkpack
-    tools/wavgen/wavgen tools/exbin/exbin tools/plovpack/plovpack tools/sfpack/sfpack tools/ovekpack/ovekpack)
+    tools/wavgen/wavgen tools/exbin/exbin tools/plovpack/plovpack tools/sfpack/sfpack tools/ovekpack/ovekpack
+    tools/slkpack/slkpack generated/graphengine/Shader.slk)
   if(NOT EXISTS "${WORK}/src/build/${_program}")
     message(FATAL_ERROR "the README's build made no build/${_program}")
   endif()

@@ -4,6 +4,7 @@
 #include "vm/resume/globalsave.h"
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -440,6 +441,53 @@ TEST_F(GlobalSaveTest, ARefusedGroupRestoresNothing) {
         // The whole image still loads.
         EXPECT_TRUE(loader.LoadData(good, "grp", "key", "g.sav", count, m.vm->GetCodeModelRef(), Heap(m)));
         EXPECT_EQ(G(m, kA), 42);
+    }
+}
+
+// A save refused (a value that cannot be written, data past the container's bound) keeps the
+// file saved before and says why: in the trace in full, to the player in short.
+TEST_F(GlobalSaveTest, ARefusedSaveKeepsTheFileAndSaysWhy) {
+    struct SCase {
+        const char* what;
+        std::function<void(vmtest::SMachine&)> spoil;
+        const char* why;
+        const char* notice;
+    };
+    const SCase cases[] = {
+        {"a string page released under its global",
+         [](vmtest::SMachine& m) { ASSERT_TRUE(Heap(m).ReleasePage(G(m, kS))); }, "global s (string) cannot be saved",
+         "保存できない値があります"},
+        {"past the container's bound",
+         [](vmtest::SMachine& m) {
+             CArrayPage* row = Array(m, Array(m, G(m, kGrid))->ElementWords(0)[0]);
+             ASSERT_NE(row, nullptr);
+             ASSERT_TRUE(row->Alloc(int32_t{1} << 25));
+         },
+         "a save file may hold", "セーブデータが大きすぎます"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(Script(), EDispatch::kSwitch));
+        Fill(m);
+        int32_t count = 0;
+        ASSERT_TRUE(Save(m, "grp", count));
+        const std::string before = Slurp(N("g.sav"));
+        c.spoil(m);
+        std::string trace;
+        std::string console;
+        platform::SetDebuggerCapture(&trace);
+        platform::SetConsoleCapture(&console);
+        EXPECT_FALSE(Save(m, "grp", count));
+        platform::SetConsoleCapture(nullptr);
+        platform::SetDebuggerCapture(nullptr);
+        EXPECT_EQ(count, 0);
+        EXPECT_TRUE(Slurp(N("g.sav")) == before);
+        EXPECT_NE(trace.find("script-global save g.sav not saved: "), std::string::npos) << trace;
+        EXPECT_NE(trace.find(c.why), std::string::npos) << trace;
+        EXPECT_NE(console.find(std::string("セーブファイル【 g.sav 】\nの保存に失敗しました\n") + c.notice),
+                  std::string::npos)
+            << console;
     }
 }
 

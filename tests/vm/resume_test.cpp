@@ -63,6 +63,11 @@ std::string CheckpointScript(const std::string& image, const std::string& loadKe
            "done:\n    FunctionEnd main\n";
 }
 
+void Put(std::vector<uint8_t>& bytes, int32_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
 class CDebugOn final : public IDebugMode {
 public:
     bool IsDebugMode() override { return true; }
@@ -169,20 +174,28 @@ struct SFailedLoad {
     const char* name;
     const char* loadKey;
     const char* loadName;
+    const char* reason;  // the notice's last line
+    const char* why;     // the trace's
 };
 
 class ResumeLoadFailure : public ResumeTest, public ::testing::WithParamInterface<SFailedLoad> {};
 
-// A wrong key or an unknown image stops the machine; nothing is pushed and nothing restored.
+// A wrong key or an unknown image stops the machine, saying why; nothing is pushed and nothing
+// restored.
 TEST_P(ResumeLoadFailure, StopsTheMachineWithNothingPushed) {
     const SFailedLoad& c = GetParam();
     vmtest::SMachine m;
     m.dialog.answer = 1;  // a fatal stop offers no continue anyway
     ASSERT_TRUE(m.Load(CheckpointScript("<memory>slot", c.loadKey, c.loadName), EDispatch::kSwitch));
+    std::string trace;
+    platform::SetDebuggerCapture(&trace);
     EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+    platform::SetDebuggerCapture(nullptr);
     ASSERT_EQ(m.dialog.messages.size(), 1u);
-    EXPECT_EQ(m.dialog.messages[0],
-              std::string("セーブファイル【 ") + c.loadName + " 】のロードに失敗しました\nプログラムを停止します");
+    EXPECT_EQ(m.dialog.messages[0], std::string("セーブファイル【 ") + c.loadName +
+                                        " 】のロードに失敗しました\nプログラムを停止します\n" + c.reason);
+    EXPECT_NE(trace.find(std::string("resume image ") + c.loadName + " refused: " + c.why + "\n"), std::string::npos)
+        << trace;
     EXPECT_FALSE(m.dialog.allowed[0]);
     EXPECT_FALSE(m.vm->GetContinue());
     EXPECT_TRUE(Stack(*m.vm).empty());
@@ -190,10 +203,88 @@ TEST_P(ResumeLoadFailure, StopsTheMachineWithNothingPushed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resume, ResumeLoadFailure,
-                         ::testing::Values(SFailedLoad{"WrongKey", "other", "<memory>slot"},
-                                           SFailedLoad{"UnknownMemoryImage", "key", "<memory>none"},
-                                           SFailedLoad{"MissingFile", "key", "none.sav"}),
+                         ::testing::Values(SFailedLoad{"WrongKey", "other", "<memory>slot", "キーが違います",
+                                                       "it was written with another key"},
+                                           SFailedLoad{"UnknownMemoryImage", "key", "<memory>none",
+                                                       "ファイルが存在しません", "there is no image of that name"},
+                                           SFailedLoad{"MissingFile", "key", "none.sav", "ファイルが存在しません",
+                                                       "there is no image of that name"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file that is no image of this game's key, or no whole image, stops the load as a missing one
+// does, and the notice and the trace say which; the file stays as it was.
+TEST_F(ResumeTest, ARefusedImageFileSaysWhy) {
+    {
+        vmtest::SMachine first;
+        ASSERT_TRUE(first.Load(CheckpointScript("slot.sav", "key", "<memory>none"), EDispatch::kSwitch));
+        first.dialog.answer = 0;
+        Run(*first.vm);
+    }
+    const std::string good = Slurp(N("slot.sav"));
+    ASSERT_GT(good.size(), 20u);
+    // The unpacked image with its version word replaced, packed again.
+    const auto withVersion = [&](int32_t version) {
+        vmtest::SMachine m;
+        EXPECT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "<memory>none"), EDispatch::kSwitch));
+        CImageStream image;
+        EXPECT_TRUE(m.vm->GetResumeStore().Fetch("slot.sav", image, true));
+        std::vector<uint8_t> bytes(image.GetData(), image.GetData() + image.GetSize());
+        Put(bytes, 4, version);
+        CImageStream rewritten;
+        EXPECT_TRUE(rewritten.WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size())));
+        EXPECT_TRUE(m.vm->GetResumeStore().Store("other.sav", rewritten, true));
+        return Slurp(N("other.sav"));
+    };
+    std::string commentsOnly;
+    {
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "<memory>none"), EDispatch::kSwitch));
+        ASSERT_TRUE(CResumeImage(m.vm->GetResumeStore(), m.vm->GetCodeModelRef()).WriteComments("c.sav", "key", {"a"}));
+        commentsOnly = Slurp(N("c.sav"));
+    }
+    struct SCase {
+        const char* what;
+        std::string file;
+        const char* loadKey;
+        std::string reason;
+        std::string why;
+    };
+    const SCase cases[] = {
+        {"another game's image", good, "another game", "キーが違います", "it was written with another key"},
+        {"cut short", good.substr(0, good.size() / 2), "key", "ファイルが壊れています",
+         "the file is no whole save container (cut short, or another format)"},
+        {"no container", "not an image at all", "key", "ファイルが壊れています",
+         "the file is no whole save container (cut short, or another format)"},
+        {"a later version", withVersion(16), "key", "このセーブデータのバージョン【 16 】は未対応です",
+         "it is of version 16"},
+        {"only comments", commentsOnly, "key", "このセーブデータのバージョン【 7 】は未対応です",
+         "it holds only comments (version 7)"},
+    };
+    const std::string stop = "セーブファイル【 slot.sav 】のロードに失敗しました\nプログラムを停止します\n";
+    for (const SCase& c : cases) {
+        for (const bool debug : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (debug ? ", debug mode" : ""));
+            Touch("slot.sav", c.file);
+            vmtest::SMachine m;
+            CDebugOn debugOn;
+            if (debug) m.vm->Services().debugMode = &debugOn;
+            m.dialog.answer = 1;
+            ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", c.loadKey, "slot.sav"), EDispatch::kSwitch));
+            std::string trace;
+            platform::SetDebuggerCapture(&trace);
+            Run(*m.vm);
+            platform::SetDebuggerCapture(nullptr);
+            m.vm->Services().debugMode = nullptr;
+            ASSERT_EQ(m.dialog.messages.size(), 1u) << trace;
+            EXPECT_EQ(m.dialog.messages[0], stop + c.reason + (debug ? "\n【 " + c.why + " 】" : ""));
+            EXPECT_FALSE(m.dialog.allowed[0]);
+            EXPECT_FALSE(m.vm->GetContinue());
+            EXPECT_NE(trace.find("resume image slot.sav refused: " + c.why + "\n"), std::string::npos) << trace;
+            EXPECT_EQ(Global(*m.vm, 0), 9) << "nothing restored";
+            EXPECT_TRUE(Slurp(N("slot.sav")) == c.file);
+        }
+    }
+}
 
 // A load from inside a script function that native code called (a comparator, a constructor)
 // would replace the machine under the waiting native caller: it fails like any failed load.
@@ -381,6 +472,14 @@ TEST_F(ResumeTest, ARebuiltScriptRefusesEveryImageItCannotContinue) {
         cases.push_back({"every function moved by code added before them", t, nullptr});
     }
     {
+        // Declared first: every function after it gets the next number, which its own code names.
+        SGameText t;
+        t.beforeMain =
+            ".function void Early at=early_body\n    FunctionStart Early\nearly_body:\n"
+            "    Return\n    FunctionEnd Early\n";
+        cases.push_back({"a function declared before the others", t, "Checkpoint()"});
+    }
+    {
         SGameText t;
         t.beforeSave = SetGold(99) + "    Push 1\n    Pop\n";
         cases.push_back({"instructions added before the save point", t, "Checkpoint()"});
@@ -431,9 +530,11 @@ TEST_F(ResumeTest, ARebuiltScriptRefusesEveryImageItCannotContinue) {
     }
 }
 
-// What the heap of an image holds that the script no longer declares as it did stops the load
-// and says what differs: in the trace always, in the message in debug mode. A global added (or
-// removed) stops it too: the image's globals would be read by the wrong numbers.
+// What the heap of an image holds that the script no longer declares as it did refuses the load
+// and says what differs: in the trace always, in the notice in short and in debug mode in full. A
+// global added (or removed) refuses it too: the image's globals would be read by the wrong
+// numbers. Nothing was taken over, so the player may go on, as past a changed checksum: the game
+// continues after the load call.
 TEST_F(ResumeTest, AnImageOfAnotherBuildSaysWhatDiffers) {
     {
         vmtest::SMachine first;
@@ -441,6 +542,7 @@ TEST_F(ResumeTest, AnImageOfAnotherBuildSaysWhatDiffers) {
         Run(*first.vm);
         ASSERT_TRUE(first.dialog.messages.empty()) << first.dialog.messages[0];
     }
+    const std::string written = Slurp(N("slot.sav"));
     struct SCase {
         const char* what;
         std::string structs;
@@ -458,25 +560,42 @@ TEST_F(ResumeTest, AnImageOfAnotherBuildSaysWhatDiffers) {
     };
     for (const SCase& c : cases) {
         for (const bool debug : {false, true}) {
-            SCOPED_TRACE(std::string(c.what) + (debug ? ", debug mode" : ""));
-            SGameText text;
-            text.structs = c.structs;
-            vmtest::SMachine m;
-            CDebugOn debugOn;
-            if (debug) m.vm->Services().debugMode = &debugOn;
-            ASSERT_TRUE(m.Load(GameScript(text), EDispatch::kSwitch));
-            ASSERT_TRUE(m.vm->GetPageHeap().WritePageWord(m.vm->GetPageHeap().GetGlobalPageNumber(), 0, 1));
-            std::string trace;
-            platform::SetDebuggerCapture(&trace);
-            Run(*m.vm);
-            platform::SetDebuggerCapture(nullptr);
-            ASSERT_EQ(m.dialog.messages.size(), 1u) << trace;
-            const std::string stop = "セーブファイル【 slot.sav 】のロードに失敗しました\nプログラムを停止します";
-            EXPECT_EQ(m.dialog.messages[0], debug ? stop + "\n【 " + c.why + " 】" : stop);
-            EXPECT_FALSE(m.dialog.allowed[0]);
-            EXPECT_NE(trace.find(std::string("resume image slot.sav refused: ") + c.why + "\n"), std::string::npos)
-                << trace;
-            m.vm->Services().debugMode = nullptr;
+            for (const int answer : {1, 0}) {
+                SCOPED_TRACE(std::string(c.what) + (debug ? ", debug mode" : "") + (answer ? "" : ", stopped"));
+                Touch("slot.sav", written);
+                SGameText text;
+                text.structs = c.structs;
+                vmtest::SMachine m;
+                CDebugOn debugOn;
+                if (debug) m.vm->Services().debugMode = &debugOn;
+                m.dialog.answer = answer;
+                ASSERT_TRUE(m.Load(GameScript(text), EDispatch::kSwitch));
+                ASSERT_TRUE(m.vm->GetPageHeap().WritePageWord(m.vm->GetPageHeap().GetGlobalPageNumber(), 0, 1));
+                std::string trace;
+                platform::SetDebuggerCapture(&trace);
+                const std::vector<int32_t> saves = Run(*m.vm);
+                platform::SetDebuggerCapture(nullptr);
+                m.vm->Services().debugMode = nullptr;
+                ASSERT_EQ(m.dialog.messages.size(), 1u) << trace;
+                EXPECT_EQ(m.dialog.messages[0], "セーブファイル【 slot.sav 】\nの" +
+                                                    (debug ? "【 " + std::string(c.why) + " 】" : std::string()) +
+                                                    "スクリプトの宣言が一致していないのでロードできません");
+                EXPECT_TRUE(m.dialog.allowed[0]);
+                EXPECT_NE(trace.find(std::string("resume image slot.sav refused: ") + c.why + "\n"), std::string::npos)
+                    << trace;
+                if (answer == 0) {
+                    EXPECT_FALSE(m.vm->GetContinue());
+                    EXPECT_TRUE(saves.empty());
+                    EXPECT_EQ(Global(*m.vm, 1), 0) << "nothing restored";
+                    EXPECT_TRUE(Slurp(N("slot.sav")) == written);
+                    continue;
+                }
+                // Past the refused load the game plays on: it sets gold and saves afresh.
+                EXPECT_TRUE(m.vm->GetContinue());
+                EXPECT_EQ(saves, std::vector<int32_t>{1});
+                EXPECT_EQ(Global(*m.vm, 1), 7);
+                EXPECT_EQ(Global(*m.vm, 3), 1) << "the new save was stored";
+            }
         }
     }
 }
@@ -563,11 +682,6 @@ SImageLayout Parse(const std::vector<uint8_t>& bytes) {
     return at;
 }
 
-void Put(std::vector<uint8_t>& bytes, int32_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
-}
-
 // The image as the build before declarations were recorded wrote it: version 14, no record.
 std::vector<uint8_t> WithoutDeclarations(const std::vector<uint8_t>& image) {
     const SImageLayout at = Parse(image);
@@ -616,6 +730,12 @@ TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
     with("unknown page kind", at.heap + 8, 9);
     {
         std::vector<uint8_t> b = good;
+        b[0] = 'X';
+        cases.push_back({"no resume image", b});
+        b = good;
+        b[4] = 16;
+        cases.push_back({"a later version", b});
+        b = good;
         b[4] = 13;  // version
         cases.push_back({"version 13", b});
         b[4] = 14;
@@ -640,6 +760,9 @@ TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
         EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.GetCodeModelRef()).Read("<memory>bad", vm, "key", result));
         platform::SetConsoleCapture(nullptr);
         EXPECT_EQ(result.failureKind, SResumeReadResult::kFailed);
+        // Said why: to the author in full, to the player in short.
+        EXPECT_FALSE(result.message.empty());
+        EXPECT_FALSE(result.reason.empty());
         EXPECT_EQ(vm.CodeOffset(), ip);
         EXPECT_EQ(Stack(vm), stack);
         EXPECT_EQ(vm.LocalPageStack().Depth(), localDepth);
@@ -679,11 +802,11 @@ SGameText TypedGame(const std::string& declarations) {
 }
 
 // A later build that retyped or reordered a global or a struct member at the same count refuses
-// the image, saying what differs, and changes nothing: not the globals, not the file. A name
-// changed in place is the same variable, and resumes. An image of the build before images named
-// their declarations still resumes; what its pages show is refused (a page-holding slot whose
-// word is no page of its type), what they cannot show (a plain word retyped, two globals of one
-// type swapped) is not seen.
+// the image, saying what differs, and changes nothing: not the globals, not the file; the player
+// may go on past it. A name changed in place is the same variable, and resumes. An image of the
+// build before images named their declarations still resumes; what its pages show is refused (a
+// page-holding slot whose word is no page of its type), what they cannot show (a plain word
+// retyped, two globals of one type swapped) is not seen.
 TEST_F(ResumeTest, AnImageOfARetypedScriptIsRefusedWithWhatDiffers) {
     int32_t listPage = -1;
     {
@@ -744,7 +867,6 @@ TEST_F(ResumeTest, AnImageOfARetypedScriptIsRefusedWithWhatDiffers) {
         {"a global renamed in place", swap(d, "int number", "int amount"), "", ""},
         {"a member renamed in place", swap(d, "int x", "int left"), "", ""},
     };
-    const std::string stop = "セーブファイル【 slot.sav 】のロードに失敗しました\nプログラムを停止します";
     for (const SCase& c : cases) {
         for (const int run : {0, 1, 2}) {  // this build's image; in debug mode; the older build's image
             const bool debug = run == 1;
@@ -756,6 +878,7 @@ TEST_F(ResumeTest, AnImageOfARetypedScriptIsRefusedWithWhatDiffers) {
             vmtest::SMachine m;
             CDebugOn debugOn;
             if (debug) m.vm->Services().debugMode = &debugOn;
+            m.dialog.answer = 0;  // stop at the refusal: the machine and the file as they were
             ASSERT_TRUE(m.Load(GameScript(TypedGame(c.declarations)), EDispatch::kSwitch));
             ASSERT_TRUE(m.vm->GetPageHeap().WritePageWord(m.vm->GetPageHeap().GetGlobalPageNumber(), 0, 1));
             std::vector<int32_t> globals;
@@ -773,7 +896,9 @@ TEST_F(ResumeTest, AnImageOfARetypedScriptIsRefusedWithWhatDiffers) {
             }
             EXPECT_EQ(m.dialog.messages.size(), 1u) << trace;
             if (m.dialog.messages.size() != 1u) continue;
-            EXPECT_EQ(m.dialog.messages[0], debug ? stop + "\n【 " + why + " 】" : stop);
+            EXPECT_EQ(m.dialog.messages[0], "セーブファイル【 slot.sav 】\nの" + (debug ? "【 " + why + " 】" : "") +
+                                                "スクリプトの宣言が一致していないのでロードできません");
+            EXPECT_TRUE(m.dialog.allowed[0]) << "nothing was taken over: the player may go on";
             EXPECT_NE(trace.find("resume image slot.sav refused: " + why + "\n"), std::string::npos) << trace;
             for (int32_t g = 0; g < 10; ++g) EXPECT_EQ(Global(*m.vm, g), globals[static_cast<size_t>(g)]) << g;
             EXPECT_EQ(Slurp(N("slot.sav")), file) << "the image changed";
@@ -809,6 +934,166 @@ TEST_F(ResumeTest, CommentsTravelWithTheImage) {
     ASSERT_TRUE(image.ReadComments("c.sav", "key", got));
     EXPECT_EQ(got, std::vector<std::string>{"new"});
     EXPECT_TRUE(image.Read("c.sav", vm, "key", result));
+}
+
+// A script whose main saves into "slot.sav" with the flag in global 1 and its result in global 2;
+// global 0 is of `type`.
+std::string SaveScript(const std::string& type) {
+    return ".main main\n.global " + type + " s\n.global int ok\n.global int last\n" + kLibrary +
+           "\n.function void main at=body\n    FunctionStart main\nbody:\n"
+           "    PushGlobalPage\n    Push 2\n    NewString \"key\"\n    NewString \"slot.sav\"\n"
+           "    PushGlobalPage\n    Push 1\n    CallHll system, ResumeSave, 0\n    Assign 1\n    Pop\n"
+           "    FunctionEnd main\n";
+}
+
+// A string global whose page a library call released (or whose number a page of another kind
+// took since) would be written as a page the load refuses: the save is refused, says why, and
+// keeps the image saved before.
+TEST_F(ResumeTest, ASaveItsOwnLoadWouldRefuseIsNotStored) {
+    {
+        vmtest::SMachine first;
+        ASSERT_TRUE(first.Load(SaveScript("string"), EDispatch::kSwitch));
+        ASSERT_TRUE(first.vm->GetPageHeap().WritePageWord(first.vm->GetPageHeap().GetGlobalPageNumber(), 0,
+                                                          first.vm->GetPageHeap().NewStringPage("kept")));
+        EXPECT_EQ(Run(*first.vm), (std::vector<int32_t>{1}));
+        ASSERT_EQ(Global(*first.vm, 1), 1);
+    }
+    const std::string before = Slurp(N("slot.sav"));
+    struct SCase {
+        const char* what;
+        bool reused;  // a page of another kind took the number
+        const char* holds;
+    };
+    for (const SCase c : {SCase{"released", false, "which does not exist"}, SCase{"reused", true, "an array<int>"}}) {
+        SCOPED_TRACE(c.what);
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(SaveScript("string"), EDispatch::kSwitch));
+        CPageHeap& heap = m.vm->GetPageHeap();
+        const int32_t page = heap.NewStringPage("gone");
+        ASSERT_TRUE(heap.WritePageWord(heap.GetGlobalPageNumber(), 0, page));
+        ASSERT_TRUE(heap.ReleasePage(page));
+        if (c.reused) ASSERT_EQ(heap.NewArrayPage(CObjType(kTypeInt)), page);
+        std::string trace;
+        std::string console;
+        platform::SetDebuggerCapture(&trace);
+        platform::SetConsoleCapture(&console);
+        EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+        platform::SetConsoleCapture(nullptr);
+        platform::SetDebuggerCapture(nullptr);
+        EXPECT_EQ(Global(*m.vm, 1), 0) << "the save answered true";
+        EXPECT_TRUE(m.vm->GetContinue());
+        EXPECT_TRUE(Slurp(N("slot.sav")) == before) << "the image saved before is gone";
+        EXPECT_NE(trace.find("resume image slot.sav not saved: its own load would refuse it: global s is string in "
+                             "the script but holds page " +
+                             std::to_string(page) + ", " + c.holds + "\n"),
+                  std::string::npos)
+            << trace;
+        EXPECT_NE(console.find("セーブファイル【 slot.sav 】\nの保存に失敗しました\nこの状態はロードできません"),
+                  std::string::npos)
+            << console;
+    }
+}
+
+// A heap whose image is sure to be past a bound is refused from its page table, before anything
+// is built: a million strings not made yet stay unmade (writing the image would make each), an
+// array past the 128 MiB of an image file is not copied into one. The save says why and the
+// image saved before stays.
+TEST_F(ResumeTest, ASavePastItsBoundIsRefusedBeforeItIsBuilt) {
+    const std::string before = "an image saved before";
+    struct SCase {
+        const char* what;
+        const char* type;
+        int32_t count;
+        const char* why;
+    };
+    const SCase cases[] = {
+        {"more pages than a load may make", "array<string>", 2000000, "page slots would take "},
+        {"more bytes than an image file may hold", "array<int>", 33554433, "its heap takes at least "},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touch("slot.sav", before);
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(SaveScript(c.type), EDispatch::kSwitch));
+        CPageHeap& heap = m.vm->GetPageHeap();
+        const bool strings = std::string(c.type) == "array<string>";
+        const int32_t page = heap.NewArrayPage(strings ? CObjType(kTypeString) : CObjType(kTypeInt));
+        ASSERT_TRUE(heap.WritePageWord(heap.GetGlobalPageNumber(), 0, page));
+        CArrayPage* array = heap.GetArrayPage(page);
+        ASSERT_NE(array, nullptr);
+        ASSERT_TRUE(array->Alloc(c.count));
+        const int32_t last = array->ElementWords(c.count - 1)[0];
+        if (strings) ASSERT_TRUE(heap.IsUnmadeString(last));
+        std::string trace;
+        std::string console;
+        platform::SetDebuggerCapture(&trace);
+        platform::SetConsoleCapture(&console);
+        EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+        platform::SetConsoleCapture(nullptr);
+        platform::SetDebuggerCapture(nullptr);
+        EXPECT_EQ(Global(*m.vm, 1), 0);
+        EXPECT_EQ(Slurp(N("slot.sav")), before);
+        EXPECT_NE(trace.find("resume image slot.sav not saved: "), std::string::npos) << trace;
+        EXPECT_NE(trace.find(c.why), std::string::npos) << trace;
+        EXPECT_NE(console.find("セーブファイル【 slot.sav 】\nの保存に失敗しました\nセーブデータが大きすぎます"),
+                  std::string::npos)
+            << console;
+        if (strings) EXPECT_TRUE(heap.IsUnmadeString(last)) << "the image was built";
+    }
+}
+
+// A comment goes only into an image of its own key, or where nothing is: an image under another
+// key, or a file that does not read, may be a player's save and is left as it is.
+TEST_F(ResumeTest, ACommentIsWrittenOnlyIntoAnImageOfItsKey) {
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "<memory>none"), EDispatch::kSwitch));
+    CPellamVM& vm = *m.vm;
+    CResumeImage image(vm.GetResumeStore(), vm.GetCodeModelRef());
+    ASSERT_TRUE(image.Write("slot.sav", vm, "key"));
+    ASSERT_TRUE(image.Write("<memory>slot", vm, "key"));
+    const std::string good = Slurp(N("slot.sav"));
+    Touch("cut.sav", good.substr(0, good.size() / 2));
+    Touch("other.sav", "a file of another program");
+    const auto memory = [&] {
+        CImageStream stream;
+        EXPECT_TRUE(vm.GetResumeStore().Fetch("<memory>slot", stream, true));
+        return std::string(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetSize()));
+    };
+    const std::string memoryImage = memory();
+    struct SCase {
+        const char* name;
+        const char* key;
+        const char* why;
+    };
+    for (const SCase& c :
+         {SCase{"slot.sav", "another key", "it was written with another key"},
+          SCase{"<memory>slot", "another key", "it was written with another key"},
+          SCase{"cut.sav", "key", "the file is no whole save container (cut short, or another format)"},
+          SCase{"other.sav", "key", "the file is no whole save container (cut short, or another format)"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = CResumeStore::IsMemoryName(c.name) ? memory() : Slurp(N(c.name));
+        std::string trace;
+        platform::SetDebuggerCapture(&trace);
+        EXPECT_FALSE(image.WriteComments(c.name, c.key, {"a comment"}));
+        platform::SetDebuggerCapture(nullptr);
+        EXPECT_TRUE((CResumeStore::IsMemoryName(c.name) ? memory() : Slurp(N(c.name))) == file) << "overwritten";
+        EXPECT_NE(trace.find(std::string("resume image ") + c.name +
+                             ": comments not written, the file is left as it is: " + c.why + "\n"),
+                  std::string::npos)
+            << trace;
+    }
+    // The image under its own key still loads, and takes the comment.
+    SResumeReadResult result;
+    EXPECT_TRUE(image.Read("slot.sav", vm, "key", result)) << result.message;
+    EXPECT_TRUE(image.WriteComments("slot.sav", "key", {"a comment"}));
+    std::vector<std::string> comments;
+    EXPECT_TRUE(image.ReadComments("slot.sav", "key", comments));
+    EXPECT_EQ(comments, std::vector<std::string>{"a comment"});
+    EXPECT_TRUE(image.Read("slot.sav", vm, "key", result)) << result.message;
+    // Where nothing is, a comments-only image is made.
+    EXPECT_TRUE(image.WriteComments("new.sav", "key", {"first"}));
+    EXPECT_TRUE(image.ReadComments("new.sav", "key", comments));
+    EXPECT_EQ(comments, std::vector<std::string>{"first"});
 }
 
 // A position before the first function cannot be recorded: nothing is stored.

@@ -72,7 +72,7 @@ void Usage() {
         "  archive, the folders of the EX array Ｅ＿シナリオファイル and DebugData/02_Last/SF).\n";
     text +=
         "When the script ends the game, the persistent stores (CommonSystemData.sav and\n"
-        "  <prefix>MsgSkip.msk) are written to the save folder; a restart does not write them.\n"
+        "  <prefix>MsgSkip.msk) are written to the save folder; a restart writes them first.\n"
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line (an --events\n"
         "  file that cannot be read or has an error, a --save-dir that is a file, included);\n"
         "  3 the start failed (the script could not be loaded); 4 an engine failed to start;\n"

@@ -23,6 +23,9 @@ constexpr char kUsage[] =
     "                          65536 keys\n"
     "  --model-programs        every 3-D model and shadow-caster key the shader builder can make,\n"
     "                          each holding its native program\n"
+    "  --game                  what a game's Data\\Shader.slk holds for this runner: the filters'\n"
+    "                          programs (vertex key 1, pixel keys (N << 4) | 5 for filters 1 to 13)\n"
+    "                          and --model-programs\n"
     "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n"
     "  --raw                   write the one entry's bytes as they are, without an archive\n"
     "       slkpack --help | --version\n"
@@ -52,7 +55,7 @@ static int Run(int argc, char** argv) {
     int32_t method = 1;
     bool raw = false;
     std::vector<slkpack::SEntry> entries;
-    // Every option but --raw takes one value: the loop steps over both.
+    // Every option but --raw, --model-programs and --game takes one value: the loop steps over both.
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--raw") {
@@ -60,7 +63,13 @@ static int Run(int argc, char** argv) {
             --i;
             continue;
         }
-        if (arg == "--model-programs") {
+        if (arg == "--game") {
+            entries.push_back({1, graphdevice::ShaderBytecode(graphdevice::ShaderProgram::PixelQuadVS), method});
+            for (uint32_t n = 1; n < graphdevice::kFilterPSKeys; ++n)
+                entries.push_back({static_cast<int32_t>(n << 4 | 5),
+                                   graphdevice::ShaderBytecode(graphdevice::ShaderProgram::FilterPS, n), method});
+        }
+        if (arg == "--model-programs" || arg == "--game") {
             const std::pair<std::vector<uint32_t>, graphdevice::ShaderProgram> families[] = {
                 {slkpack::ModelVertexKeys(), graphdevice::ShaderProgram::ModelVS},
                 {slkpack::ModelPixelKeys(), graphdevice::ShaderProgram::ModelPS},

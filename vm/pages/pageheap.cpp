@@ -631,6 +631,29 @@ bool CPageHeap::SaveImage(CImageStream& writer) const {
     return true;
 }
 
+CPageHeap::SImageEstimate CPageHeap::EstimateImage() const {
+    // Per slot what SaveImage writes at least: -1 for an empty one; the kind and the reference
+    // count, then the data with its size word (a delegate's three words instead).
+    SImageEstimate estimate;
+    estimate.bytes = 8;
+    estimate.objects = static_cast<uint64_t>(m_table.size()) * kSlotBytes;
+    for (const auto& slot : m_table) {
+        const CPage* page = slot.get();
+        if (!page) {
+            estimate.bytes += 4;
+        } else if (IsSlotText(page)) {
+            char text[kSlotTextBytes + 1];
+            estimate.bytes += 12 + SlotTextOf(page, text) + 1;
+            estimate.objects += PageObjectBytes(kPageString);
+        } else {
+            const EPageKind kind = page->GetKind();
+            estimate.bytes += 8 + (kind == kPageDelegate ? 12 : 4 + uint64_t{page->m_data.size});
+            estimate.objects += PageObjectBytes(kind);
+        }
+    }
+    return estimate;
+}
+
 bool CPageHeap::LoadImage(CImageStream& reader) {
     m_imageRefusal.clear();
     int32_t global = -1;

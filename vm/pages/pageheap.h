@@ -386,6 +386,14 @@ public:
     void ClearAll();
     // Global page number, slot count, then per slot -1 or the page's image.
     bool SaveImage(CImageStream& writer) const;
+    // What SaveImage will take, from the table alone: at least `bytes` bytes of image, and
+    // exactly the `objects` it spends against kMaxImageObjectBytes. A save sure to be past a
+    // bound is refused by it before anything is written.
+    struct SImageEstimate {
+        uint64_t bytes = 0;
+        uint64_t objects = 0;
+    };
+    SImageEstimate EstimateImage() const;
     // Replaces the heap by an image. False when a field is missing or malformed, a local page
     // names a function the script no longer has, or a struct page a struct it no longer declares
     // (or with another member count), a page-holding global, member or element names no page of

@@ -11,6 +11,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/usernotice.h"
+#include "libraries/savedata/savedata.h"
 #include "vm/api/objtype.h"
 #include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
@@ -436,7 +437,10 @@ bool CGlobalSaver::SaveToBytes(const std::string& group, const std::string& key,
     m_usedStructs.clear();
     m_heap = &heap;
     CGlobalPage* page = heap.GetGlobalPage(heap.GetGlobalPageNumber());
-    if (!page) return false;
+    if (!page) {
+        m_refusal = "there is no global page";
+        return false;
+    }
     const int32_t groupNumber = model.FindObjectGroup(group);
     const auto& globals = model.GetGlobals();
     m_globals.assign(globals.size() + 1, SGlobalRecord());
@@ -446,11 +450,15 @@ bool CGlobalSaver::SaveToBytes(const std::string& group, const std::string& key,
         const SVariableInfo& global = globals[i];
         if (global.group == -1 || global.group != groupNumber || GlobalSaveName(global).empty()) continue;
         const int32_t index = static_cast<int32_t>(i);
-        int32_t word = 0;
-        if (!page->GetWord(index, word)) return false;
         SGlobalRecord record;
         record.name = GlobalSaveName(global);
-        if (global.type.GetCode() == kTypeOptional) {
+        const auto encode = [&] {
+            int32_t word = 0;
+            if (!page->GetWord(index, word)) return false;
+            if (global.type.GetCode() != kTypeOptional) {
+                record.type = global.type.GetCode();
+                return Encode(word, global.type, record.value, 0);
+            }
             const int32_t slots = global.type.SlotCount();
             int32_t state = 0;
             if (slots < 1 || !page->GetWord(index + slots - 1, state)) return false;
@@ -458,13 +466,15 @@ bool CGlobalSaver::SaveToBytes(const std::string& group, const std::string& key,
                 // An empty optional: its own code and its state word.
                 record.type = kTypeOptional;
                 record.value = state;
-            } else {
-                record.type = SavedCode(global.type);
-                if (!Encode(word, global.type, record.value, 0)) return false;
+                return true;
             }
-        } else {
-            record.type = global.type.GetCode();
-            if (!Encode(word, global.type, record.value, 0)) return false;
+            record.type = SavedCode(global.type);
+            return Encode(word, global.type, record.value, 0);
+        };
+        if (!encode()) {
+            m_refusal = "global " + global.name + " (" + global.type.TypeName() +
+                        ") cannot be saved: a page it holds is missing or of another kind, or it nests too deep";
+            return false;
         }
         m_globals[i] = std::move(record);
         m_lists[0].values.push_back(index);
@@ -498,8 +508,22 @@ bool CGlobalSaver::Save(const std::string& group, const std::string& key, const 
     std::vector<uint8_t> bytes;
     int32_t saved = 0;
     count = 0;
-    if (!SaveToBytes(group, key, saved, model, heap, bytes)) return false;
-    if (!m_container.Save(fileName, bytes.data(), static_cast<uint32_t>(bytes.size()))) return false;
+    // The file keeps what it held: the author learns why from the trace, the player in short.
+    const auto refuse = [&fileName](const std::string& why, const char* reasonUtf8) {
+        common::TraceOutputLine("script-global save " + fileName + " not saved: " + why);
+        usernotice::Error(savedata::WriteFailedText(fileName) + "\n" + common::Cp932(reasonUtf8));
+        return false;
+    };
+    m_refusal.clear();
+    if (!SaveToBytes(group, key, saved, model, heap, bytes))
+        return refuse(m_refusal.empty() ? std::string("its globals cannot be written") : m_refusal,
+                      "保存できない値があります");
+    if (bytes.size() > CSaveFileContainer::kMaxUnpackedBytes)
+        return refuse(std::to_string(bytes.size()) + " bytes are more than the " +
+                          std::to_string(CSaveFileContainer::kMaxUnpackedBytes) + " a save file may hold",
+                      "セーブデータが大きすぎます");
+    if (!m_container.Save(fileName, bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return refuse("the file could not be written", "ファイルを書き込めません");
     count = saved;
     return true;
 }

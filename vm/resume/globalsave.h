@@ -101,8 +101,9 @@ class CGlobalSaver : public CGlobalSaveTables {
 public:
     using CGlobalSaveTables::CGlobalSaveTables;
 
-    // Writes the globals of the group; count = globals saved. False (nothing written) without a
-    // global page, for a value that cannot be encoded, or when the file cannot be stored.
+    // Writes the globals of the group; count = globals saved. False (nothing written; the reason
+    // traced and told in short) without a global page, for a value that cannot be encoded, past
+    // the container's bound, or when the file cannot be stored.
     bool Save(const std::string& group, const std::string& key, const std::string& fileName, int32_t& count,
               const CCodeModel& model, CPageHeap& heap);
     // Save without the file: the unpacked file's bytes.
@@ -122,6 +123,7 @@ private:
 
     CPageHeap* m_heap = nullptr;
     std::vector<int32_t> m_usedStructs;  // struct numbers in A's entries until the table is built
+    std::string m_refusal;               // why SaveToBytes failed, when it knows
 };
 
 class CGlobalLoader : public CGlobalSaveTables {

@@ -81,6 +81,8 @@ bool WriteImageDeclarations(CImageStream& stream, const CCodeModel& model, const
     const auto& structs = model.GetStructs();
     std::vector<bool> held(structs.size(), false);
     for (int32_t n = 0; n < heap.GetTableSize(); ++n) {
+        // A string not made yet stays so: looking it up would make its page.
+        if (heap.IsUnmadeString(n)) continue;
         const CStructPage* page = heap.GetStructPage(n);
         const SStructInfo* declaration = page ? page->GetDeclaration() : nullptr;
         if (declaration && declaration >= structs.data() && declaration < structs.data() + structs.size())

@@ -26,14 +26,17 @@ class CPellamVM;
 class CResumeStore;
 struct SCallStack;
 
-// Why a read failed: kind 0 for everything but a changed function (kind 1, message naming the
-// signature and both checksums). Kind 0 names, when the image was made with another build of the
-// script, the function or struct that differs; it is empty for a missing or damaged image.
+// Why a read or a write was refused. Kind 1: a function's checksum differs (the message names the
+// signature and both checksums); kind 2: the script declares otherwise than the build that wrote
+// the image (a function, struct, global or member changed); kind 0: everything else (missing,
+// another key or version, cut or damaged, past a bound). Every refusal carries both texts.
 struct SResumeReadResult {
     static constexpr int32_t kFailed = 0;
     static constexpr int32_t kChecksum = 1;
+    static constexpr int32_t kDeclaration = 2;
     int32_t failureKind = kFailed;
-    std::string message;  // cp932
+    std::string message;  // cp932: what differs or fails, for the trace
+    std::string reason;   // cp932: the player's short form, for the notice
 };
 
 class CResumeImage {
@@ -49,16 +52,21 @@ public:
     CResumeImage(CResumeStore& store, const CCodeModel& model) : m_store(store), m_model(model) {}
 
     // Snapshots the machine under the name; the image keeps the comments of an image of that
-    // name and key. False (nothing stored) when a position cannot be recorded or the store fails.
+    // name and key. False (nothing stored, the old image kept) when a position cannot be
+    // recorded, the image would be past a bound (a file past the container's, any image past
+    // what its load may make: refused before it is built where the heap shows it), its own load
+    // would refuse it (it is read back through every check of Read first), or the store fails.
     bool Write(const std::string& name, CPellamVM& vm, const std::string& key);
+    bool Write(const std::string& name, CPellamVM& vm, const std::string& key, SResumeReadResult& refusal);
     // Replaces the machine's position, stacks and heap by the image. Everything is read and
     // checked (the heap by a trial load) before the machine is touched, so a refused image leaves
     // the machine as it was.
     bool Read(const std::string& name, CPellamVM& vm, const std::string& key, SResumeReadResult& result);
     // The comments of an image of version 7 or later with that key; the list is emptied first.
     bool ReadComments(const std::string& name, const std::string& key, std::vector<std::string>& comments);
-    // Replaces the comments, keeping the rest of the image; a name without a readable image of
-    // that key gets a comments-only image (version 7).
+    // Replaces the comments, keeping the rest of the image; a name under which there is nothing
+    // gets a comments-only image (version 7). An image or file there that cannot be read with the
+    // key (another key, damaged) is left as it is: false, the reason traced.
     bool WriteComments(const std::string& name, const std::string& key, const std::vector<std::string>& comments);
 
     // ---- pieces of the format
@@ -78,13 +86,24 @@ public:
     static void AssignCallStack(SCallStack& destination, const SCallStack& source);
     // As ReadComments; then the version and every byte after the comments.
     bool ReadForRewrite(const std::string& name, const std::string& key, int32_t& version, std::vector<uint8_t>& rest);
+    bool ReadForRewrite(const std::string& name, const std::string& key, int32_t& version, std::vector<uint8_t>& rest,
+                        SResumeReadResult& refusal);
 
 private:
-    // Read without its guard against running out of memory.
+    struct SMachineImage;
+    // Read and Write without their guard against running out of memory.
     bool ReadImage(const std::string& name, CPellamVM& vm, const std::string& key, SResumeReadResult& result);
-    // Magic, version (at least `minimumVersion`), key, then the comments.
+    bool WriteImage(const std::string& name, CPellamVM& vm, const std::string& key, SResumeReadResult& refusal);
+    // The image under the name into the stream; the refusal says why there is none.
+    bool FetchImage(const std::string& name, CImageStream& stream, SResumeReadResult& refusal);
+    // Everything after the head up to the heap, read into `image`, and then the heap by a trial
+    // load: every check the load makes before it takes the image over. The stream is left at the
+    // heap.
+    bool CheckImage(CImageStream& stream, int32_t version, CPellamVM& vm, SMachineImage& image,
+                    SResumeReadResult& result);
+    // Magic, version, key, then the comments; a version below `minimumVersion` is refused.
     static bool ReadHead(CImageStream& stream, const std::string& key, int32_t minimumVersion, int32_t& version,
-                         std::vector<std::string>& comments);
+                         std::vector<std::string>& comments, SResumeReadResult& refusal);
     static bool WriteHead(CImageStream& stream, int32_t version, const std::string& key,
                           const std::vector<std::string>& comments);
 

@@ -10,6 +10,8 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
+#include "foundation/shellapi/usernotice.h"
+#include "libraries/savedata/savedata.h"
 #include "vm/exec/operand.h"
 #include "vm/pages/arraypage.h"
 #include "vm/resume/resumeimage.h"
@@ -45,7 +47,14 @@ void CPellamVM::ResumeSave() {
 
     // The image records the position after the call and the stack without the arguments.
     CResumeImage image(m_resumeStore, m_codeModel);
-    const bool written = image.Write(name, *this, key);
+    SResumeReadResult refusal;
+    const bool written = image.Write(name, *this, key, refusal);
+    if (!written) {
+        // The game goes on without the image (the flag says so): the player learns that it was
+        // not saved and why, the author what stood in the way.
+        common::TraceOutputLine("resume image " + name + " not saved: " + refusal.message);
+        usernotice::Error(savedata::WriteFailedText(name) + "\n" + refusal.reason);
+    }
 
     CVarListPage* variables = m_heap.GetVarListPage(page);
     if (variables && static_cast<uint32_t>(index) < static_cast<uint32_t>(variables->GetWordCount()))
@@ -78,23 +87,24 @@ void CPellamVM::ResumeLoad() {
         Push(0);  // the result of the save call the image was written by
         return;
     }
-    // What differs from the script that wrote the image: the author learns it from the trace,
-    // and in debug mode from the message too.
-    if (!result.message.empty()) common::TraceOutputLine("resume image " + name + " refused: " + result.message);
-    if (result.failureKind != SResumeReadResult::kChecksum) {
-        const std::string detail = IsDebugMode() && !result.message.empty()
-                                       ? common::Cp932("\n【 ") + result.message + common::Cp932(" 】")
-                                       : "";
+    // Why, for the author in the trace in every mode; the player's notice says it in short, and
+    // in debug mode in full.
+    common::TraceOutputLine("resume image " + name + " refused: " + result.message);
+    const std::string detail = IsDebugMode() ? common::Cp932("【 ") + result.message + common::Cp932(" 】") : "";
+    if (result.failureKind == SResumeReadResult::kFailed) {
         ErrorStop(common::FormatString(
                       common::Cp932("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name) +
-                  detail);
+                  "\n" + result.reason + (detail.empty() ? "" : "\n" + detail));
         return;
     }
-    // The machine is untouched. Continuing goes on after the load call, which returns nothing,
-    // so nothing is pushed.
-    const std::string detail = IsDebugMode() ? common::Cp932("【 ") + result.message + common::Cp932(" 】") : "";
+    // Another build of the script: found before anything was taken over, so the machine is
+    // untouched and the game may go on after the load call, which returns nothing (nothing is
+    // pushed).
+    const char* const why = result.failureKind == SResumeReadResult::kChecksum
+                                ? "関数CRCが一致していないのでロードできません"
+                                : "スクリプトの宣言が一致していないのでロードできません";
     ErrorAskContinue(common::Cp932("セーブファイル【 ") + name + common::Cp932(" 】\nの") + detail +
-                     common::Cp932("関数CRCが一致していないのでロードできません"));
+                     common::Cp932(why));
 }
 
 bool CPellamVM::ResumeWriteComment(const std::string& key, const std::string& name, IVMArray* comments) {

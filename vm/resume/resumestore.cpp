@@ -34,18 +34,40 @@ bool CResumeStore::Store(const std::string& name, const CImageStream& stream, bo
 }
 
 bool CResumeStore::Fetch(const std::string& name, CImageStream& stream, bool container) {
+    EFetchFailure failure = EFetchFailure::kNone;
+    return Fetch(name, stream, container, failure);
+}
+
+bool CResumeStore::Fetch(const std::string& name, CImageStream& stream, bool container, EFetchFailure& failure) {
+    failure = EFetchFailure::kNone;
     if (IsMemoryName(name)) {
         auto it = m_images.find(name);
-        if (it == m_images.end()) return false;
+        if (it == m_images.end()) {
+            failure = EFetchFailure::kMissing;
+            return false;
+        }
         return Load(stream, it->second);
     }
-    std::vector<uint8_t> bytes;
-    if (container) {
-        if (!m_container.Load(name, bytes) || bytes.empty()) return false;
-    } else if (!ReadPlainFile(name, bytes)) {
+    // Read as it lies, then unpacked: a file that is there but no whole container is told apart
+    // from one that is not there.
+    std::vector<uint8_t> file;
+    if (!ReadPlainFile(name, file)) {
+        failure = Exists(name) ? EFetchFailure::kUnreadable : EFetchFailure::kMissing;
         return false;
     }
-    return Load(stream, bytes);
+    if (!container) return Load(stream, file);
+    std::vector<uint8_t> bytes;
+    if (!m_container.Unpack(file.data(), file.size(), bytes) || bytes.empty()) {
+        failure = EFetchFailure::kDamaged;
+        return false;
+    }
+    file.clear();
+    file.shrink_to_fit();
+    if (!Load(stream, bytes)) {
+        failure = EFetchFailure::kUnreadable;
+        return false;
+    }
+    return true;
 }
 
 bool CResumeStore::Exists(const std::string& name) {

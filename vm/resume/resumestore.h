@@ -28,9 +28,17 @@ public:
     // The stream's bytes up to its cursor: into the memory entry (made when missing), or into the
     // file, in the container when `container` is set, as they are otherwise.
     bool Store(const std::string& name, const CImageStream& stream, bool container);
+    // Why a fetch found no image.
+    enum class EFetchFailure {
+        kNone,
+        kMissing,     // no memory entry or file of that name
+        kUnreadable,  // the file could not be read, or is larger than any container can be
+        kDamaged,     // the file is no whole container (cut short, another format) or holds no byte
+    };
     // The entry's or file's bytes into the stream, cursor 0. False for a missing memory entry, an
     // unreadable file, or (with `container`) a container that holds no byte.
     bool Fetch(const std::string& name, CImageStream& stream, bool container);
+    bool Fetch(const std::string& name, CImageStream& stream, bool container, EFetchFailure& failure);
     bool Exists(const std::string& name);
     // True when the image is gone afterwards (also when there was none); false when a file could
     // not be deleted.

@@ -1,6 +1,9 @@
 #include "vm/resume/savefilecontainer.h"
 
 #include <cstring>
+#include <string>
+
+#include "foundation/common/trace.h"
 
 namespace vormelvm {
 
@@ -71,7 +74,13 @@ bool CSaveFileContainer::Save(const std::string& fileName, const uint8_t* bytes,
     ISaveData* saveData = m_saveData.Get();
     if (!saveData) return false;
     std::vector<uint8_t> file;
-    if (!Pack(bytes, size, file)) return false;
+    if (!Pack(bytes, size, file)) {
+        common::TraceOutputLine("save container " + fileName + " not written: " +
+                                (size > kMaxUnpackedBytes ? std::to_string(size) + " bytes are more than the " +
+                                                                std::to_string(kMaxUnpackedBytes) + " it may hold"
+                                                          : std::string("its data could not be packed")));
+        return false;
+    }
     return saveData->Save(fileName, file);
 }
 

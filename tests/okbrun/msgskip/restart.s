@@ -1,4 +1,4 @@
-;; A restart writes no message-skip file: the first run (no phase file) marks message 3 read,
+;; A restart writes the message-skip file: the first run (no phase file) marks message 3 read,
 ;; leaves the phase file and restarts; the second run's store, set up afresh from the save
 ;; folder, traces whether message 3 is read, then the game ends.
 .main main

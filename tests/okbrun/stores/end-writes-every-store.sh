@@ -15,6 +15,10 @@
 #                        script error, memory used up)
 #   lost                 the display lost: tamsel in a window of an X server of the test's own,
 #                        its connection going through CUTTER (tamsel_display_cut), which is cut
+#   restart              the way back to the title, once: the game's own RestartGame
+#                        (by-script) or the player's タイトル画面に戻る from the window's menu
+#                        (by-menu, an event script);
+#                        the restarted game reads every store back in the same process and ends
 # STATE is what the script does once every store is set (the variants in tests/CMakeLists.txt).
 # The modal states run tamsel in a window of an X server of the test's own: `modal` is a box
 # nobody answers (a notice's box: not in console mode), up once WINDOWS (tamsel_destroy_window
@@ -52,6 +56,13 @@ case "$end" in
   timeout) limit="--timeout 12" ;;
   frames) limit="--max-frames 20" ;;
   self|lost) ;;
+  restart)
+    # Every store is set before the first frame: the menu's タイトル画面に戻る (F10 on a desktop)
+    # comes with the second, its question answered yes.
+    if [ "$state" = by-menu ]; then
+      printf 'wait\nwait\nmenu 40102\n' > "$work/title.events"
+      limit="--events $work/title.events"
+    fi ;;
   *) echo "unknown end $end"; exit 2 ;;
 esac
 modal=""
@@ -160,13 +171,21 @@ wait_for_end "the end ($end) was not taken"
 [ -n "$xvfb" ] && kill $xvfb 2>/dev/null
 cat "$work/out.txt"
 failed=0
+stores="common 7|read 1|cursor 1|volume 37|mark 1|file 99"
 case "|$want|" in
   *"|$status|"*) ;;
   *) echo "exit status $status, not $want"; failed=1 ;;
 esac
+# The restarted game read every store back in the same process, before anything else wrote them.
+if [ "$end" = restart ]; then
+  IFS='|'
+  for line in $stores; do
+    grep -q "$line after the restart" "$work/out.txt" || { echo "after the restart: no line \"$line\""; failed=1; }
+  done
+  unset IFS
+fi
 # A fresh process reads every store back.
 "$okbrun" --debug --save-dir "$work/save" "$games/stores-read" > "$work/read.txt" 2>&1
-stores="common 7|read 1|cursor 1|volume 37|mark 1|file 99"
 IFS='|'
 for line in $stores; do
   grep -qx "$line" "$work/read.txt" || { echo "read back: no line \"$line\""; failed=1; }

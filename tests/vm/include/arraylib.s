@@ -31,3 +31,7 @@
     .hllfunc int CopyRangeFrom(ref array<int> a, ref array<int> b, int s, int n)
     .hllfunc int CopyRangeAt(ref array<int> a, int s, ref array<int> b, int t, int n)
     .hllfunc ref array<int> SortByFunction(ref array<int> a, type(95) f)
+    .hllfunc ref array<int> SortAscendingB(ref array<int> a)
+    .hllfunc ref array<int> SortAscending(ref array<int> a)
+    .hllfunc ref array<int> SortDescending(ref array<int> a)
+    .hllfunc ref array<int> QuickSortAscending(ref array<int> a)
