@@ -107,10 +107,21 @@ std::string Widths() {
            "    Ref 1\n    Push 300\n    IntLess\n    JumpIfNotZero loop\n";
 }
 
-// xs = every match of the pattern in s; s = s with every match replaced by "x".
-std::string FindAllIn(const std::string& pattern) {
+// xs = every match of the pattern in s (or the groups of `function`'s match); s = s with every
+// match replaced by "x"; the answer of a search or match of s.
+std::string FindAllIn(const std::string& pattern, const std::string& function = "RegexFindAll") {
     return kS + "    Ref 1\n    PageCopy\n" + kXs + "    Ref 1\n    Duplicate 1\n    PageInc\n    NewString \"" +
-           pattern + "\"\n    CallHll String, RegexFindAll, 0\n    Pop\n";
+           pattern + "\"\n    CallHll String, " + function + ", 0\n    Pop\n";
+}
+std::string SearchIn(const std::string& pattern) {
+    return kS + "    Ref 1\n    PageCopy\n    NewString \"" + pattern +
+           "\"\n    CallHll String, RegexSearch, 0\n    Pop\n";
+}
+// s = two million x's.
+std::string Xs() {
+    return kS +
+           "    NewString \"\"\n    Push 2000000\n    Push 120\n    CallHll String, PadRightWith, 0\n    Assign 1\n" +
+           "    Pop\n";
 }
 std::string ReplaceIn(const std::string& pattern) {
     return kS + kS + "    Ref 1\n    PageCopy\n    NewString \"" + pattern +
@@ -176,7 +187,14 @@ HOSTILE_ROWS(
         RunRefused, Row::Expect::kRefused, 160},
     Row{"string/regex-replace-of-a-million-ways-through-each-of-4096-runs",
         [] { return Script(Doublings(12, std::string(28, 'a') + "b") + ReplaceIn("(a|aa)*c|a")); }, RunRefused,
-        Row::Expect::kRefused, 160});
+        Row::Expect::kRefused, 160},
+    // One attempt that rescans the rest of the x's for every x it gives back, work no step limit
+    // counts, from each of two million positions for the search: hours for either call.
+    Row{"string/regex-search-rescanning-2-million-characters", [] { return Script(Xs() + SearchIn(".*x*(?:y|q)")); },
+        RunRefused, Row::Expect::kRefused, 160},
+    Row{"string/regex-match-groups-rescanning-2-million-characters",
+        [] { return Script(Xs() + FindAllIn("(.*)x*(?:y|q)", "RegexMatchGroups")); }, RunRefused, Row::Expect::kRefused,
+        160});
 
 }  // namespace
 }  // namespace hostile
