@@ -8,6 +8,8 @@
 // Patterns: 0 the speakers' names in brackets, 1 runs of digits, 2 ASCII words, 3 a pair of letters
 // that is rare (few attempts: the cost is the skipping between them, which the JIT does with wide
 // loads only for a pattern without callouts).
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,5 +135,48 @@ BENCHMARK(BM_Pcre2FindAllYardstick)->DenseRange(0, 3)->Unit(benchmark::kMillisec
 
 void BM_Pcre2FindAllOnCodePoints(benchmark::State& state) { Pcre2FindAll(state, false); }
 BENCHMARK(BM_Pcre2FindAllOnCodePoints)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// ---- At the longest string: what one call costs when its budget stops it
+
+// A field of /proc/self/status in bytes (VmRSS, VmHWM).
+double StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) * 1024.0;
+    return 0.0;
+}
+
+// 64 MiB of x's. 0: a search that rescans the rest of the x's for every x it gives back (hours
+// without the budget); 1: every "x" found, the count kept as RegexFindAll keeps it (64 M matches,
+// past the array's 16,777,215); 2: every "x" replaced by "y"; 3: a whole match of `(.*)x*(?:y|q)`,
+// the search's work from one position. Counters: stopped (1 when the budget ended the call), the peak
+// resident bytes over those before the call, the subject included.
+void BM_RegexAtTheLongestString(benchmark::State& state) {
+    const std::string subject(64u << 20, 'x');
+    std::string error;
+    const char* const patterns[] = {".*x*(?:y|q)", "x", "x", "(.*)x*(?:y|q)"};
+    const stringlib::regex::CRegex regex(patterns[state.range(0)], error);
+    stringlib::regex::EStatus status = stringlib::regex::EStatus::kNoMatch;
+    double peak = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double before = StatusBytes("VmRSS") - static_cast<double>(subject.size());
+        if (state.range(0) == 0 || state.range(0) == 3) {
+            stringlib::regex::SMatch match;
+            status = regex.Find(subject, state.range(0) == 3, &match, error);
+        } else if (state.range(0) == 1) {
+            stringlib::regex::CMatches matches;
+            status = regex.FindAll(subject, matches, error, 16'777'215);
+        } else {
+            std::string out;
+            status = regex.Replace(subject, "y", out, error);
+        }
+        peak = StatusBytes("VmHWM") - before;
+    }
+    state.counters["stopped"] = status == stringlib::regex::EStatus::kStopped ? 1 : 0;
+    state.counters["peak_MB"] = peak / 1048576.0;
+}
+BENCHMARK(BM_RegexAtTheLongestString)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
