@@ -1,5 +1,5 @@
 // Regular expressions for the String library: ECMAScript-style patterns run by PCRE2 over
-// code points, with a step budget instead of a recursion that could overflow the stack.
+// code points, each call held to a time budget; no recursion on the machine's stack.
 //
 // Texts are cp932. Each character (one byte, or a lead byte and the byte after it) becomes one
 // code point: its Unicode value when the code-page table has one, otherwise a private code
