@@ -12,6 +12,7 @@
 #include "platform/noticebox.h"
 #include "platform/termination.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 
 namespace platform {
 namespace {
@@ -22,6 +23,7 @@ struct SDLBox {
     std::vector<MessageBoxButton> buttons;
     std::string title, text;
     MessageBoxKind kind = MessageBoxKind::Information;
+    SDL_Window* owner = nullptr;  // the game's window it belongs to (SDL centres it there)
     std::mutex lock;
     std::condition_variable done;
     bool answered = false;
@@ -41,7 +43,7 @@ void ShowSDLBox(const std::shared_ptr<SDLBox>& state) {
     box.flags = state->kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
                 : state->kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                          : SDL_MESSAGEBOX_INFORMATION;
-    box.window = nullptr;
+    box.window = state->owner;
     box.title = state->title.c_str();
     box.message = state->text.c_str();
     box.numbuttons = static_cast<int>(data.size());
@@ -78,6 +80,7 @@ int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::str
     state->title = title;
     state->text = text;
     state->kind = kind;
+    state->owner = window::sdl::BoxOwner();
     std::thread(ShowSDLBox, state).detach();
     std::unique_lock guard(state->lock);
     while (!state->done.wait_for(guard, std::chrono::milliseconds(50), [&] { return state->answered; }))

@@ -18,7 +18,8 @@ struct MessageBoxButton {
 
 // Shows the box (UTF-8 texts) and returns the id of the pressed button; -1 on the headless
 // backend or when no box can be shown (no display). The box is our own (platform/noticebox.h);
-// SDL2's message box only when no font file is found.
+// SDL2's message box only when no font file is found. Either belongs to the game's window when it
+// has one on the screen.
 int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::string& text,
                    const std::vector<MessageBoxButton>& buttons);
 

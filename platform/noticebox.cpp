@@ -31,6 +31,8 @@ constexpr uint32_t kDefaultBorder = 0x0078D7;
 constexpr uint32_t kFocusColour = 0x000000;
 constexpr uint32_t kCheckFace = 0xFFFFFF;
 constexpr uint32_t kCheckBorder = 0x333333;
+// How many passes of its loop (50 ms at most each) a box waits to learn its frame.
+constexpr int32_t kPlacePasses = 40;
 
 TestHook g_testHook = nullptr;
 
@@ -262,10 +264,24 @@ int Show(SNoticeBox& box) {
     // The keyboard goes back where it was when the box closes.
     SDL_Window* focusBefore = SDL_GetKeyboardFocus();
     const Uint32 focusBeforeId = focusBefore ? SDL_GetWindowID(focusBefore) : 0;
-    SDL_Window* window = SDL_CreateWindow(box.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          layout.width, layout.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
+    // A box of the game's window: kept above it and centred on it. Before the game has a window on
+    // the screen the box stands on its own, centred on the screen and above every program.
+    SDL_Window* owner = window::sdl::BoxOwner();
+    const window::sdl::BoxPlace place =
+        owner ? window::sdl::PlaceBox(owner, layout.width, layout.height) : window::sdl::BoxPlace{};
+    SDL_Window* window = SDL_CreateWindow(
+        box.title.c_str(), owner ? place.askX : SDL_WINDOWPOS_CENTERED, owner ? place.askY : SDL_WINDOWPOS_CENTERED,
+        layout.width, layout.height, SDL_WINDOW_HIDDEN | (owner ? 0u : static_cast<Uint32>(SDL_WINDOW_ALWAYS_ON_TOP)));
     if (!window) return -1;
+    // Its picture's surface is made while it is hidden: SDL may make the window anew for it, which
+    // would lose what the box tells the window manager below.
+    SDL_GetWindowSurface(window);
+    window::sdl::MakeBoxOf(window, owner);
+    SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    // Where the box's own frame differs from its owner's, it is moved once the desktop has told
+    // SDL what its frame is.
+    int32_t placePasses = owner ? kPlacePasses : 0;
     const Uint32 windowId = SDL_GetWindowID(window);
     // The box takes the keyboard, so that Enter and Escape answer it: a window manager may leave
     // the focus on the window the player clicked last, or give it to one under the box clicked
@@ -324,6 +340,16 @@ int Show(SNoticeBox& box) {
             }
             if (source) SDL_FreeSurface(source);
             dirty = false;
+        }
+        if (placePasses > 0) {
+            --placePasses;
+            int top = 0, left = 0, bottom = 0, right = 0;
+            if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && (top != 0 || left != 0)) {
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(window, &x, &y);
+                if (x != place.x || y != place.y) SDL_SetWindowPosition(window, place.x, place.y);
+                placePasses = 0;
+            }
         }
         if (!focused && focusAsks < kFocusAsks) {
             ++focusAsks;

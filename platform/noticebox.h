@@ -12,6 +12,11 @@
 // (platform/termination.h) closes the box as the escape button does (else the default, else the
 // first), within one pass of its loop.
 //
+// A box belongs to the game's window (the one with the keyboard, else the first on the screen):
+// the window manager keeps it above that window, not above other programs, it comes up centred on
+// it, and it offers no minimise or maximise button. Before the game has a window on the screen a
+// box stands on its own, centred on the screen and above every program.
+//
 // The runner's windows are not pumped while a box is up: what a box (an earlier one, or this one
 // moved) uncovers of them shows their last picture again instead of the box's remains.
 #pragma once

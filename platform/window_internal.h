@@ -73,6 +73,8 @@ void SetTextMeasure(MeasureFn measure);
 
 }  // namespace platform::window::detail
 
+struct SDL_Window;
+
 namespace platform::window::sdl {
 
 // All of these run only on the real backend.
@@ -120,6 +122,21 @@ void RedrawOverlay(Handle window);
 // The same for the native window of that SDL id, when it is one of ours (a modal box's loop,
 // which keeps the windows under it painted).
 void ShowLastPicture(uint32_t sdlWindowId);
+// The window a notice or question box belongs to: the game's window that has the keyboard, else
+// the first of ours on the screen; null when none is (the box stands on its own) or when asked
+// from another thread than the windows' own.
+SDL_Window* BoxOwner();
+// Where a box of width x height goes: its client area centred on its owner's, on the owner's
+// screen (x, y), and the place it is made at to come up there (a window manager puts the frame
+// where a new window asks to be; the box's frame is taken to be its owner's).
+struct BoxPlace {
+    int32_t x = 0, y = 0;
+    int32_t askX = 0, askY = 0;
+};
+BoxPlace PlaceBox(SDL_Window* owner, int32_t width, int32_t height);
+// Before the box (made hidden) is shown: a dialog kept above its owner, when it has one, and
+// without minimise and maximise buttons.
+void MakeBoxOf(SDL_Window* box, SDL_Window* owner);
 // The input method: where the text being composed is shown, and dropping it.
 void SetTextInputRect(Handle window, const Rect& client);
 void ResetTextInput();

@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <pthread.h>
 #include <setjmp.h>
@@ -526,7 +527,12 @@ bool ShowPicture(Handle h, Native& n) {
     Rect frame, client{0, 0, w, ht};
     detail::GetRects(h, frame, client);
     const SDL_Rect to = PictureRect(client.Width(), client.Height(), w, ht);
-    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, &to) != 0) return false;
+    // A picture of another size than the client's (the last one, shown again while the window is
+    // resized) keeps its own shape.
+    const SDL_Rect picture = n.textureWidth == client.Width() && n.textureHeight == client.Height()
+                                 ? to
+                                 : PictureRect(n.textureWidth, n.textureHeight, w, ht);
+    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, &picture) != 0) return false;
     Canvas c;
     if (DrawOverlay(h, client.Width(), client.Height(), c)) {
         if (!n.overlay || n.overlayWidth != c.width || n.overlayHeight != c.height) {
@@ -544,6 +550,31 @@ bool ShowPicture(Handle h, Native& n) {
     return true;
 }
 
+// A window that changes size shows its last picture scaled into the new size at once, before the
+// game has heard of the size: a frame of the new size takes its time (the game's device is made
+// anew), and until it came the window showed black or white bands where it grew, all through a
+// drag of its border. The desktop's resize (SDL pumping its events) and our own (SetClientRect,
+// which SDL tells at once) both come here; so does an exposure.
+int ShowAtNewSize(void*, SDL_Event* e) {
+    if (e->type != SDL_WINDOWEVENT ||
+        (e->window.event != SDL_WINDOWEVENT_SIZE_CHANGED && e->window.event != SDL_WINDOWEVENT_EXPOSED))
+        return 1;
+    // Events pushed by another thread are not for the windows' thread to draw on.
+    if (Gone() || std::this_thread::get_id() != g_windowThread) return 1;
+    static bool showing = false;
+    if (showing) return 1;
+    const Handle h = FromId(e->window.windowID);
+    Native* n = Find(h);
+    if (!n || !n->renderer) return 1;
+    showing = true;
+    Guarded([&] {
+        SDL_RenderSetViewport(n->renderer, nullptr);
+        ShowPicture(h, *n);
+    });
+    showing = false;
+    return 1;
+}
+
 bool Renderer(Native& n) {
     if (n.renderer) return true;
     n.renderer = SDL_CreateRenderer(n.window, -1, 0);
@@ -552,6 +583,9 @@ bool Renderer(Native& n) {
         DebuggerWrite(std::string("window: no renderer: ") + SDL_GetError() + "\n");
         return false;
     }
+    // After every renderer's own watch, which brings its renderer to the new size first.
+    SDL_DelEventWatch(&ShowAtNewSize, nullptr);
+    SDL_AddEventWatch(&ShowAtNewSize, nullptr);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(n.renderer, &info) == 0 && info.name)
         DebuggerWrite(std::string("window: renderer ") + info.name + "\n");
@@ -684,6 +718,77 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
 }  // namespace
 
 void SetClickThrough() { SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); }
+
+// ---- Boxes of the game's window ----------------------------------------------------------------
+
+namespace {
+
+bool Showing(SDL_Window* window) {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+}  // namespace
+
+SDL_Window* BoxOwner() {
+    // g_windows belongs to the windows' thread.
+    if (Gone() || g_windowThread == std::thread::id() || std::this_thread::get_id() != g_windowThread) return nullptr;
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    if (focus && FromId(SDL_GetWindowID(focus)) && Showing(focus)) return focus;
+    for (const auto& [h, n] : g_windows)
+        if (n.window && Showing(n.window)) return n.window;
+    return nullptr;
+}
+
+BoxPlace PlaceBox(SDL_Window* owner, int32_t width, int32_t height) {
+    int ox = 0, oy = 0, ow = 0, oh = 0;
+    SDL_GetWindowPosition(owner, &ox, &oy);
+    SDL_GetWindowSize(owner, &ow, &oh);
+    BoxPlace place;
+    place.x = ox + (ow - width) / 2;
+    place.y = oy + (oh - height) / 2;
+    // The box's frame is taken to be the owner's: its title bar stays on the screen.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(owner, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    SDL_Rect area;
+    const int display = SDL_GetWindowDisplayIndex(owner);
+    if (display >= 0 && SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0) {
+        place.x = std::max(area.x + left, std::min(place.x, area.x + area.w - right - width));
+        place.y = std::max(area.y + top, std::min(place.y, area.y + area.h - bottom - height));
+    }
+    // A window manager puts a new window's frame where the window asked to be (Native::placing).
+    place.askX = place.x - left;
+    place.askY = place.y - top;
+    return place;
+}
+
+void MakeBoxOf(SDL_Window* box, SDL_Window* owner) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!box || !SDL_GetWindowWMInfo(box, &info)) return;
+    // Kept above its owner by the window manager (WM_TRANSIENT_FOR on X11), not above every program.
+    if (owner) SDL_SetWindowModalFor(box, owner);
+    if (info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const ::Window window = info.info.x11.window;
+    if (owner) {
+        const Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        XChangeProperty(display, window, type, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&dialog), 1);
+    }
+    // Moved and closed only, with a border, a title and its menu: no minimise or maximise button
+    // (the Motif hints most window managers read; the box's fixed size takes maximising away from
+    // the rest).
+    constexpr unsigned long kFunctionsAndDecorations = 1 | 2;
+    constexpr unsigned long kMove = 4, kClose = 32;
+    constexpr unsigned long kBorder = 2, kTitle = 8, kMenu = 16;
+    const unsigned long hints[5] = {kFunctionsAndDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0};
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
+                    5);
+    XFlush(display);
+}
 
 const std::string& CreateFailure() { return g_createFailure; }
 

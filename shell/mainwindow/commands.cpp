@@ -53,6 +53,7 @@ void CMainWindow::OnCommand(uintptr_t wParam) {
         m_inputString.Reapply();
         break;
     case command::kBackToTitle: BackToTitle(); break;
+    case command::kResetPlacement: ResetWindowPlacement(); break;
     case command::kQuit: pw::SendMessage(hwnd, WM_CLOSE, 0, 0); break;
     case command::kManual:
         if (HasManual()) m_openWeb.OpenFile(ManualPath().c_str());

@@ -16,6 +16,7 @@ constexpr uint32_t kDropDownStyle = 0x80CB0000;
 // The client height the drop-down is made with before it shrinks to caption and menu bar.
 constexpr int32_t kDropDownSpare = 32;
 constexpr size_t kTitleBytes = 255;
+constexpr const char* kResetPlacementText = "ｳｨﾝﾄﾞｳの位置とｻｲｽﾞを初期化(&I)";
 
 void Item(pw::MenuHandle menu, const char* utf8, uint32_t id) {
     pw::MenuItem item;
@@ -45,6 +46,9 @@ win32only::HMENU LoadMainMenu() {
     Separator(system, 1);
     Item(system, "タイトル画面に戻る(&R)\tAlt+R", command::kBackToTitle);
     Separator(system, 3);
+    // The system menu's reset too: most desktops keep Alt+Space for their own window menu.
+    Item(system, kResetPlacementText, command::kResetPlacement);
+    Separator(system, 5);
     Item(system, "ゲームを終了する(&X)\tAlt+F4", command::kQuit);
     const pw::MenuHandle help = pw::CreateMenu();
     Item(help, "プレイングマニュアル(&M)", command::kManual);
@@ -70,7 +74,7 @@ std::vector<win32only::CAccelerator::SEntry> AcceleratorTable() {
 void AddResetPlacementItem(win32only::HMENU systemMenu) {
     pw::MenuItem item;
     item.id = command::kResetPlacement;
-    item.text = common::Cp932("ｳｨﾝﾄﾞｳの位置とｻｲｽﾞを初期化(&I)");
+    item.text = common::Cp932(kResetPlacementText);
     pw::InsertMenuItem(systemMenu, 0, item);
     Separator(systemMenu, 1);
 }

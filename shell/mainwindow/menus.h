@@ -33,7 +33,8 @@ inline constexpr uint32_t kSnapshotLoad = 43013;
 inline constexpr uint32_t kReloadKey = 43014;
 }  // namespace command
 
-// Menu 102: "システム(&S)" (screenshot, back to title, quit) and "ヘルプ(&H)" (manual, version).
+// Menu 102: "システム(&S)" (screenshot, back to title, the window's reset, quit) and "ヘルプ(&H)"
+// (manual, version).
 win32only::HMENU LoadMainMenu();
 // Accelerators 103: F11, Alt+Enter, Alt+L, Alt+R, Alt+S.
 std::vector<win32only::CAccelerator::SEntry> AcceleratorTable();

@@ -3,6 +3,7 @@
 // gives its button. Runs only as the CTests notice_box_* (xvfb-run, TAMSEL_NOTICE_BOX_TEST=1).
 #include "platform/noticebox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -381,6 +382,173 @@ TEST_F(NoticeBoxTest, TheClickThatFocusesTheBoxAnswersIt) {
     nb::SetTestHook(&FocusClickHook);
     EXPECT_EQ(nb::Show(box), 1);
     EXPECT_TRUE(g_focusClick.otherFocused) << "the other program never had the focus";
+}
+
+// ---- a box of the game's window -------------------------------------------------------------------
+
+// A property's items (atoms, windows or numbers) as the X server holds them.
+std::vector<unsigned long> Property(Display* d, Window w, const char* name) {
+    std::vector<unsigned long> items;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 64, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32)
+        items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data) XFree(data);
+    return items;
+}
+
+bool Holds(const std::vector<unsigned long>& items, Display* d, const char* atom) {
+    const Atom a = XInternAtom(d, atom, False);
+    return std::find(items.begin(), items.end(), a) != items.end();
+}
+
+// The centre of a window's client area on the screen.
+void ClientCentre(Display* d, Window w, int& x, int& y) {
+    XWindowAttributes a{};
+    Window child = 0;
+    XGetWindowAttributes(d, w, &a);
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+}
+
+Window XWindowOf(uint32_t windowId) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    return window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+
+struct SOwned {
+    Window game = 0;    // 0: no game window, the box stands on its own
+    std::string fault;  // what did not hold at the last look; empty when all did
+    int passes = 0;
+    bool raised = false;  // the game window was activated while the box was up
+} g_owned;
+
+// What the box's X window says of itself and what the window manager made of it.
+std::string OwnedFault(Display* d, Window box) {
+    const std::vector<unsigned long> transientFor = Property(d, box, "WM_TRANSIENT_FOR");
+    const std::vector<unsigned long> state = Property(d, box, "_NET_WM_STATE");
+    if (!g_owned.game) {
+        if (!transientFor.empty()) return "a box on its own is transient for a window";
+        if (!Holds(state, d, "_NET_WM_STATE_ABOVE")) return "a box on its own is not kept above the programs";
+        return "";
+    }
+    if (transientFor.size() != 1 || transientFor[0] != g_owned.game) return "not transient for the game's window";
+    if (Holds(state, d, "_NET_WM_STATE_ABOVE")) return "kept above every program";
+    const std::vector<unsigned long> type = Property(d, box, "_NET_WM_WINDOW_TYPE");
+    if (type.empty() || type[0] != XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False)) return "not a dialog";
+    // Motif hints: functions given, move and close among them, neither minimise (8) nor maximise (16).
+    const std::vector<unsigned long> motif = Property(d, box, "_MOTIF_WM_HINTS");
+    if (motif.size() < 3 || (motif[0] & 1) == 0 || (motif[1] & (4 | 32)) != (4 | 32) || (motif[1] & (1 | 8 | 16)) != 0)
+        return "the window manager may offer minimise or maximise";
+    // What the window manager offers (it keeps minimise, whatever the Motif hints say).
+    const std::vector<unsigned long> actions = Property(d, box, "_NET_WM_ALLOWED_ACTIONS");
+    if (actions.empty()) return "not managed yet";
+    if (Holds(actions, d, "_NET_WM_ACTION_MAXIMIZE_HORZ") || Holds(actions, d, "_NET_WM_ACTION_MAXIMIZE_VERT"))
+        return "the window manager offers maximise";
+    int bx = 0, by = 0, gx = 0, gy = 0;
+    ClientCentre(d, box, bx, by);
+    ClientCentre(d, g_owned.game, gx, gy);
+    if (std::abs(bx - gx) > 1 || std::abs(by - gy) > 1)
+        return "centred at " + std::to_string(bx) + "," + std::to_string(by) + ", the game's window at " +
+               std::to_string(gx) + "," + std::to_string(gy);
+    return "";
+}
+
+// The game's window activated (as a pager or a click would) while the box is up stays under it.
+bool GameUnderBox(Display* d, Window box) {
+    const std::vector<unsigned long> stacking = Property(d, DefaultRootWindow(d), "_NET_CLIENT_LIST_STACKING");
+    const auto game = std::find(stacking.begin(), stacking.end(), g_owned.game);
+    const auto boxAt = std::find(stacking.begin(), stacking.end(), box);
+    return game != stacking.end() && boxAt != stacking.end() && boxAt > game;
+}
+
+void ActivateWindow(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+}
+
+// Looks until everything holds (the window manager takes its time) or three seconds have passed,
+// then closes the box.
+void OwnedHook(const nb::SLayout&, uint32_t windowId) {
+    ++g_owned.passes;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const Window box = XWindowOf(windowId);
+    g_owned.fault = OwnedFault(d, box);
+    if (g_owned.fault.empty() && g_owned.game) {
+        if (!g_owned.raised) {
+            ActivateWindow(d, g_owned.game);
+            g_owned.raised = true;
+            g_owned.fault = "the game's window was just activated";
+        } else if (!GameUnderBox(d, box)) {
+            g_owned.fault = "the activated game window went over the box";
+        }
+    }
+    XCloseDisplay(d);
+    if (!g_owned.fault.empty() && g_owned.passes < 60) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
+    PressEscape(windowId);
+}
+
+// The box comes up over the game's window (off the screen's centre): transient for it, a dialog,
+// neither above every program nor with minimise or maximise, centred on the window, and it stays
+// over it when the window is activated. Before any window of the game is on the screen it stands
+// on its own. Run as the CTest notice_box_belongs_to_the_game_window (openbox).
+TEST_F(NoticeBoxTest, TheBoxBelongsToTheGameWindow) {
+    if (!std::getenv("TAMSEL_WINDOW_MANAGER_TEST")) GTEST_SKIP() << "runs under a window manager only";
+    nb::SNoticeBox box{
+        "question", "続けますか？", {{6, "はい", true, false, true}, {7, "いいえ", false, true, true}}, "", false};
+    g_owned = {};
+    nb::SetTestHook(&OwnedHook);
+    EXPECT_EQ(nb::Show(box), 7);
+    EXPECT_EQ(g_owned.fault, "") << "without a game window";
+
+    namespace pw = platform::window;
+    ASSERT_TRUE(pw::RegisterClass("OwnerOfTheBox"));
+    pw::CreateParams p;
+    p.className = "OwnerOfTheBox";
+    p.title = "game";
+    p.style = pw::win::WS_OVERLAPPEDWINDOW | pw::win::WS_VISIBLE;
+    p.x = 160;
+    p.y = 120;
+    p.width = 900;
+    p.height = 560;
+    const pw::Handle h = pw::CreateWindow(p);
+    ASSERT_NE(h, 0u);
+    std::vector<uint8_t> grey(900 * 560 * 4, 0x80);
+    ASSERT_TRUE(pw::PresentFrame(h, grey.data(), 900, 560, 900 * 4));
+    // The window manager's placing settles (the window service waits up to two seconds for it).
+    pw::Message m;
+    for (int i = 0; i < 125; ++i) {
+        while (pw::PeekMessage(m, true)) pw::DispatchMessage(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (Uint32 id = 1; id < 64 && !g_owned.game; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)
+            g_owned.game = XWindowOf(id);
+    ASSERT_NE(g_owned.game, 0u);
+    const Window game = g_owned.game;
+    g_owned = {};
+    g_owned.game = game;
+    EXPECT_EQ(nb::Show(box), 7);
+    EXPECT_EQ(g_owned.fault, "") << "over the game's window";
+
+    EXPECT_TRUE(pw::DestroyWindow(h));
+    EXPECT_TRUE(pw::UnregisterClass("OwnerOfTheBox"));
 }
 
 TEST_F(NoticeBoxTest, HeadlessShowsNothing) {

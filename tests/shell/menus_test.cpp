@@ -1,6 +1,7 @@
 // The main window's menus, accelerators and commands on the headless window service: the menu
 // bar's items and grey state, keys working the menu, back to title, the version notice, the
 // system commands, the debug items, and the full-screen drop-down menu.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,11 @@ TEST_F(MenuTest, TheMenuBarAndTheSystemMenuHoldTheirItems) {
     pw::MenuItem system, help;
     pw::GetMenuItem(bar, 0, true, system);
     pw::GetMenuItem(bar, 1, true, help);
-    const std::vector<std::string> systemItems = {common::Cp932("画像保存(&S)...\tAlt+S"), "-",
-                                                  common::Cp932("タイトル画面に戻る(&R)\tAlt+R"), "-",
-                                                  common::Cp932("ゲームを終了する(&X)\tAlt+F4")};
+    // The window's reset is there too: Alt+Space, which opens the system menu, is the desktop's.
+    const std::vector<std::string> systemItems = {
+        common::Cp932("画像保存(&S)...\tAlt+S"),         "-", common::Cp932("タイトル画面に戻る(&R)\tAlt+R"), "-",
+        common::Cp932("ｳｨﾝﾄﾞｳの位置とｻｲｽﾞを初期化(&I)"), "-", common::Cp932("ゲームを終了する(&X)\tAlt+F4")};
+    ASSERT_EQ(pw::GetMenuItemCount(system.subMenu), static_cast<int>(systemItems.size()));
     for (uint32_t i = 0; i < systemItems.size(); ++i) EXPECT_EQ(TextAt(system.subMenu, i), systemItems[i]) << i;
     EXPECT_EQ(TextAt(help.subMenu, 0), common::Cp932("プレイングマニュアル(&M)"));
     EXPECT_EQ(TextAt(help.subMenu, 2), common::Cp932("バージョン情報(&A)"));
@@ -77,6 +80,8 @@ TEST_F(MenuTest, TheMenuBarAndTheSystemMenuHoldTheirItems) {
                                                 "-",
                                                 common::Cp932("スナップショット(&N)..."),
                                                 common::Cp932("スナップショットの読み込み(&P)..."),
+                                                "-",
+                                                common::Cp932("ｳｨﾝﾄﾞｳの位置とｻｲｽﾞを初期化(&I)"),
                                                 "-",
                                                 common::Cp932("ゲームを終了する(&X)\tAlt+F4")};
     for (uint32_t i = 0; i < withDebug.size(); ++i) EXPECT_EQ(TextAt(system.subMenu, i), withDebug[i]) << i;
@@ -194,17 +199,36 @@ TEST_F(MenuTest, QuitAsksThroughTheCloseAndTheKeysToggleFullScreen) {
     EXPECT_FALSE(window->IsFullScreen());
 }
 
-TEST_F(MenuTest, SystemCommandsResetThePlacementAndRespectTheScreensaverLock) {
+TEST_F(MenuTest, TheMenuAndTheSystemMenuResetTheWindowsPlace) {
     Make();
-    ASSERT_TRUE(window->SetWindowPosition(10, 10));
-    Choose(command::kResetPlacement);
-    pw::Rect r;
-    pw::GetWindowRect(H(), r);
-    EXPECT_EQ(r.left, (1920 - r.Width()) / 2);
-    // From full screen the reset leaves it.
-    ASSERT_TRUE(window->EnterFullScreen());
-    Choose(command::kResetPlacement);
-    EXPECT_FALSE(window->IsFullScreen());
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+    } ways[] = {
+        {"F10, System, the reset's mnemonic",
+         [&] {
+             Press(VK_F10);
+             Press('S');
+             Press('I');
+         }},
+        {"the system menu's item", [&] { pw::SendMessage(H(), WM_SYSCOMMAND, command::kResetPlacement, 0); }},
+    };
+    for (const auto& w : ways) {
+        ASSERT_TRUE(window->SetWindowPosition(10, 10));
+        w.choose();
+        EXPECT_EQ(pw::GetMenuOwner(), 0u) << w.way;
+        pw::Rect r;
+        pw::GetWindowRect(H(), r);
+        EXPECT_EQ(r.left, (1920 - r.Width()) / 2) << w.way;
+        // From full screen the reset leaves it (the drop-down's menu bar is the same).
+        ASSERT_TRUE(window->EnterFullScreen());
+        Choose(command::kResetPlacement);
+        EXPECT_FALSE(window->IsFullScreen()) << w.way;
+    }
+}
+
+TEST_F(MenuTest, SystemCommandsRespectTheScreensaverLockAndMaximiseMeansFullScreen) {
+    Make();
 
     auto* lock = Service<IDisableScreensaver>(iid::IDisableScreensaver);
     lock->Set(true);
@@ -293,7 +317,7 @@ TEST_F(MenuTest, TheMouseWorksTheDropDownsMenuBar) {
     EXPECT_TRUE(menu.IsSlidDown());
     Seen::answer = usernotice::kIDNO;
     // Items from the bar's bottom: 19 pixels each, separators 9, after a 2-pixel border.
-    const int32_t quitY = r.bottom - pw::GetSystemMetrics(SM_CYFIXEDFRAME) + 2 + 19 + 9 + 19 + 9 + 5;
+    const int32_t quitY = r.bottom - pw::GetSystemMetrics(SM_CYFIXEDFRAME) + 2 + 19 + 9 + 19 + 9 + 19 + 9 + 5;
     Push(pw::headless::MouseEvent(Kind::ButtonDown, 20, quitY));
     Push(pw::headless::MouseEvent(Kind::ButtonUp, 20, quitY));
     Pump();

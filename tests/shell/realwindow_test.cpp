@@ -591,6 +591,21 @@ TEST_F(RealWindowTest, F10OpensTheInWindowMenuAndItsItemsReachTheWindow) {
     EXPECT_EQ(pw::GetMenuOwner(), 0u);
     EXPECT_EQ(g_messages, std::vector<std::string>{common::Cp932("窓のテスト\r\n\r\nVersion 1.00")});
 
+    // System's "ｳｨﾝﾄﾞｳの位置とｻｲｽﾞを初期化(&I)" (F10, S, I) puts a moved window back where it
+    // opened: the system menu's Alt+Space is the desktop's on most desktops.
+    const SGeometry opened = XGeometry(sdl);
+    ASSERT_TRUE(window->SetWindowPosition(10, 10));
+    PumpUntil(window, [&] { return XGeometry(sdl).x != opened.x; });
+    ASSERT_NE(XGeometry(sdl).x, opened.x);
+    PressKey(sdl, SDL_SCANCODE_F10);
+    PressKey(sdl, SDL_SCANCODE_S);
+    PressKey(sdl, SDL_SCANCODE_I);
+    SGeometry g;
+    PumpUntil(window, [&] { return (g = XGeometry(sdl)).x == opened.x && g.y == opened.y; });
+    EXPECT_EQ(pw::GetMenuOwner(), 0u);
+    EXPECT_EQ(g.x, opened.x);
+    EXPECT_EQ(g.y, opened.y);
+
     window->Setting().confirmQuit = false;
     pw::SendMessage(window->GetHWND(), pw::win::WM_CLOSE, 0, 0);
     for (int i = 0; i < 100 && window->PumpMessages(); ++i) {

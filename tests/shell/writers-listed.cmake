@@ -15,7 +15,7 @@ set(_table
   # The writer itself.
   "platform/files.cpp|O_CREAT|the writer: its temporary, made new (O_EXCL) and never through a link (O_NOFOLLOW)"
   "platform/files.cpp|O_WRONLY|the writer: its temporary, made new"
-  "platform/files.cpp|renameat(|the writer: the temporary, synced, goes over its target in one step; RenameWhereFree: a whole file moved to a free name, never replacing one (RENAME_NOREPLACE)"
+  "platform/files.cpp|renameat(|the writer: the temporary, synced, goes over its target in one step. RenameWhereFree: a whole file moved to a free name, never replacing one (RENAME_NOREPLACE)"
   "platform/files.cpp|rename(|Rename: moves a whole file under another name (a refused store file kept aside), no bytes written"
   "platform/files.cpp|Rename(|defines Rename (above)"
   "platform/files.h|Rename(|declares Rename (above)"

@@ -6,10 +6,11 @@
 # WINDOWS is tamsel_destroy_window (its --close sends what a click on the close box sends). CASE:
 #   place  the window moved, then minimised, then SIGTERM: the next start opens it where it was
 #          last seen (not where the start before had put it)
-#   quit   the close box clicked twice: one question, which takes the keyboard (also after a click
-#          on the main window under it); Escape answers no and the game goes on, with no second
-#          question; the next close's question is answered by Enter (yes): the game ends with 0
-#          and writes its window's setting
+#   quit   the window moved off the screen's middle, its close box clicked twice: one question,
+#          centred on the window, which takes the keyboard (also after a click on the main window
+#          under it); Escape answers no and the game goes on, with no second question; the next
+#          close's question is answered by Enter (yes): the game ends with 0 and writes its
+#          window's setting
 # Exit 0 when all holds, 1 when not, 2 when the run could not start.
 set -u
 tamsel=$1 game=$2 root=$3 openbox=$4 windows=$5 case=$6
@@ -59,6 +60,17 @@ until_true() {
   done
 }
 place() { xdotool getwindowgeometry "$main" | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p'; }
+# centre WINDOW: the middle of its client area on the screen, "x y".
+centre() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$((X + WIDTH / 2)) $((Y + HEIGHT / 2))"
+}
+# near A B: two centres at most a pixel apart either way.
+near() {
+  set -- $1 $2
+  dx=$(($1 - $3)) dy=$(($2 - $4))
+  [ ${dx#-} -le 1 ] && [ ${dy#-} -le 1 ]
+}
 end_with() {
   wait_for_end "$2"
   [ "$status" -eq "$1" ] || { echo "$2: exit status $status, not $1"; cat "$work/out.txt"; failed=1; }
@@ -85,11 +97,27 @@ place)
   ;;
 quit)
   start quit
+  # Off the screen's middle, so that a box centred on the screen is not on the window's.
+  before=$(place)
+  xdotool windowmove "$main" 150 120
+  until_true "the window moved" sh -c "[ \"\$(xdotool getwindowgeometry $main | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p')\" != '$before' ]"
+  sleep 0.5
   "$windows" --close "$main"
   sleep 0.3
   "$windows" --close "$main"
   until_true "the question was up" sh -c "[ \$(xdotool search --onlyvisible --pid $pid 2>/dev/null | wc -l) -ge 2 ]"
   box=$(xdotool search --onlyvisible --pid "$pid" | grep -vx "$main" | head -n 1)
+  # The question is the window's: centred on it (the window manager's placing settled).
+  n=0
+  while ! near "$(centre "$box")" "$(centre "$main")"; do
+    n=$((n + 1))
+    if [ $n -gt 30 ]; then
+      echo "the question is centred at $(centre "$box"), the window at $(centre "$main")"
+      failed=1
+      break
+    fi
+    sleep 0.1
+  done
   # A click on the main window under the box: the window manager gives it the focus.
   xdotool mousemove --window "$main" 40 300 click 1
   until_true "the question took the keyboard" sh -c "[ \"\$(xdotool getwindowfocus)\" = '$box' ]"
