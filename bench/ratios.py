@@ -67,6 +67,7 @@ PAIRS = [
     ("Array.QuickSortAscending 1,000,000 floats, killer order / std::sort of shuffled floats", "BM_QuickSortFloats/3",
      "BM_StdSortFloatsYardstick/0", 8.0, None),
     ("ArrayAlloc 1,000,000 strings / std::string", "BM_ArrayAllocStrings", "BM_StdStringsYardstick", 4.0, None),
+    ("String RegexFindAll of names, 1 MB / PCRE2", "BM_RegexFindAll/0", "BM_Pcre2FindAllYardstick/0", 1.5, None),
 ]
 
 

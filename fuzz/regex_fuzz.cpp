@@ -1,7 +1,7 @@
 // The String library's regular expressions: the input is a pattern, a subject and a replacement
 // format separated by NUL bytes. Any input compiles or is refused, every match ends (found,
-// not found, or out of budget), the code-point conversion is reversible, and what a search finds
-// is a piece of the subject.
+// not found, too complex or out of its time budget, a tenth of a second here), the code-point
+// conversion is reversible, and what a search finds is a piece of the subject.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,11 @@ void Check(bool condition) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    stringlib::regex::CRegex::SetCallBudgetMsForTests(100);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace stringlib::regex;

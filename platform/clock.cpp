@@ -83,6 +83,13 @@ uint64_t GetPerformanceCounter() { return CurrentClock().PerformanceCounter(); }
 uint64_t GetPerformanceFrequency() { return CurrentClock().PerformanceFrequency(); }
 void Sleep(uint32_t ms) { CurrentClock().Sleep(ms); }
 
+bool GetThreadProcessorNanoseconds(uint64_t& ns) {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return false;
+    ns = static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+    return true;
+}
+
 bool GetTimerMinimumPeriod(uint32_t* ms) {
     if (!ms) return false;
     timespec res{};

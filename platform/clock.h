@@ -79,6 +79,11 @@ private:
     IClock* m_previous;
 };
 
+// The processor time the calling thread has used, in nanoseconds; false where the system cannot
+// say. Not a reading of the installed clock: for budgets of work, which a busy machine (a thread
+// waiting for a processor) should not shorten. A system call: read it seldom.
+bool GetThreadProcessorNanoseconds(uint64_t& ns);
+
 // Timer periods, shaped like the multimedia timer's. Linux timers need no period; these keep
 // count of the active periods so that begin and end stay paired.
 bool GetTimerMinimumPeriod(uint32_t* ms);

@@ -25,6 +25,10 @@
 namespace platform::files {
 namespace {
 
+// A listing or walk given a hook calls it after every so many names it reads: a folder of
+// millions of names takes seconds to read.
+constexpr std::size_t kNamesPerLook = 4096;
+
 // ---- Path mapping ------------------------------------------------------------------------
 
 bool IsSeparator(uint8_t b) { return b == '\\' || b == '/'; }
@@ -276,10 +280,11 @@ bool PutTemporaryInPlace(int folder, int fd, const std::string& temporary, const
     return true;
 }
 
-bool CopyBytes(int src, int dst) {
+bool CopyBytes(int src, int dst, void (*eachChunk)()) {
     static constexpr std::size_t kChunk = 1 << 16;
     std::vector<uint8_t> buf(kChunk);
     for (;;) {
+        if (eachChunk) eachChunk();
         ssize_t r = ::read(src, buf.data(), buf.size());
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return WriteFailed(errno);
@@ -289,12 +294,13 @@ bool CopyBytes(int src, int dst) {
 }
 
 // Copies the regular file src (open) over `name` in the open folder through a temporary, with its
-// permission bits; the folder's sync is the caller's.
-bool CopyOpenFileTo(int src, const struct stat& srcStat, int folder, const std::string& name) {
+// permission bits; the folder's sync is the caller's. `eachChunk` (when given) is called before
+// each 64 KiB read: a file of gigabytes takes seconds.
+bool CopyOpenFileTo(int src, const struct stat& srcStat, int folder, const std::string& name, void (*eachChunk)()) {
     std::string temporary;
     const int fd = MakeTemporary(folder, name, temporary);
     if (fd < 0) return false;
-    bool ok = CopyBytes(src, fd);
+    bool ok = CopyBytes(src, fd, eachChunk);
     if (ok) fchmod(fd, srcStat.st_mode & 0777);
     ok = ok && PutTemporaryInPlace(folder, fd, temporary, name);
     if (!CloseFd(fd) && ok) ok = WriteFailed(errno);
@@ -310,7 +316,9 @@ bool EmptyFolder(int fd, void (*eachEntry)()) {
         return false;
     }
     std::vector<std::string> names;
+    std::size_t read = 0;
     while (dirent* e = readdir(d)) {
+        if (eachEntry && ++read % kNamesPerLook == 0) eachEntry();
         std::string_view n = e->d_name;
         if (n != "." && n != "..") names.emplace_back(n);
     }
@@ -351,7 +359,9 @@ bool CopyFolderContents(int src, int dst, void (*eachEntry)()) {
     std::vector<std::pair<std::string, struct stat>> folders, others;
     const int sfd = dirfd(d);
     bool ok = true;
+    std::size_t read = 0;
     while (dirent* e = readdir(d)) {
+        if (eachEntry && ++read % kNamesPerLook == 0) eachEntry();
         std::string_view n = e->d_name;
         if (n == "." || n == "..") continue;
         struct stat st;
@@ -408,7 +418,7 @@ bool CopyFolderContents(int src, int dst, void (*eachEntry)()) {
         }
         // Through the writer: a link standing at the name is replaced, never written through.
         int s = openat(sfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        ok = s >= 0 && CopyOpenFileTo(s, st, dst, name);
+        ok = s >= 0 && CopyOpenFileTo(s, st, dst, name, eachEntry);
         if (s >= 0) ::close(s);
         wrote = wrote || ok;
     }
@@ -796,7 +806,10 @@ bool Exists(std::string_view path) { return GetKind(path) != Kind::Missing; }
 bool IsFile(std::string_view path) { return GetKind(path) == Kind::File; }
 bool IsFolder(std::string_view path) { return GetKind(path) == Kind::Folder; }
 
-bool ListFolder(std::string_view folder, std::vector<Entry>& entries) {
+bool ListFolder(std::string_view folder, std::vector<Entry>& entries) { return ListFolder(folder, entries, nullptr); }
+
+bool ListFolder(std::string_view folder, std::vector<Entry>& entries, void (*eachNames)()) {
+    if (eachNames) eachNames();
     std::string native;
     if (!ToNativePath(folder, native)) return false;
     int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -807,7 +820,9 @@ bool ListFolder(std::string_view folder, std::vector<Entry>& entries) {
         return false;
     }
     std::vector<Entry> out;
+    std::size_t read = 0;
     while (dirent* e = readdir(d)) {
+        if (eachNames && ++read % kNamesPerLook == 0) eachNames();
         std::string_view n = e->d_name;
         if (n == "." || n == ".." || n.find('\\') != std::string_view::npos) continue;
         Entry entry;
@@ -895,7 +910,9 @@ bool DeleteTree(std::string_view path, void (*eachEntry)()) {
     return rmdir(native.c_str()) == 0;
 }
 
-bool CopyFile(std::string_view from, std::string_view to) {
+bool CopyFile(std::string_view from, std::string_view to) { return CopyFile(from, to, nullptr); }
+
+bool CopyFile(std::string_view from, std::string_view to, void (*eachChunk)()) {
     std::string src, dst;
     if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
     int s = OpenRegular(src.c_str(), O_RDONLY);
@@ -909,7 +926,7 @@ bool CopyFile(std::string_view from, std::string_view to) {
     bool ok = folder >= 0 && fstat(s, &ss) == 0 &&
               !(stat(dst.c_str(), &ts) == 0 && ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) &&
               !(fstatat(folder, name.c_str(), &ts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(ts.st_mode)) &&
-              CopyOpenFileTo(s, ss, folder, name);
+              CopyOpenFileTo(s, ss, folder, name, eachChunk);
     if (ok) SyncFolder(folder);
     ::close(s);
     if (folder >= 0) ::close(folder);

@@ -187,6 +187,9 @@ struct Entry {
 // ("B.txt" before "a.txt", "10.png" before "9.png"). Names that cp932 cannot spell, or that hold
 // a `\`, are left out: the engine could not name them. False when the folder cannot be read.
 bool ListFolder(std::string_view folder, std::vector<Entry>& entries);
+// The same, calling `eachNames` first and after every 4096 names read: a caller that must not
+// wait out a folder of millions of names looks for its end there.
+bool ListFolder(std::string_view folder, std::vector<Entry>& entries, void (*eachNames)());
 
 // ---- Changing the tree -------------------------------------------------------------------
 
@@ -201,18 +204,21 @@ bool RemoveFolder(std::string_view path);  // an empty folder
 // holds. Links inside the tree are removed, never followed. True when nothing is left (also
 // when nothing was there); stops at the first failure.
 bool DeleteTree(std::string_view path);
-// The same, calling `eachEntry` before each entry is removed: a caller that must not wait out a
-// large tree looks for its end there.
+// The same, calling `eachEntry` before each entry is removed and after every 4096 names read: a
+// caller that must not wait out a large tree looks for its end there.
 bool DeleteTree(std::string_view path, void (*eachEntry)());
 // Copies a regular file's bytes and permission bits through the writer, replacing `to` whole
 // (a link there is replaced, not written through). False when both name the same file.
 bool CopyFile(std::string_view from, std::string_view to);
+// The same, calling `eachChunk` before each 64 KiB read.
+bool CopyFile(std::string_view from, std::string_view to, void (*eachChunk)());
 // Copies everything under the folder `from` into the existing folder `to`: folders
 // recursively, files through the writer replacing files of the same name (each folder synced once),
 // links recreated as links (not followed). Devices, pipes and sockets are skipped. False when `to`
 // is `from` or lies inside it, or at the first failure.
 bool CopyTree(std::string_view from, std::string_view to);
-// The same, calling `eachEntry` before each entry is copied.
+// The same, calling `eachEntry` before each entry is copied, after every 4096 names read and
+// before each 64 KiB of a file.
 bool CopyTree(std::string_view from, std::string_view to, void (*eachEntry)());
 // True when both exist and `path` is `folder` or lies inside it, links resolved.
 bool IsSameOrInside(std::string_view path, std::string_view folder);

@@ -24,19 +24,18 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kind, pf::EntryKind link,
-                                    bool withHidden = true) {
+                                    bool withHidden = true, void (*eachNames)() = nullptr) {
     std::vector<pf::Entry> entries;
     std::vector<std::string> names;
-    if (!pf::ListFolder(folder, entries)) return names;
+    if (!pf::ListFolder(folder, entries, eachNames)) return names;
     for (auto& e : entries)
         if ((e.kind == kind || e.kind == link) && (withHidden || !e.hidden)) names.push_back(std::move(e.name));
     return names;
 }
 
 void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out, void (*eachFolder)()) {
-    if (eachFolder) eachFolder();
     std::vector<pf::Entry> entries;
-    if (!pf::ListFolder(folder, entries)) return;
+    if (!pf::ListFolder(folder, entries, eachFolder)) return;
     for (const auto& e : entries) {
         if (e.kind != pf::EntryKind::Folder) continue;
         std::string path = JoinPath(folder, e.name);
@@ -172,12 +171,20 @@ std::vector<std::string> ListFiles(const std::string& folder) {
     return ListByKind(folder, pf::EntryKind::File, pf::EntryKind::LinkToFile);
 }
 
+std::vector<std::string> ListFiles(const std::string& folder, void (*eachNames)()) {
+    return ListByKind(folder, pf::EntryKind::File, pf::EntryKind::LinkToFile, true, eachNames);
+}
+
 std::vector<std::string> ListPlainFiles(const std::string& folder) {
     return ListByKind(folder, pf::EntryKind::File, pf::EntryKind::LinkToFile, false);
 }
 
 std::vector<std::string> ListFolders(const std::string& folder) {
     return ListByKind(folder, pf::EntryKind::Folder, pf::EntryKind::LinkToFolder);
+}
+
+std::vector<std::string> ListFolders(const std::string& folder, void (*eachNames)()) {
+    return ListByKind(folder, pf::EntryKind::Folder, pf::EntryKind::LinkToFolder, true, eachNames);
 }
 
 std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
@@ -196,10 +203,8 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*ea
     std::vector<std::string> out;
     std::vector<std::string> folders = ListFoldersRecursive(folder, eachFolder);
     folders.push_back(folder);
-    for (const auto& f : folders) {
-        if (eachFolder) eachFolder();
-        for (const auto& name : ListFiles(f)) out.push_back(JoinPath(f, name));
-    }
+    for (const auto& f : folders)
+        for (const auto& name : ListFiles(f, eachFolder)) out.push_back(JoinPath(f, name));
     return out;
 }
 

@@ -139,19 +139,25 @@ uint32_t GetFileSizeByName(const std::string& path);
 // Names of the regular files (and links to them). Devices, pipes and sockets count as system
 // files and are left out; a name beginning with a dot is an ordinary file.
 std::vector<std::string> ListFiles(const std::string& folder);
+// The same, calling `eachNames` first and after every 4096 names read: a folder of a million
+// names takes seconds, and a caller on the script machine's thread looks for a handed-over end
+// there.
+std::vector<std::string> ListFiles(const std::string& folder, void (*eachNames)());
 // The same without hidden files (on this system, names beginning with a dot): the plain files
 // of a folder, as a scan that skips hidden and system files sees them.
 std::vector<std::string> ListPlainFiles(const std::string& folder);
 // Names of the sub-folders (and links to folders).
 std::vector<std::string> ListFolders(const std::string& folder);
+std::vector<std::string> ListFolders(const std::string& folder, void (*eachNames)());
 // Full paths of every folder below, in pre-order. Links to folders are neither listed nor
 // entered here, so a link can never make the walk endless.
 std::vector<std::string> ListFoldersRecursive(const std::string& folder);
 // Full paths of every file below: the files of each folder of ListFoldersRecursive in order,
 // then those of the folder itself.
 std::vector<std::string> ListFilesRecursive(const std::string& folder);
-// The same, calling `eachFolder` before each folder is read: a walk of a whole disk takes
-// seconds, and a caller on the script machine's thread looks for a handed-over end there.
+// The same, calling `eachFolder` before each folder is read and after every 4096 names read in
+// it: a walk of a whole disk takes seconds, and a caller on the script machine's thread looks for
+// a handed-over end there.
 std::vector<std::string> ListFoldersRecursive(const std::string& folder, void (*eachFolder)());
 std::vector<std::string> ListFilesRecursive(const std::string& folder, void (*eachFolder)());
 void ListFilesRecursive(const std::string& folder, std::vector<std::string>& paths);

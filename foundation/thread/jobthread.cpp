@@ -1,5 +1,6 @@
 #include "foundation/thread/jobthread.h"
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -94,14 +95,27 @@ void CJobThread::Cancel(IWorkerThread* job) {
         return;
     }
     if (OnWorkerThread()) return;
-    m_changed.wait(lock, [&] { return m_running.Get() != job; });
+    WaitTakingTheEnd(lock, [&] { return m_running.Get() != job; });
 }
 
 bool CJobThread::WaitIdle() {
     if (OnWorkerThread()) return false;
     std::unique_lock<CCriticalSection> lock(*this);
-    m_changed.wait(lock, [&] { return !m_busy.load() && (m_queue.empty() || !m_looping); });
+    WaitTakingTheEnd(lock, [&] { return !m_busy.load() && (m_queue.empty() || !m_looping); });
     return m_queue.empty();
+}
+
+// A queue of loads takes seconds each at their bounds, and the main thread waiting for it would
+// keep an end another thread handed over waiting as long: the wait looks for one every
+// kEndLookMs and runs it with the section left.
+template <class Done>
+void CJobThread::WaitTakingTheEnd(std::unique_lock<CCriticalSection>& lock, Done done) {
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(kEndLookMs), done)) {
+        if (!fatalend::EndWaiting()) continue;
+        lock.unlock();
+        fatalend::EndIfHandedOver();
+        lock.lock();
+    }
 }
 
 void CJobThread::Clear() {

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <span>
 #include <thread>
 
@@ -42,6 +43,7 @@ public:
     void Cancel(IWorkerThread* job);
     // Waits until no job runs and the queue is empty; true then. False when jobs remain that
     // no thread will run (stopped, or never started), or when called from a job on this thread.
+    // Both waits take an end handed over to the main thread meanwhile (fatalend.h).
     bool WaitIdle();
     // Releases every queued job unrun.
     void Clear();
@@ -58,7 +60,11 @@ protected:
     void Run();
 
 private:
+    static constexpr int kEndLookMs = 50;
+
     bool OnWorkerThread() const { return m_workerId.load() == std::this_thread::get_id(); }
+    template <class Done>
+    void WaitTakingTheEnd(std::unique_lock<CCriticalSection>& lock, Done done);
 
     std::list<common::CInterfacePtr<IWorkerThread, 0>> m_queue;
     common::CInterfacePtr<IWorkerThread, 0> m_running;

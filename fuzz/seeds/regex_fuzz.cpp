@@ -1,5 +1,6 @@
 // Seeds for regex_fuzz: pattern NUL subject NUL format, with groups, references, anchors,
-// repetitions, Japanese and unmapped cp932 text, and the replacement's $ forms.
+// repetitions, Japanese and unmapped cp932 text, the replacement's $ forms, and patterns whose work
+// only the time budget bounds.
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         seed("\\u0041\\x41", "AA", "$0$10$01"),
         seed("(?<n>b)\\k<n>", "abba", "$'"),
         seed("(", "a", ""),
+        seed("(?:(?:a|a){1,16})c|a", std::string(4000, 'a'), "x"),
+        seed(".*x*(?:y|q)", std::string(20000, 'x') + "z", ""),
     };
     seedwriter::WriteNumbered(dir, seeds);
     return 0;

@@ -2,7 +2,7 @@
 
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
-#include "foundation/thread/fatalend.h"
+#include "foundation/thread/endwatch.h"
 #include "foundation/win32only/shellopen.h"
 #include "libraries/binding/binding.h"
 #include "platform/files.h"
@@ -42,12 +42,6 @@ bool GetSize(const std::vector<CHLLArg>& args) {
 
 bool OpenFolder(const std::string& path) { return platform::files::IsFolder(path) && win32only::ShellOpen(path); }
 
-// A listing, copy or removal of a large tree takes seconds while the machine's loop waits for the
-// call: it looks for a handed-over end at each folder (each entry, for a copy or a removal).
-void TakeAHandedOverEnd() {
-    if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
-}
-
 }  // namespace
 
 CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
@@ -56,9 +50,14 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     switch (function) {
     case kExistsFile: result->InitBool(IsPlainFile(a0.ToString())); break;
     case kDeleteFile: result->InitBool(platform::files::DeleteFile(a0.ToString())); break;
-    case kCopyFile: result->InitBool(platform::files::CopyFile(a1.ToString(), a0.ToString())); break;
+    // A listing of a folder of a million names, a copy of a file of gigabytes or of a large tree,
+    // and a removal of one take seconds while the machine's loop waits for the call: each looks
+    // for a handed-over end as it goes (every 4096 names read, each folder, entry and 64 KiB).
+    case kCopyFile:
+        result->InitBool(platform::files::CopyFile(a1.ToString(), a0.ToString(), fatalend::TakeHandedOverEnd));
+        break;
     case kCopyFolder:
-        result->InitBool(filesystem::CopyFolderTree(a0.ToString(), a1.ToString(), TakeAHandedOverEnd));
+        result->InitBool(filesystem::CopyFolderTree(a0.ToString(), a1.ToString(), fatalend::TakeHandedOverEnd));
         break;
     case kGetFileCreationTime: result->InitBool(ReadTime(&filesystem::GetFileCreationTime, args)); break;
     case kGetFileAccessTime: result->InitBool(ReadTime(&filesystem::GetFileAccessTime, args)); break;
@@ -66,13 +65,17 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kGetFileSize: result->InitBool(GetSize(args)); break;
     case kIsFolder: result->InitBool(platform::files::IsFolder(a0.ToString())); break;
     case kCreateFolder: result->InitBool(filesystem::CreateFolderTree(common::RemoveBackslash(a0.ToString()))); break;
-    case kDeleteFolder: result->InitBool(filesystem::DeleteFolderTree(a0.ToString(), TakeAHandedOverEnd)); break;
-    case kOpenFolder: result->InitBool(OpenFolder(a0.ToString())); break;
-    case kListFiles: result->InitStringArray(filesystem::ListFiles(a0.ToString())); break;
-    case kListFilesRecursive:
-        result->InitStringArray(filesystem::ListFilesRecursive(a0.ToString(), TakeAHandedOverEnd));
+    case kDeleteFolder:
+        result->InitBool(filesystem::DeleteFolderTree(a0.ToString(), fatalend::TakeHandedOverEnd));
         break;
-    case kListFolders: result->InitStringArray(filesystem::ListFolders(a0.ToString())); break;
+    case kOpenFolder: result->InitBool(OpenFolder(a0.ToString())); break;
+    case kListFiles: result->InitStringArray(filesystem::ListFiles(a0.ToString(), fatalend::TakeHandedOverEnd)); break;
+    case kListFilesRecursive:
+        result->InitStringArray(filesystem::ListFilesRecursive(a0.ToString(), fatalend::TakeHandedOverEnd));
+        break;
+    case kListFolders:
+        result->InitStringArray(filesystem::ListFolders(a0.ToString(), fatalend::TakeHandedOverEnd));
+        break;
     default: result->InitInvalid(); break;
     }
     return result;

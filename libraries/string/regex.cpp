@@ -1,10 +1,15 @@
 #include "libraries/string/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 32
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include <pcre2.h>
 
+#include "foundation/thread/fatalend.h"
+#include "platform/clock.h"
 #include "platform/cp932.h"
 #include "vm/pages/stringpage.h"
 
@@ -13,6 +18,25 @@ namespace stringlib::regex {
 namespace {
 
 constexpr char32_t kPrivateBase = 0xF0000;
+
+// The clock is read at one callout in this many: between two callouts PCRE2 does at most one
+// item's work (a scan of the subject at worst).
+constexpr uint32_t kCalloutsPerLook = 16;
+// Processor time this close to the budget counts as the budget spent (the wall clock is not
+// waited for again for a sliver).
+constexpr uint64_t kBudgetSlackNs = 1'000'000;
+// Characters converted (either way) between two looks for a handed-over end.
+constexpr size_t kBytesPerLook = size_t{1} << 20;
+// A replacement's addition for one match at least this long (characters) is built outside the
+// budget.
+constexpr size_t kTimedAddition = 4096;
+
+std::atomic<uint32_t> g_callBudgetMs{0};
+
+uint32_t CallBudgetMs() {
+    const uint32_t ms = g_callBudgetMs.load(std::memory_order_relaxed);
+    return ms ? ms : CRegex::kCallBudgetMs;
+}
 
 // cp932 lead bytes, the user-defined and extension rows included, so that every two-byte code
 // is one character here.
@@ -62,32 +86,48 @@ std::string ErrorText(int code) {
 
 std::u32string ToCodePoints(std::string_view cp932) {
     const std::vector<char32_t>& table = ForwardTable();
-    std::u32string out;
-    out.reserve(cp932.size());
-    for (size_t i = 0; i < cp932.size();) {
-        const auto b = static_cast<uint8_t>(cp932[i]);
+    // Written through a pointer into room for one code point a byte, then cut to what was
+    // written: every subject of every call comes through here.
+    std::u32string out(cp932.size(), U'\0');
+    char32_t* to = out.data();
+    const auto* from = reinterpret_cast<const uint8_t*>(cp932.data());
+    const uint8_t* const end = from + cp932.size();
+    // Converting the longest string takes a good part of a second (more where fresh pages are
+    // slow): a handed-over end is taken between megabytes, as the sorts take theirs.
+    const auto nextLook = [&end](const uint8_t* at) {
+        return at + std::min(kBytesPerLook, static_cast<size_t>(end - at));
+    };
+    const uint8_t* look = nextLook(from);
+    while (from < end) {
+        if (from >= look) {
+            look = nextLook(from);
+            if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        }
+        const uint8_t b = *from++;
         if (b < 0x80) {
-            out += static_cast<char32_t>(b);
-            ++i;
+            *to++ = b;
             continue;
         }
         uint32_t code = b;
-        if (IsLeadByte(b) && i + 1 < cp932.size()) {
-            code = (code << 8) | static_cast<uint8_t>(cp932[i + 1]);
-            i += 2;
-        } else {
-            ++i;
-        }
+        if (IsLeadByte(b) && from < end) code = (code << 8) | *from++;
         const char32_t mapped = table[code];
-        out += mapped ? mapped : kPrivateBase + code;
+        *to++ = mapped ? mapped : kPrivateBase + code;
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 
 namespace {
 
+// A long text (a replacement's $' of the longest string) takes a handed-over end between
+// megabytes, as converting the subject does.
 void AppendCp932(std::string& out, std::u32string_view codePoints) {
+    size_t untilLook = kBytesPerLook;
     for (const char32_t cp : codePoints) {
+        if (--untilLook == 0) {
+            untilLook = kBytesPerLook;
+            if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        }
         if (cp < 0x80) {
             out += static_cast<char>(cp);
         } else if (cp >= kPrivateBase && cp <= kPrivateBase + 0xFFFF) {
@@ -116,14 +156,23 @@ std::string ToCp932(std::u32string_view codePoints) {
     return out;
 }
 
-// One match run: the subject, its match data and a context with the step budget and a JIT
-// stack large enough for long subjects.
+// One call's matching: the subject, its match data and a context with the step budget, a JIT
+// stack for long subjects and the callout that watches the call.
 struct CRegex::SState {
     const Code* code;
     std::u32string subject;
     MatchData* data = nullptr;
     pcre2_match_context_32* context = nullptr;
     pcre2_jit_stack_32* jitStack = nullptr;
+    // The budget is the thread's processor time, read only once the wall clock has run out: a
+    // thread that waited for a processor gets the rest, so a busy machine gives the same answers.
+    // Reading it is a system call: a call reads its start at its first look, most calls never.
+    std::chrono::steady_clock::time_point began, deadline, pausedAt;
+    uint64_t startNs = 0, beforeStartNs = 0, pausedNs = 0;
+    bool looked = false, processorTime = false;
+    uint32_t budgetMs = 0;
+    uint32_t untilLook = 1;
+    bool overBudget = false;
 
     SState(const Code* c, std::string_view text) : code(c), subject(ToCodePoints(text)) {
         data = pcre2_match_data_create_from_pattern_32(code, nullptr);
@@ -131,9 +180,13 @@ struct CRegex::SState {
         if (context) {
             pcre2_set_match_limit_32(context, kMatchLimit);
             pcre2_set_heap_limit_32(context, kHeapLimitKiB);
-            jitStack = pcre2_jit_stack_create_32(32 * 1024, 32 * 1024 * 1024, nullptr);
+            pcre2_set_callout_32(context, &SState::BeforeItem, this);
+            jitStack = pcre2_jit_stack_create_32(32 * 1024, size_t{kHeapLimitKiB} * 1024, nullptr);
             if (jitStack) pcre2_jit_stack_assign_32(context, nullptr, jitStack);
         }
+        budgetMs = CallBudgetMs();
+        began = std::chrono::steady_clock::now();
+        deadline = began + std::chrono::milliseconds(budgetMs);
     }
     ~SState() {
         if (jitStack) pcre2_jit_stack_free_32(jitStack);
@@ -142,6 +195,49 @@ struct CRegex::SState {
     }
     SState(const SState&) = delete;
     SState& operator=(const SState&) = delete;
+
+    // Building a long replacement is not matching: its time (a long result's pages are slow to
+    // come on some machines) is kept out of the budget.
+    void Pause() { pausedAt = std::chrono::steady_clock::now(); }
+    void Resume() {
+        const auto paused = std::chrono::steady_clock::now() - pausedAt;
+        deadline += paused;
+        pausedNs += Nanoseconds(paused);
+    }
+
+    static uint64_t Nanoseconds(std::chrono::steady_clock::duration d) {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+    }
+
+    bool PastBudget() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!looked) {
+            // Until here the wall clock stands in for the processor time.
+            looked = true;
+            processorTime = platform::GetThreadProcessorNanoseconds(startNs);
+            beforeStartNs = Nanoseconds(now - began);
+        }
+        if (now < deadline) return false;
+        uint64_t ns = 0;
+        if (!processorTime || !platform::GetThreadProcessorNanoseconds(ns)) return true;
+        const uint64_t spent = ns - startNs + beforeStartNs, used = spent > pausedNs ? spent - pausedNs : 0;
+        const uint64_t budget = uint64_t{budgetMs} * 1'000'000;
+        if (used + kBudgetSlackNs >= budget) return true;
+        deadline = now + std::chrono::nanoseconds(budget - used);
+        return false;
+    }
+
+    // Before every item of the pattern (and at any callout it writes itself): an end handed over
+    // is taken here, as the sorts take it, and past the budget the match is abandoned.
+    static int BeforeItem(pcre2_callout_block_32*, void* self) {
+        auto* state = static_cast<SState*>(self);
+        if (--state->untilLook > 0) return 0;
+        state->untilLook = kCalloutsPerLook;
+        if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        if (!state->PastBudget()) return 0;
+        state->overBudget = true;
+        return PCRE2_ERROR_CALLOUT;
+    }
 
     // 1 match, 0 none, -1 error (text in `error`).
     int Match(size_t start, uint32_t options, std::string& error) {
@@ -154,14 +250,19 @@ struct CRegex::SState {
                                   options | more, data, context);
         };
         int rc = run(0);
-        // The JIT keeps its backtracking on a stack of bounded size; the interpreter keeps it on
-        // the heap (bounded by the heap limit), so it takes over what the JIT cannot hold.
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+        // The JIT keeps its backtracking on a stack of its own, as large as the interpreter's heap
+        // limit (memory is taken as the stack grows). Where that stack could not be made, PCRE2's
+        // small default one is used, and the interpreter, ten times slower, takes over what it
+        // cannot hold.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !jitStack) rc = run(PCRE2_NO_JIT);
         if (rc >= 0) return 1;
         if (rc == PCRE2_ERROR_NOMATCH) return 0;
-        error = ErrorText(rc);
+        error = overBudget ? "the call ran past its budget of " + std::to_string(budgetMs) + " ms of matching"
+                           : ErrorText(rc);
         return -1;
     }
+    // The status of a failed Match.
+    EStatus Failure() const { return overBudget ? EStatus::kStopped : EStatus::kError; }
     size_t Begin(uint32_t group = 0) const { return pcre2_get_ovector_pointer_32(data)[2 * group]; }
     size_t End(uint32_t group = 0) const { return pcre2_get_ovector_pointer_32(data)[2 * group + 1]; }
     uint32_t Groups() const { return pcre2_get_ovector_count_32(data); }
@@ -191,15 +292,18 @@ namespace {
 // ECMAScript's rules where they differ from Perl's: $ only at the very end, \u and \x as
 // ECMAScript writes them, empty classes [] and [^], a reference to a group that took no part
 // matches the empty string; CR and LF end lines (for '.'). `extra`: compile-time anchoring.
+// Compiled with a callout before every item: the step limit holds each start position on its own,
+// and some work (an iterator made possessive scanning a long run, again for every step of a loop
+// around it) is never counted, so only a look between items bounds a call.
 Code* CompilePattern(const std::u32string& points, uint32_t extra, std::string& error) {
     int code = 0;
     PCRE2_SIZE offset = 0;
     pcre2_compile_context_32* context = pcre2_compile_context_create_32(nullptr);
     if (context) pcre2_set_newline_32(context, PCRE2_NEWLINE_ANYCRLF);
-    Code* compiled = pcre2_compile_32(
-        reinterpret_cast<PCRE2_SPTR32>(points.data()), points.size(),
-        PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | extra, &code,
-        &offset, context);
+    Code* compiled = pcre2_compile_32(reinterpret_cast<PCRE2_SPTR32>(points.data()), points.size(),
+                                      PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
+                                          PCRE2_MATCH_UNSET_BACKREF | PCRE2_AUTO_CALLOUT | extra,
+                                      &code, &offset, context);
     if (context) pcre2_compile_context_free_32(context);
     if (!compiled) {
         error = ErrorText(code) + " (at " + std::to_string(offset) + ")";
@@ -211,6 +315,15 @@ Code* CompilePattern(const std::u32string& points, uint32_t extra, std::string& 
 }
 
 }  // namespace
+
+void CRegex::SetCallBudgetMsForTests(uint32_t ms) { g_callBudgetMs.store(ms, std::memory_order_relaxed); }
+
+std::string CMatches::Text(size_t i) const {
+    const auto [begin, end] = m_ranges[i];
+    std::string text;
+    AppendCp932(text, std::u32string_view(m_subject).substr(begin, end - begin));
+    return text;
+}
 
 CRegex::CRegex(std::string_view pattern, std::string& error) : m_pattern(ToCodePoints(pattern)) {
     m_code = CompilePattern(m_pattern, 0, error);
@@ -231,7 +344,7 @@ EStatus CRegex::Find(std::string_view subject, bool whole, SMatch* match, std::s
     }
     SState state(static_cast<const Code*>(whole ? m_wholeCode : m_code), subject);
     const int rc = state.Match(0, 0, error);
-    if (rc < 0) return EStatus::kError;
+    if (rc < 0) return state.Failure();
     if (rc == 0) return EStatus::kNoMatch;
     if (match) {
         uint32_t captures = 0;
@@ -247,82 +360,163 @@ EStatus CRegex::Find(std::string_view subject, bool whole, SMatch* match, std::s
     return EStatus::kMatch;
 }
 
-EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matches, std::string& error) const {
-    matches.clear();
+EStatus CRegex::FindAll(std::string_view subject, CMatches& matches, std::string& error, size_t most) const {
+    matches.m_subject.clear();
+    matches.m_ranges.clear();
+    matches.m_count = 0;
     if (!m_code) return EStatus::kError;
     SState state(static_cast<const Code*>(m_code), subject);
+    // Ranges are kept in 32 bits: a string page holds far fewer characters.
+    if (state.subject.size() > UINT32_MAX) {
+        error = "the subject is too long";
+        return EStatus::kError;
+    }
     size_t start = 0;
     bool lastWasEmpty = false;
     for (;;) {
         const int rc = state.Next(start, lastWasEmpty, error);
-        if (rc < 0) return EStatus::kError;
+        if (rc < 0) {
+            matches.m_ranges.clear();
+            matches.m_count = 0;
+            return state.Failure();
+        }
         if (rc == 0) break;
-        matches.push_back(ToCp932(state.Text(state.Begin(), state.End())));
+        if (matches.m_count++ < most)
+            matches.m_ranges.emplace_back(static_cast<uint32_t>(state.Begin()), static_cast<uint32_t>(state.End()));
         start = state.End();
         lastWasEmpty = state.Begin() == state.End();
     }
-    return matches.empty() ? EStatus::kNoMatch : EStatus::kMatch;
+    matches.m_subject = std::move(state.subject);
+    return matches.m_count == 0 ? EStatus::kNoMatch : EStatus::kMatch;
 }
+
+EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matches, std::string& error) const {
+    matches.clear();
+    CMatches found;
+    const EStatus status = FindAll(subject, found, error);
+    matches.reserve(found.Kept());
+    for (size_t i = 0; i < found.Kept(); ++i) matches.push_back(found.Text(i));
+    return status;
+}
+
+namespace {
+
+// The format made pieces once, not read again for every match: runs of plain text (made cp932
+// once), groups ($&, $1..$99), and the texts before and after the match ($`, $').
+struct SFormatPiece {
+    enum EKind { kText, kGroup, kBefore, kAfter } kind;
+    std::string text;    // kText, as cp932
+    uint32_t group = 0;  // kGroup
+};
+
+std::vector<SFormatPiece> FormatPieces(const std::u32string& fmt, uint32_t groups) {
+    std::vector<SFormatPiece> pieces;
+    std::u32string run;  // the plain text since the last item ("$$" made one dollar sign)
+    const auto endRun = [&] {
+        if (!run.empty()) pieces.push_back({SFormatPiece::kText, ToCp932(run), 0});
+        run.clear();
+    };
+    const auto item = [&](SFormatPiece::EKind kind, uint32_t group) {
+        endRun();
+        pieces.push_back({kind, {}, group});
+    };
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != U'$' || i + 1 >= fmt.size()) {
+            run += fmt[i];
+            continue;
+        }
+        const char32_t c = fmt[i + 1];
+        if (c == U'$') {
+            run += U'$';
+            ++i;
+        } else if (c == U'&') {
+            item(SFormatPiece::kGroup, 0);
+            ++i;
+        } else if (c == U'`') {
+            item(SFormatPiece::kBefore, 0);
+            ++i;
+        } else if (c == U'\'') {
+            item(SFormatPiece::kAfter, 0);
+            ++i;
+        } else if (c >= U'0' && c <= U'9') {
+            uint32_t n = c - U'0';
+            ++i;
+            if (i + 1 < fmt.size() && fmt[i + 1] >= U'0' && fmt[i + 1] <= U'9') {
+                n = n * 10 + (fmt[i + 1] - U'0');
+                ++i;
+            }
+            // A group the pattern lacks gives nothing.
+            if (n < groups) item(SFormatPiece::kGroup, n);
+        } else {
+            run += U'$';
+        }
+    }
+    endRun();
+    return pieces;
+}
+
+}  // namespace
 
 EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error,
                         size_t* reached) const {
     out.clear();
     if (!m_code) return EStatus::kError;
     SState state(static_cast<const Code*>(m_code), subject);
-    const std::u32string fmt = ToCodePoints(format);
-    const uint32_t groups = state.Groups();
+    const std::vector<SFormatPiece> pieces = FormatPieces(ToCodePoints(format), state.Groups());
     // Built as cp932 piece by piece, so that its bound is checked in the bytes it will have.
     std::string result;
     const auto add = [&result](std::u32string_view piece) { AppendCp932(result, piece); };
+    // Plain text whole while it fits; else a character at a time up to the one that passes the
+    // bound, where the building stops.
+    const auto addText = [&result](const std::string& text) {
+        if (result.size() + text.size() <= vormelvm::kMaxStringBytes) {
+            result += text;
+            return;
+        }
+        const std::u32string points = ToCodePoints(text);
+        for (size_t i = 0; i < points.size() && result.size() <= vormelvm::kMaxStringBytes; ++i)
+            AppendCp932(result, std::u32string_view(points).substr(i, 1));
+    };
     size_t start = 0, previousEnd = 0;
     bool lastWasEmpty = false, any = false;
     for (;;) {
         const int rc = state.Next(start, lastWasEmpty, error);
-        if (rc < 0) return EStatus::kError;
+        if (rc < 0) return state.Failure();
         if (rc == 0) break;
         any = true;
         const size_t begin = state.Begin(), end = state.End();
+        // What this match adds, in characters: a long addition (a long format, $` or $' of a
+        // long subject) is timed apart and left out of the budget, its total being bounded by the
+        // longest string; short ones are the budget's, a clock read each would cost more.
+        size_t adds = begin - previousEnd;
+        for (const SFormatPiece& piece : pieces) {
+            if (piece.kind == SFormatPiece::kText) adds += piece.text.size();
+            if (piece.kind == SFormatPiece::kGroup && state.Matched(piece.group))
+                adds += state.End(piece.group) - state.Begin(piece.group);
+            if (piece.kind == SFormatPiece::kBefore) adds += begin - previousEnd;
+            if (piece.kind == SFormatPiece::kAfter) adds += state.subject.size() - end;
+        }
+        const bool timed = adds >= kTimedAddition;
+        if (timed) state.Pause();
         add(state.Text(previousEnd, begin));
-        auto group = [&](uint32_t g) {
-            if (state.Matched(g)) add(state.Text(state.Begin(g), state.End(g)));
-        };
-        for (size_t i = 0; i < fmt.size(); ++i) {
+        for (const SFormatPiece& piece : pieces) {
             // One piece past the bound at most: $` and $' repeated could ask for the subject's
             // square, and a long format for its length times the matches.
             if (result.size() > vormelvm::kMaxStringBytes) break;
-            if (fmt[i] != U'$' || i + 1 >= fmt.size()) {
-                add(std::u32string_view(&fmt[i], 1));
-                continue;
-            }
-            const char32_t c = fmt[i + 1];
-            if (c == U'$') {
-                result += '$';
-                ++i;
-            } else if (c == U'&') {
-                group(0);
-                ++i;
-            } else if (c == U'`') {
-                add(state.Text(previousEnd, begin));
-                ++i;
-            } else if (c == U'\'') {
-                add(state.Text(end, state.subject.size()));
-                ++i;
-            } else if (c >= U'0' && c <= U'9') {
-                uint32_t n = c - U'0';
-                ++i;
-                if (i + 1 < fmt.size() && fmt[i + 1] >= U'0' && fmt[i + 1] <= U'9') {
-                    n = n * 10 + (fmt[i + 1] - U'0');
-                    ++i;
-                }
-                if (n < groups) group(n);
-            } else {
-                result += '$';
+            switch (piece.kind) {
+            case SFormatPiece::kText: addText(piece.text); break;
+            case SFormatPiece::kGroup:
+                if (state.Matched(piece.group)) add(state.Text(state.Begin(piece.group), state.End(piece.group)));
+                break;
+            case SFormatPiece::kBefore: add(state.Text(previousEnd, begin)); break;
+            case SFormatPiece::kAfter: add(state.Text(end, state.subject.size())); break;
             }
         }
         if (result.size() > vormelvm::kMaxStringBytes) {
             if (reached) *reached = result.size();
             return EStatus::kTooLong;
         }
+        if (timed) state.Resume();
         previousEnd = end;
         start = end;
         lastWasEmpty = begin == end;

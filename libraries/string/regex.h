@@ -1,15 +1,22 @@
 // Regular expressions for the String library: ECMAScript-style patterns run by PCRE2 over
-// code points, with a step budget instead of a recursion that could overflow the stack.
+// code points, each call held to a time budget; no recursion on the machine's stack.
 //
 // Texts are cp932. Each character (one byte, or a lead byte and the byte after it) becomes one
 // code point: its Unicode value when the code-page table has one, otherwise a private code
 // U+F0000 + its code (lead << 8 | trail, or the single byte), so that no text is refused and
 // every result converts back to the same bytes.
+//
+// PCRE2's step limit holds each start position on its own: a call that tries many positions
+// could still take positions times that limit, and some work (a lookahead scanning a long run in
+// a loop) is never counted at all. So every compiled pattern calls back before each of its items,
+// and the call looks there for an end handed over and for the end of its own time budget.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace stringlib::regex {
@@ -24,8 +31,26 @@ struct SMatch {
     std::vector<bool> matched;
 };
 
-// kTooLong: a replacement past the longest string, stopped once it passed it.
-enum class EStatus { kNoMatch, kMatch, kError, kTooLong };
+// kTooLong: a replacement past the longest string, stopped once it passed it. kStopped: the call
+// ran out of its time budget (kCallBudgetMs); `error` says so.
+enum class EStatus { kNoMatch, kMatch, kError, kTooLong, kStopped };
+
+// FindAll's matches: the converted subject and each match's range in it, each made cp932 text
+// only when asked for, so that a caller can refuse a count before any text is made.
+class CMatches {
+public:
+    // Matches found, past those kept when the count passed the most asked for.
+    size_t Count() const { return m_count; }
+    // Matches kept (at most the most asked for).
+    size_t Kept() const { return m_ranges.size(); }
+    std::string Text(size_t i) const;
+
+private:
+    friend class CRegex;
+    std::u32string m_subject;
+    std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
+    size_t m_count = 0;
+};
 
 // The pattern compiled with ECMAScript-like options. A pattern that does not compile, and a
 // match that runs out of its budget, give kError with the engine's description (ASCII).
@@ -40,7 +65,10 @@ public:
     // The first match anywhere (whole: the match must cover the whole subject).
     EStatus Find(std::string_view subject, bool whole, SMatch* match, std::string& error) const;
     // Every successive non-overlapping match, as the standard match iterator steps (after an
-    // empty match the next one must not be empty at the same place).
+    // empty match the next one must not be empty at the same place). Past `most` matches the
+    // rest are counted, not kept.
+    EStatus FindAll(std::string_view subject, CMatches& matches, std::string& error, size_t most = SIZE_MAX) const;
+    // The same, every match's text.
     EStatus FindAll(std::string_view subject, std::vector<std::string>& matches, std::string& error) const;
     // Every match replaced by the format: $& the match, $1..$99 the groups (two digits taken
     // when present; a group the pattern lacks gives nothing), $` the text between the previous
@@ -50,10 +78,16 @@ public:
     EStatus Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error,
                     size_t* reached = nullptr) const;
 
-    // Steps one match may take before it is abandoned as too complex.
+    // Steps one start position may take before the call is abandoned as too complex.
     static constexpr uint32_t kMatchLimit = 10'000'000;
-    // Memory one match may use for its backtracking, in KiB.
+    // Memory one match may use for its backtracking, in KiB: the JIT's stack, or the
+    // interpreter's heap where that stack could not be made.
     static constexpr uint32_t kHeapLimitKiB = 512 * 1024;
+    // Processor time one call (Find, FindAll or Replace) may spend matching, in all: past it the
+    // call stops with kStopped within a few items of the pattern.
+    static constexpr uint32_t kCallBudgetMs = 1000;
+    // Tests and the fuzz target: the budget of the calls that follow (0: kCallBudgetMs again).
+    static void SetCallBudgetMsForTests(uint32_t ms);
 
 private:
     struct SState;

@@ -1,11 +1,14 @@
 // The String library's dispatcher and its regular-expression functions.
 #include "libraries/string/stringlib.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/fatalend.h"
 #include "libraries/binding/binding.h"
 #include "libraries/string/regex.h"
 #include "vm/bounds.h"
@@ -93,6 +96,17 @@ void ReportRegexError(const std::string& pattern, const std::string& description
     usernotice::Error(common::Cp932("不正な正規表現【 ") + pattern + common::Cp932(" 】です\n") + description);
 }
 
+// A failed match: reported as the Part of an invalid pattern is, and a call stopped at its
+// budget also says so on the trace, with what it answered.
+void ReportFailure(const char* function, const std::string& pattern, regex::EStatus status, const std::string& error,
+                   const char* answered) {
+    ReportRegexError(pattern, error);
+    if (status == regex::EStatus::kStopped)
+        common::TraceOutputLine(std::string("String.") + function + ": " + error + "; stopped, " + answered);
+}
+
+bool Failed(regex::EStatus status) { return status == regex::EStatus::kError || status == regex::EStatus::kStopped; }
+
 // The pattern compiled; a pattern that does not compile is reported and gives null.
 std::unique_ptr<regex::CRegex> Compile(const std::string& pattern) {
     std::string error;
@@ -102,25 +116,30 @@ std::unique_ptr<regex::CRegex> Compile(const std::string& pattern) {
     return nullptr;
 }
 
-// 14, 17.
-bool RegexTest(const std::string& subject, const std::string& pattern, bool whole) {
-    const auto compiled = Compile(pattern);
-    if (!compiled) return false;
+bool Test(const regex::CRegex& compiled, std::string_view subject, const std::string& pattern, bool whole,
+          const char* function) {
     std::string error;
-    const regex::EStatus status = compiled->Find(subject, whole, nullptr, error);
-    if (status == regex::EStatus::kError) ReportRegexError(pattern, error);
+    const regex::EStatus status = compiled.Find(subject, whole, nullptr, error);
+    if (Failed(status)) ReportFailure(function, pattern, status, error, "answering false");
     return status == regex::EStatus::kMatch;
 }
 
+// 14, 17.
+bool RegexTest(std::string_view subject, const std::string& pattern, bool whole) {
+    const auto compiled = Compile(pattern);
+    return compiled && Test(*compiled, subject, pattern, whole, whole ? "RegexMatch" : "RegexSearch");
+}
+
 // 15, 18.
-bool RegexGroups(const std::string& subject, IVMArray* array, const std::string& pattern, bool whole) {
+bool RegexGroups(std::string_view subject, IVMArray* array, const std::string& pattern, bool whole) {
     const auto compiled = Compile(pattern);
     if (!compiled) return false;
     regex::SMatch match;
     std::string error;
     const regex::EStatus status = compiled->Find(subject, whole, &match, error);
-    if (status == regex::EStatus::kError) {
-        ReportRegexError(pattern, error);
+    if (Failed(status)) {
+        ReportFailure(whole ? "RegexMatchGroups" : "RegexSearchGroups", pattern, status, error,
+                      "answering false with the array as it was");
         return false;
     }
     const bool found = status == regex::EStatus::kMatch;
@@ -135,40 +154,47 @@ bool RegexGroups(const std::string& subject, IVMArray* array, const std::string&
     return true;
 }
 
-// 16.
-bool RegexFindAll(const std::string& subject, IVMArray* array, const std::string& pattern) {
+// 16. Every match is found before the array changes: a failure leaves it as it was, and more
+// matches than it may hold are refused before any is made.
+bool RegexFindAll(std::string_view subject, IVMArray* array, const std::string& pattern) {
     const auto compiled = Compile(pattern);
     if (!compiled) return false;
-    std::vector<std::string> found;
+    if (!array) return Test(*compiled, subject, pattern, false, "RegexFindAll");
+    regex::CMatches found;
     std::string error;
-    if (compiled->FindAll(subject, found, error) == regex::EStatus::kError) {
-        ReportRegexError(pattern, error);
+    const auto most = static_cast<size_t>(std::max(array->GetMaxCount(), 0));
+    const regex::EStatus status = compiled->FindAll(subject, found, error, most);
+    if (Failed(status)) {
+        ReportFailure("RegexFindAll", pattern, status, error, "answering false with the array as it was");
         return false;
     }
-    if (!array) return !found.empty();
+    if (!vormelvm::ArrayCountFits(*array, static_cast<int64_t>(found.Count()))) return false;
     array->Free();
-    for (const std::string& text : found) {
-        const int32_t at = array->GetCount();
-        if (!array->Insert(at)) break;
-        array->SetString(at, text.c_str());
+    if (found.Count() == 0) return false;
+    const auto count = static_cast<int32_t>(found.Count());
+    if (!array->Alloc(count)) return false;
+    // Up to the array's bound of texts: a handed-over end is taken between every 2^16 of them.
+    for (int32_t i = 0; i < count; ++i) {
+        if ((i & 0xFFFF) == 0xFFFF && fatalend::EndWaiting()) fatalend::EndIfHandedOver();
+        array->SetString(i, found.Text(static_cast<size_t>(i)).c_str());
     }
     return array->GetCount() > 0;
 }
 
 // 20.
-std::string RegexReplace(const std::string& subject, const std::string& pattern, const std::string& format) {
+std::string RegexReplace(std::string_view subject, const std::string& pattern, const std::string& format) {
     const auto compiled = Compile(pattern);
-    if (!compiled) return subject;
+    if (!compiled) return std::string(subject);
     std::string out, error;
     size_t reached = 0;
     const regex::EStatus status = compiled->Replace(subject, format, out, error, &reached);
     if (status == regex::EStatus::kTooLong) {
         vormelvm::ReportStringTooLong(static_cast<int64_t>(reached));
-        return subject;
+        return std::string(subject);
     }
-    if (status == regex::EStatus::kError) {
-        ReportRegexError(pattern, error);
-        return subject;
+    if (Failed(status)) {
+        ReportFailure("RegexReplace", pattern, status, error, "giving back the subject unchanged");
+        return std::string(subject);
     }
     return out;
 }
@@ -210,17 +236,13 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kContainsText: result->InitBool(text::FindFirst(s, a1.ToString()) != -1); break;
     case kStartsWithText: result->InitBool(text::StartsWith(s, a1.ToString())); break;
     case kEndsWithText: result->InitBool(text::EndsWith(s, a1.ToString())); break;
-    case kRegexSearch: result->InitBool(RegexTest(std::string(s), a1.ToString(), false)); break;
-    case kRegexSearchGroups:
-        result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), false));
-        break;
-    case kRegexFindAll: result->InitBool(RegexFindAll(std::string(s), ArrayArg(args, 1), a2.ToString())); break;
-    case kRegexMatch: result->InitBool(RegexTest(std::string(s), a1.ToString(), true)); break;
-    case kRegexMatchGroups:
-        result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), true));
-        break;
+    case kRegexSearch: result->InitBool(RegexTest(s, a1.ToString(), false)); break;
+    case kRegexSearchGroups: result->InitBool(RegexGroups(s, ArrayArg(args, 1), a2.ToString(), false)); break;
+    case kRegexFindAll: result->InitBool(RegexFindAll(s, ArrayArg(args, 1), a2.ToString())); break;
+    case kRegexMatch: result->InitBool(RegexTest(s, a1.ToString(), true)); break;
+    case kRegexMatchGroups: result->InitBool(RegexGroups(s, ArrayArg(args, 1), a2.ToString(), true)); break;
     case kReplaceAll: result->InitString(Replaced(s, a1.ToString(), a2.ToString())); break;
-    case kRegexReplace: result->InitString(RegexReplace(std::string(s), a1.ToString(), a2.ToString())); break;
+    case kRegexReplace: result->InitString(RegexReplace(s, a1.ToString(), a2.ToString())); break;
     case kSubstringFrom: result->InitString(text::Substring(s, a1.ToInt(), 0x7FFFFFFF)); break;
     case kSubstring: result->InitString(text::Substring(s, a1.ToInt(), a2.ToInt())); break;
     case kPadLeftSpaces: result->InitString(Padded(s, a1.ToInt(), ' ', true)); break;

@@ -1,5 +1,6 @@
 #include "partsengine/construction/constructionworker.h"
 
+#include "foundation/thread/fatalend.h"
 #include "foundation/thread/workerthread.h"
 #include "partsengine/construction/constructionsteps.h"
 #include "partsengine/sprites/bridge/spritesurface.h"
@@ -40,6 +41,8 @@ common::CInterfacePtr<ISurface> CConstructionWorker::Construct(const CConstructi
     CShapeScratch scratch;
     const size_t count = list.steps.size();
     for (size_t i = 0; i < count; ++i) {
+        // A list a script built may hold any number of steps, and the machine's loop waits for it.
+        if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
         const CConstructionProcess& step = list.steps[i];
         if (step.command < 0 || step.command > kStepLastCommand) continue;
         if (failed) continue;

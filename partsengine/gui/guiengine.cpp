@@ -1,5 +1,6 @@
 #include "partsengine/gui/guiengine.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cg/cgmanager/cgmanager.h"
@@ -288,7 +289,9 @@ bool CaptureThumbnailCG(const std::string& fileName, int32_t width) {
     const int32_t viewWidth = view.IsValid() ? view->GetWidth() : 0;
     const int32_t viewHeight = view.IsValid() ? view->GetHeight() : 0;
     if (viewWidth < 1 || viewHeight < 1) return false;
-    width = std::max(width, 1);
+    // A thumbnail is the view made smaller: a width past the view's would make a surface of up to
+    // 2 GiB and encode it, tens of seconds, for nothing a save screen can show.
+    width = std::clamp(width, 1, viewWidth);
     int32_t height = static_cast<int32_t>(int64_t{viewHeight} * width / viewWidth);
     if (height < 2) height = 1;
     const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();

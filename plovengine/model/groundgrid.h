@@ -106,22 +106,7 @@ public:
                 minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
                 minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
             }
-        const auto span = [&](const T& t) {
-            float x0 = t.vertex[0].x, x1 = x0, z0 = t.vertex[0].z, z1 = z0;
-            for (const math3d::S3D& v : t.vertex) {
-                x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
-                z0 = std::min(z0, v.z), z1 = std::max(z1, v.z);
-            }
-            SCellRect r{std::clamp(Column(x0), 0, nx - 1), std::clamp(Column(x1), 0, nx - 1),
-                        std::clamp(Row(z0), 0, nz - 1), std::clamp(Row(z1), 0, nz - 1)};
-            if (widen) {
-                if (r.i0 > 0) --r.i0;
-                if (r.i1 < nx - 1) ++r.i1;
-                if (r.j0 > 0) --r.j0;
-                if (r.j1 < nz - 1) ++r.j1;
-            }
-            return r;
-        };
+        const auto span = [&](const T& t) { return Span(t, widen); };
         int64_t entries = 0;
         for (const T& t : triangles) {
             const SCellRect r = span(t);
@@ -138,6 +123,25 @@ public:
                 for (int32_t i = r.i0; i <= r.i1; ++i) cells[static_cast<size_t>(j * nx + i)].push_back(&t);
         }
         return true;
+    }
+
+    // The cells a triangle is listed in (once the extent is known): those of its x/z box, widened
+    // by one cell on each side where the grid allows when `widen` is set.
+    SCellRect Span(const T& t, bool widen) const {
+        float x0 = t.vertex[0].x, x1 = x0, z0 = t.vertex[0].z, z1 = z0;
+        for (const math3d::S3D& v : t.vertex) {
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+            z0 = std::min(z0, v.z), z1 = std::max(z1, v.z);
+        }
+        SCellRect r{std::clamp(Column(x0), 0, nx - 1), std::clamp(Column(x1), 0, nx - 1),
+                    std::clamp(Row(z0), 0, nz - 1), std::clamp(Row(z1), 0, nz - 1)};
+        if (widen) {
+            if (r.i0 > 0) --r.i0;
+            if (r.i1 < nx - 1) ++r.i1;
+            if (r.j0 > 0) --r.j0;
+            if (r.j1 < nz - 1) ++r.j1;
+        }
+        return r;
     }
 
     // The cell of a point; null outside the grid or without cells.

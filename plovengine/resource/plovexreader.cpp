@@ -9,6 +9,7 @@
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/endwatch.h"
 #include "plovengine/resource/filenames.h"
 #include "vm/api/vmarray.h"
 
@@ -70,7 +71,11 @@ void CPlovEXReader::Store(const std::string& key, common::CInterfacePtr<IEXReade
 
 void CPlovEXReader::LoadFolder() {
     if (m_folderPath.empty()) return;
-    for (const std::string& path : filesystem::ListFilesRecursive(common::RemoveBackslash(m_folderPath))) {
+    // A data folder of many files and texts takes seconds: the walk and each text read look for a
+    // handed-over end.
+    for (const std::string& path :
+         filesystem::ListFilesRecursive(common::RemoveBackslash(m_folderPath), fatalend::TakeHandedOverEnd)) {
+        fatalend::TakeHandedOverEnd();
         const std::string extension = common::GetExtensionLower(path);
         if (extension != "txtex" && extension != "txt") continue;
         if (path.compare(0, m_folderPath.size(), m_folderPath) != 0) continue;

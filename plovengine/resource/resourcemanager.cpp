@@ -12,6 +12,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/math3d/vectors.h"
+#include "foundation/thread/endwatch.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/resource/filenames.h"
 #include "plovengine/resource/reporterror.h"
@@ -38,8 +39,10 @@ bool CResourceManager::Init(const std::string& folderPath) {
     if (m_decompressor.IsNull()) return false;
     m_installer = std::make_unique<CArchiveEXInstaller>(m_archive.Get(), m_folderMode ? m_folderPath : std::string());
     m_folderFiles.clear();
+    // A data folder of many files takes seconds to walk: the walk looks for a handed-over end.
     if (m_folderMode)
-        for (const std::string& path : filesystem::ListFilesRecursive(common::RemoveBackslash(m_folderPath)))
+        for (const std::string& path :
+             filesystem::ListFilesRecursive(common::RemoveBackslash(m_folderPath), fatalend::TakeHandedOverEnd))
             m_folderFiles.insert(MakePathKey(path));
     return true;
 }
@@ -130,7 +133,7 @@ bool CResourceManager::LoadFileData(const std::string& name, CLoadedFileData& ou
 
 bool CResourceManager::HasMotion(const std::string& model) const {
     if (m_folderMode) {
-        for (const std::string& file : filesystem::ListFiles(m_folderPath + model))
+        for (const std::string& file : filesystem::ListFiles(m_folderPath + model, fatalend::TakeHandedOverEnd))
             if (common::GetExtensionLower(file) == "mot") return true;
     }
     IZPKFile* archive = m_archive.Get();
@@ -140,7 +143,8 @@ bool CResourceManager::HasMotion(const std::string& model) const {
 std::vector<std::string> CResourceManager::ListMotionNames(const std::string& model) const {
     std::vector<std::string> names;
     if (m_folderMode) {
-        for (const std::string& file : filesystem::ListFiles(m_folderPath + model))
+        // A folder of a million names takes seconds: the listing looks for a handed-over end.
+        for (const std::string& file : filesystem::ListFiles(m_folderPath + model, fatalend::TakeHandedOverEnd))
             if (common::GetExtensionLower(file) == "mot") names.push_back(common::RemoveExtension(file));
     }
     IZPKFile* archive = m_archive.Get();

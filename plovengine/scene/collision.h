@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/math3d/math3d.h"
+#include "foundation/thread/endwatch.h"
 #include "plovengine/model/groundgrid.h"
 #include "plovengine/model/heightmap.h"
 #include "plovengine/scene/camera.h"
@@ -54,6 +55,10 @@ using DetectPolygonLists = std::vector<std::shared_ptr<const CDetectPolygonList>
 class CCollisionMap {
 public:
     static constexpr uint32_t kLinkedEdgeColour = 0xff800000;
+    // Linking tests at most this many candidate triangles a cell entry of the map; the edges still
+    // open after that stay walls (only a hostile map of points that crowd near each other without
+    // matching comes there).
+    static constexpr uint64_t kLinkTestsPerCellEntry = 16;
     static constexpr uint32_t kWallColour = 0xff00ffff;
 
     // Builds from the lists in order; an empty vector gives a map where every query fails, as
@@ -73,12 +78,20 @@ public:
     bool IntersectRay(const math3d::S3D& p0, const math3d::S3D& p1, const math3d::SMatrix& m, math3d::S3D& out) const;
     void BuildDebugLines(std::vector<SLine>& lines) const;
 
+    // A search opens closed triangles again while it has chosen fewer than this many times the
+    // map's triangles (pathsearch.cpp).
+    static constexpr size_t kReopenChoicesPerTriangle = 4;
+    // Cell entries one route's smoothing reads; the route points after that are kept.
+    static constexpr uint64_t kMaxSmoothingReads = uint64_t{1} << 26;
+
     // Route search over the linked triangles that the camera sees (pathsearch.cpp). False when
     // start or goal is over no triangle or no route exists; both route vectors are emptied first.
     bool FindPath(const math3d::S3D& start, const math3d::S3D& goal, const CCamera& camera,
                   const CProjection& projection);
     const std::vector<math3d::S3D>& GetPathPoints() const { return m_route; }
     const std::vector<math3d::S3D>& GetSmoothedPathPoints() const { return m_smoothedRoute; }
+    // Triangles the last search chose to go on from (the goal's choice not counted).
+    size_t LastSearchChoices() const { return m_choices; }
     // No wall within 0.5 of the segment in the ground plane.
     bool IsSegmentBlocked(const math3d::S3D& a, const math3d::S3D& b) const;
 
@@ -93,11 +106,15 @@ private:
     void LinkNeighbours();
     void BuildRoute(const math3d::S3D& start, const math3d::S3D& goal, const SCollisionTriangle* goalTriangle);
     void SmoothRoute();
+    // The same test, adding the cell entries it reads to `reads`.
+    bool IsSegmentBlocked(const math3d::S3D& a, const math3d::S3D& b, uint64_t& reads,
+                          fatalend::CEndWatch* watch) const;
 
     ground::CGrid<SCollisionTriangle> m_grid;
     bool m_complete = true;
     std::vector<math3d::S3D> m_route;
     std::vector<math3d::S3D> m_smoothedRoute;
+    size_t m_choices = 0;
 };
 
 class CCollisionManager {

@@ -5,11 +5,21 @@
 // The open list keeps the order of a list appended at its end (a tie in g + h goes to the earlier
 // entry), but candidates sit in a heap and membership is a mark per triangle, so a search does not
 // scan its lists.
+//
+// Squared distances overestimate, so a closed triangle may be reached more cheaply later and is
+// opened again; without a bound a crafted map makes that exponential (a chain of diamonds whose
+// cheap ways come last opens everything after each diamond twice as often as after the one
+// before). A search opens closed triangles again only while it has chosen fewer than
+// kReopenChoicesPerTriangle times the map's triangles; after that a closed triangle stays closed,
+// and the search chooses each triangle at most once more. The smoothing reads at most
+// kMaxSmoothingReads cell entries; the points after that are kept as they are. Both look for a
+// handed-over end as they go.
 #include <algorithm>
 #include <cfloat>
 #include <functional>
 
 #include "foundation/math3d/vectors.h"
+#include "foundation/thread/endwatch.h"
 #include "plovengine/scene/collision.h"
 
 namespace plovengine {
@@ -24,6 +34,7 @@ using math3d::SquaredDistance;
 bool CCollisionMap::FindPath(const S3D& start, const S3D& goal, const CCamera& camera, const CProjection& projection) {
     m_route.clear();
     m_smoothedRoute.clear();
+    m_choices = 0;
     SCollisionTriangle* const first = FindTriangleAt(start.x, start.z);
     SCollisionTriangle* const last = FindTriangleAt(goal.x, goal.z);
     if (!first || !last) return false;
@@ -51,18 +62,24 @@ bool CCollisionMap::FindPath(const S3D& start, const S3D& goal, const CCamera& c
         bool operator>(const SEntry& o) const { return f != o.f ? f > o.f : order > o.order; }
     };
     std::vector<SEntry> heap;
-    auto push = [&](SCollisionTriangle* t) {
-        const float f = t->g + t->h;
-        if (!t->inView || !(f < FLT_MAX)) return;
-        heap.push_back({f, state[index(t)].order, t});
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
-    };
     auto current = [&](const SEntry& e) {
         const SState& s = state[index(e.t)];
         return s.list == kOpen && s.order == e.order && e.f == e.t->g + e.t->h;
     };
     uint64_t nextOrder = 0;
     size_t openCount = 0;
+    auto push = [&](SCollisionTriangle* t) {
+        const float f = t->g + t->h;
+        if (!t->inView || !(f < FLT_MAX)) return;
+        // Stale entries are dropped once they outnumber the open triangles: the heap stays in
+        // step with the open list, however often its triangles get cheaper.
+        if (heap.size() >= 2 * openCount + 64) {
+            std::erase_if(heap, [&](const SEntry& e) { return !current(e); });
+            std::make_heap(heap.begin(), heap.end(), std::greater<>());
+        }
+        heap.push_back({f, state[index(t)].order, t});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    };
     auto open = [&](SCollisionTriangle* t) {
         state[index(t)] = {kOpen, nextOrder++};
         ++openCount;
@@ -73,7 +90,10 @@ bool CCollisionMap::FindPath(const S3D& start, const S3D& goal, const CCamera& c
     first->g = 0;
     first->h = SquaredDistance(first->centre, last->centre);
     open(first);
+    const size_t reopenChoices = kReopenChoicesPerTriangle * triangles.size();
+    fatalend::CEndWatch watch;
     for (;;) {
+        watch.Step();
         while (!heap.empty() && !current(heap.front())) {
             std::pop_heap(heap.begin(), heap.end(), std::greater<>());
             heap.pop_back();
@@ -86,11 +106,13 @@ bool CCollisionMap::FindPath(const S3D& start, const S3D& goal, const CCamera& c
         }
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         heap.pop_back();
+        ++m_choices;
         for (SCollisionTriangle* c : b->neighbour) {
             if (!c) continue;
             const float cost = SquaredDistance(b->centre, c->centre) + b->g;
             SState& s = state[index(c)];
             if (s.list != kNone && !(cost < c->g)) continue;
+            if (s.list == kClosed && m_choices >= reopenChoices) continue;
             c->parent = b;
             c->g = cost;
             c->h = SquaredDistance(c->centre, last->centre);
@@ -117,13 +139,21 @@ void CCollisionMap::BuildRoute(const S3D& start, const S3D& goal, const SCollisi
 void CCollisionMap::SmoothRoute() {
     if (m_route.empty()) return;
     std::vector<S3D> kept{m_route.front()};
+    uint64_t reads = 0;
+    fatalend::CEndWatch watch;
     for (size_t i = 1; i + 1 < m_route.size(); ++i)
-        if (IsSegmentBlocked(kept.back(), m_route[i + 1])) kept.push_back(m_route[i]);
+        if (reads >= kMaxSmoothingReads || IsSegmentBlocked(kept.back(), m_route[i + 1], reads, &watch))
+            kept.push_back(m_route[i]);
     if (m_route.size() >= 2) kept.push_back(m_route.back());
     m_smoothedRoute = std::move(kept);
 }
 
 bool CCollisionMap::IsSegmentBlocked(const S3D& a, const S3D& b) const {
+    uint64_t reads = 0;
+    return IsSegmentBlocked(a, b, reads, nullptr);
+}
+
+bool CCollisionMap::IsSegmentBlocked(const S3D& a, const S3D& b, uint64_t& reads, fatalend::CEndWatch* watch) const {
     // Only whether some wall is near counts, not which: the cells near the segment are read
     // directly, without a set of distinct triangles (a triangle met in several cells is tested
     // again), and the answer is the same as over the whole rectangle.
@@ -137,7 +167,10 @@ bool CCollisionMap::IsSegmentBlocked(const S3D& a, const S3D& b) const {
     bool blocked = false;
     m_grid.ForCellsNearSegment(a, b, 0.5f, r, [&](int32_t i, int32_t j) {
         if (blocked) return;
-        for (const SCollisionTriangle* t : m_grid.cells[static_cast<size_t>(j * m_grid.nx + i)])
+        const auto& cell = m_grid.cells[static_cast<size_t>(j * m_grid.nx + i)];
+        reads += cell.size() + 1;
+        if (watch) watch->Steps(static_cast<uint32_t>(std::min<size_t>(cell.size() + 1, UINT32_MAX)));
+        for (const SCollisionTriangle* t : cell)
             for (int k = 0; k < 3; ++k) {
                 if (t->neighbour[k]) continue;
                 const S3D& v0 = t->vertex[k];

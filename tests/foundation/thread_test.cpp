@@ -18,6 +18,7 @@
 #include "foundation/thread/clock.h"
 #include "foundation/thread/critical.h"
 #include "foundation/thread/event.h"
+#include "foundation/thread/fatalend.h"
 #include "foundation/thread/jobthread.h"
 #include "foundation/thread/workerthread.h"
 #include "platform/clock.h"
@@ -454,6 +455,44 @@ TEST_F(JobThreadTest, WaitIdleReturnsOnlyAfterTheJobWasReleased) {
     EXPECT_TRUE(jt.WaitIdle());
     EXPECT_TRUE(log.Has("release A"));
     opener.join();
+}
+
+// The main thread waiting for a queue of loads (seconds each at their bounds) takes an end another
+// thread handed over meanwhile, not once the queue is done: here the end opens the gate the job
+// waits at; a second gate-opener gives up after 3 s, so a wait that does not look ends too.
+Gate* g_endGate = nullptr;
+int g_endsInTheWait = 0;
+void OpenTheGateAtTheEnd(const fatalend::SEscape&) {
+    ++g_endsInTheWait;
+    g_endGate->open.Set();
+}
+
+TEST_F(JobThreadTest, WaitsTakeAHandedOverEnd) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel of the running job" : "wait for the queue");
+        thread::CJobThread jt;
+        Gate gate;
+        g_endGate = &gate;
+        g_endsInTheWait = 0;
+        TestJob* a = Job("A", gate.Body());
+        jt.Push(a);
+        ASSERT_TRUE(jt.Start());
+        gate.started.Wait(thread::kInfinite);
+        fatalend::InstallEnd(&OpenTheGateAtTheEnd);
+        std::thread([] { fatalend::RequestEnd(6); }).join();
+        std::thread giveUp([&] {
+            if (!gate.open.Wait(3000)) gate.open.Set();
+        });
+        if (cancel)
+            jt.Cancel(a);
+        else
+            EXPECT_TRUE(jt.WaitIdle());
+        const int taken = g_endsInTheWait;
+        giveUp.join();
+        fatalend::EndIfHandedOver();  // one the wait did not take, so that no backstop ends the test
+        fatalend::InstallEnd(nullptr);
+        EXPECT_EQ(taken, 1);
+    }
 }
 
 TEST_F(JobThreadTest, JobsMayUseTheirOwnJobThread) {

@@ -1,7 +1,7 @@
 // The parts engine's readers: flat animations as the flat engine reads a file, construction step
-// lists as a construction sprite's record reads one, and parts save images as a script array
-// brings them (unpacked, then read into a fresh scene), and activity texts as the activity table
-// reads one.
+// lists as a construction sprite's record reads one (and built, as a build of the sprite builds
+// them), and parts save images as a script array brings them (unpacked, then read into a fresh
+// scene), and activity texts as the activity table reads one.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,6 +27,7 @@
 #include "partsengine/sprites/loadbudget.h"
 #include "tests/hostile/hostile.h"
 #include "tools/partsimage/partsimage.h"
+#include "tools/steplist/steplist.h"
 
 namespace hostile {
 namespace {
@@ -114,6 +115,44 @@ Outcome LoadSteps(const Bytes& file, const std::string&) {
     fileimage::CFileImageAnalyser in(file);
     partsengine::CConstructionProcessList list;
     return Of(partsengine::ReadConstructionList(in, partsengine::kPartsDataVersion, list));
+}
+
+// A surface as wide as the runner makes one (16384 × 2048, the 128 MiB bound), then a wide
+// polyline zigzagging between its sides, 16 pixels further down at each turn: every bar spans the
+// whole width, and each bar kept for the flush held two rows of that width (128 KB a bar).
+Bytes ZigzagPolyline(int32_t points) {
+    constexpr int32_t kWidth = 16384, kHeight = 2048;
+    steplist::SStep surface;
+    surface.command = partsengine::kStepCreateSurface;
+    surface.w = kWidth;
+    surface.h = kHeight;
+    steplist::SStep line;
+    line.command = partsengine::ShapeCommand(partsengine::kShapePolyline, partsengine::kStepPixel);
+    line.r = 255;
+    line.lineWidth = 3;
+    line.coordinates.reserve(size_t{2} * static_cast<size_t>(points));
+    for (int32_t i = 0; i < points; ++i) {
+        line.coordinates.push_back(i % 2 == 0 ? 0 : kWidth - 1);
+        line.coordinates.push_back(i * 16 % kHeight);
+    }
+    return steplist::WriteStepList({surface, line}, 0, 0, kWidth, kHeight, partsengine::kPartsDataVersion);
+}
+
+// Loaded: the list read and built, every step drawn.
+Outcome BuildSteps(const Bytes& file, const std::string&) {
+    static const bool ready = [] {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraphImplement();
+        return true;
+    }();
+    (void)ready;
+    fileimage::CFileImageAnalyser in(file);
+    partsengine::CConstructionProcessList list;
+    if (!partsengine::ReadConstructionList(in, partsengine::kPartsDataVersion, list)) return Outcome::kRefused;
+    partsengine::CConstructionWorker worker;
+    bool failed = false;
+    const common::CInterfacePtr<ISurface> built = worker.Construct(list, failed);
+    return Of(built.IsValid() && !failed);
 }
 
 // ---- Parts save images
@@ -305,6 +344,11 @@ HOSTILE_ROWS(
         Row::Expect::kRefused},
     Row{"steplist/most-steps-outside-the-table", [] { return StepsOutsideTheTable(65536); }, LoadSteps,
         Row::Expect::kLoaded},
+    // The bars kept for the flush stay within their budget beside the surface and the batch's
+    // plane (256 MB together): they kept 537 MB more before, and as much again for every 4096
+    // points more.
+    Row{"construction/zigzag-polyline-of-4096-points-across-the-widest-surface", [] { return ZigzagPolyline(4096); },
+        BuildSteps, Row::Expect::kLoaded, 480},
     Row{"parts-image/ten-thousand-deep-parent-chain", [] { return Raw(ImageDeepChain()); }, LoadImageWords,
         Row::Expect::kRefused},
     Row{"parts-image/two-hundred-thousand-children-under-one-part", [] { return Raw(ImageWideRoot()); }, LoadImageWords,

@@ -58,7 +58,8 @@ std::string Commas(int64_t bytes) {
 }
 
 // Runs the script to its end. Loaded: it ended without a report. Refused: its one report is the
-// refusal of a bound (an allocation failure or any other report is neither, and fails the row).
+// refusal of a bound, or a regular expression's notice that its call ran out of its time budget
+// (an allocation failure or any other report is neither, and fails the row).
 Outcome Run(const Bytes& file, bool refusalExpected) {
     static std::string notices;
     platform::SetConsoleCapture(&notices);
@@ -77,7 +78,8 @@ Outcome Run(const Bytes& file, bool refusalExpected) {
         const std::vector<std::string>& messages = m.dialog.messages;
         const bool bound = messages.size() == 1 && (messages[0].find("文字列が長すぎます") != std::string::npos ||
                                                     messages[0].find("配列が大きすぎます") != std::string::npos);
-        if (messages.empty()) outcome = Outcome::kLoaded;
+        const bool stopped = notices.find("ran past its budget") != std::string::npos;
+        if (messages.empty()) outcome = stopped ? Outcome::kRefused : Outcome::kLoaded;
         if (bound) outcome = Outcome::kRefused;
     }
     vormelvm::SetValueHeap(nullptr);
@@ -88,9 +90,9 @@ Outcome Run(const Bytes& file, bool refusalExpected) {
 Outcome RunRefused(const Bytes& file, const std::string&) { return Run(file, true); }
 Outcome RunToItsEnd(const Bytes& file, const std::string&) { return Run(file, false); }
 
-// s = s + s, `times` times over, from one byte.
-std::string Doublings(int times) {
-    std::string body = kS + "    NewString \"a\"\n    Assign 1\n    Pop\n";
+// s = s + s, `times` times over, from one byte (or the text given).
+std::string Doublings(int times, const std::string& from = "a") {
+    std::string body = kS + "    NewString \"" + from + "\"\n    Assign 1\n    Pop\n";
     for (int i = 0; i < times; ++i)
         body += kS + kS + "    Ref 1\n    PageCopy\n" + kS + "    Ref 1\n    PageCopy\n    StringPlus\n" +
                 "    StringAssign\n    PageDec\n";
@@ -103,6 +105,27 @@ std::string Widths() {
     return kN + "    Push 0\n    Assign 1\n    Pop\nloop:\n" + kN + "    Push 2147483647\n" +
            "    CallHll Int, IntFormatDecimal, 0\n    PageDec\n" + kN + "    VariableInc\n" + kN +
            "    Ref 1\n    Push 300\n    IntLess\n    JumpIfNotZero loop\n";
+}
+
+// xs = every match of the pattern in s (or the groups of `function`'s match); s = s with every
+// match replaced by "x"; the answer of a search or match of s.
+std::string FindAllIn(const std::string& pattern, const std::string& function = "RegexFindAll") {
+    return kS + "    Ref 1\n    PageCopy\n" + kXs + "    Ref 1\n    Duplicate 1\n    PageInc\n    NewString \"" +
+           pattern + "\"\n    CallHll String, " + function + ", 0\n    Pop\n";
+}
+std::string SearchIn(const std::string& pattern) {
+    return kS + "    Ref 1\n    PageCopy\n    NewString \"" + pattern +
+           "\"\n    CallHll String, RegexSearch, 0\n    Pop\n";
+}
+// s = two million x's.
+std::string Xs() {
+    return kS +
+           "    NewString \"\"\n    Push 2000000\n    Push 120\n    CallHll String, PadRightWith, 0\n    Assign 1\n" +
+           "    Pop\n";
+}
+std::string ReplaceIn(const std::string& pattern) {
+    return kS + kS + "    Ref 1\n    PageCopy\n    NewString \"" + pattern +
+           "\"\n    NewString \"x\"\n    CallHll String, RegexReplace, 0\n    StringAssign\n    PageDec\n";
 }
 
 HOSTILE_ROWS(
@@ -151,7 +174,27 @@ HOSTILE_ROWS(
     // A text doubled to the longest string takes about twice its size at its peak (the copy being
     // joined and the result), not eight and a half times; one doubling more is refused.
     Row{"string/doubled-to-64-mib", [] { return Script(Doublings(26)); }, RunToItsEnd, Row::Expect::kLoaded, 320},
-    Row{"string/doubled-past-64-mib", [] { return Script(Doublings(27)); }, RunRefused, Row::Expect::kRefused, 320});
+    Row{"string/doubled-past-64-mib", [] { return Script(Doublings(27)); }, RunRefused, Row::Expect::kRefused, 320},
+    // Regular expressions whose work is positions times what PCRE2 allows one position: 2^16 steps
+    // at each of two million positions (about 17 minutes), and a million ways through each run of
+    // 28 a's in 118,784 bytes (about 2 minutes). Each call stops at its time budget with its notice.
+    Row{"string/regex-find-all-of-65536-steps-at-each-of-2-million-positions",
+        [] {
+            return Script(kS + "    NewString \"\"\n    Push 2000000\n    Push 97\n" +
+                          "    CallHll String, PadRightWith, 0\n    Assign 1\n    Pop\n" +
+                          FindAllIn("(?:(?:a|a){1,16})c|a"));
+        },
+        RunRefused, Row::Expect::kRefused, 160},
+    Row{"string/regex-replace-of-a-million-ways-through-each-of-4096-runs",
+        [] { return Script(Doublings(12, std::string(28, 'a') + "b") + ReplaceIn("(a|aa)*c|a")); }, RunRefused,
+        Row::Expect::kRefused, 160},
+    // One attempt that rescans the rest of the x's for every x it gives back, work no step limit
+    // counts, from each of two million positions for the search: hours for either call.
+    Row{"string/regex-search-rescanning-2-million-characters", [] { return Script(Xs() + SearchIn(".*x*(?:y|q)")); },
+        RunRefused, Row::Expect::kRefused, 160},
+    Row{"string/regex-match-groups-rescanning-2-million-characters",
+        [] { return Script(Xs() + FindAllIn("(.*)x*(?:y|q)", "RegexMatchGroups")); }, RunRefused, Row::Expect::kRefused,
+        160});
 
 }  // namespace
 }  // namespace hostile

@@ -170,17 +170,20 @@ TEST_F(FileOperationTest, Operations) {
     }
 }
 
-// A listing, copy or removal of a large tree takes seconds while the machine's loop waits for it:
-// an end handed over meanwhile is taken inside the walk, and the call then goes on (the hook here
-// returns).
+// A listing of a folder of a million names, a copy of a file of gigabytes, and a listing, copy or
+// removal of a large tree take seconds while the machine's loop waits for them: an end handed
+// over meanwhile is taken inside the call, and the call then goes on (the hook here returns).
 int g_walkEnds = 0;
 void CountWalkEnd(const fatalend::SEscape&) { ++g_walkEnds; }
 
-TEST_F(FileOperationTest, TreeWalksTakeAHandedOverEnd) {
+TEST_F(FileOperationTest, LongCallsTakeAHandedOverEnd) {
     std::filesystem::create_directories(N("walk/a/b"));
     std::ofstream(N("walk/a/b/f.txt")) << "x";
     const std::vector<std::pair<const char*, std::function<void()>>> walks = {
         {"listing", [&] { EXPECT_EQ(List(kListFilesRecursive, "walk").size(), 1u); }},
+        {"files of one folder", [&] { EXPECT_EQ(List(kListFiles, "walk/a/b").size(), 1u); }},
+        {"folders of one folder", [&] { EXPECT_EQ(List(kListFolders, "walk/a").size(), 1u); }},
+        {"copy of a file", [&] { EXPECT_EQ(B2(kCopyFile, "g.txt", "walk/a/b/f.txt"), 1); }},
         {"copy", [&] { EXPECT_EQ(B2(kCopyFolder, "copy", "walk"), 1); }},
         {"removal", [&] { EXPECT_EQ(B1(kDeleteFolder, "copy"), 1); }},
     };

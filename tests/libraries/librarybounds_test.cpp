@@ -17,6 +17,7 @@
 #include "libraries/binding/binding.h"
 #include "libraries/enginelibs/builtintables.h"
 #include "libraries/enginelibs/enginelibs.h"
+#include "libraries/string/regex.h"
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/scriptrun.h"
 #include "tools/okbasm/declarations.h"
@@ -413,7 +414,7 @@ const std::map<std::string, std::string> kBuiltWithinTheirOwnBound = {
     {"MainEXFile", "GetTreeNames GetValueNames"},                   // an EX file's names
     {"FileOperation", "ListFiles ListFilesRecursive ListFolders"},  // a folder's entries
     {"HashMap", "HashMapGetKeys"},                                  // 1,048,576 keys a table
-    {"String", "RegexSearchGroups RegexFindAll RegexMatchGroups"},  // 4096 characters, 512 of pattern
+    {"String", "RegexSearchGroups RegexMatchGroups"},               // a pattern's groups
     {"system", "ResumeReadComment"},                                // 65,536 comments an image
     {"VormelVM", "ListFunctionNames"},                              // the script's functions
     {"PartsEngine", "PartsView_GetConstructionProcess"},            // a construction step's texts
@@ -460,6 +461,21 @@ std::vector<SRow> ArrayRows() {
              vormelvm::CArrayPage* result = r.Heap().GetArrayPage(r.run.Top());
              ASSERT_NE(result, nullptr);
              EXPECT_EQ(result->GetCount(), 0);
+         }},
+        // Every match is found before the array changes, so one more than it holds is refused
+        // with the array as it was. The call's time budget is raised for the row: the count, not
+        // the time, is what it meets.
+        {"String.RegexFindAll",
+         [most](CBoundRun& r) {
+             stringlib::regex::CRegex::SetCallBudgetMsForTests(600'000);
+             r.SetText(std::string(static_cast<size_t>(most) + 1, 'a'));
+             r.SetStrings(-1);
+         },
+         Self(kS) + Self(kXs) + Text("a") + Call("String", "RegexFindAll"),
+         ArrayMessage("String.RegexFindAll", int64_t{most} + 1, most),
+         [keepsOne](CBoundRun& r) {
+             stringlib::regex::CRegex::SetCallBudgetMsForTests(0);
+             keepsOne(r);
          }},
     };
 }

@@ -33,6 +33,11 @@ std::vector<std::string> Cells(const std::string& line) {
     if (line.size() < 2 || line.front() != '|' || line.back() != '|') return cells;
     std::string cell;
     for (size_t i = 1; i < line.size(); ++i) {
+        // "\|" is a bar inside a cell (a pattern's alternation), as Markdown tables write it.
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+            cell += line[++i];
+            continue;
+        }
         if (line[i] != '|') {
             cell += line[i];
             continue;
@@ -90,12 +95,6 @@ std::set<std::string> HostileRows() {
     return rows;
 }
 
-bool IsPlaceholder(const SRow& row) {
-    for (const std::string* cell : {&row.grows, &row.bound, &row.at, &row.end, &row.rows})
-        if (cell->find("TODO-regex") != std::string::npos || cell->find("TODO-mesh") != std::string::npos) return true;
-    return false;
-}
-
 TEST(LibraryCosts, EveryFunctionHasItsRow) {
     const std::map<std::string, std::vector<SRow>> libraries = CostRows();
     const std::set<std::string> hostile = HostileRows();
@@ -127,7 +126,6 @@ TEST(LibraryCosts, EveryFunctionHasItsRow) {
             EXPECT_FALSE(row.at.empty()) << "no figure at the bound";
             EXPECT_FALSE(row.end.empty()) << "no word on the handed-over end";
             EXPECT_EQ(row.at.find("UNMEASURED"), std::string::npos) << "a figure not measured";
-            if (IsPlaceholder(row)) continue;
             if (row.cost == "grows") {
                 EXPECT_FALSE(row.grows.empty()) << "grows with nothing";
                 EXPECT_FALSE(Quoted(row.rows).empty()) << "grows without a hostile_counts row";

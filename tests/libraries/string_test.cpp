@@ -541,6 +541,63 @@ TEST_F(StringLibraryTest, RegexFailuresAreReportedAndTouchNothing) {
     }
 }
 
+// Work that grows past any per-position step limit: attempts at every position of a long subject,
+// and one attempt whose loop scans the rest of the subject at every step (never counted as steps).
+// Each call stops at its time budget (a small one here) with the report of a failed match, a trace
+// line naming the call, and the answer of a failure: false, the array as it was, the subject
+// unchanged. Without the budget each ran for seconds (minutes and hours at ten times the length)
+// and answered as if nothing had gone wrong.
+TEST_F(StringLibraryTest, RegexCallsStopAtTheirBudget) {
+    struct SBudget {
+        SBudget() { stringlib::regex::CRegex::SetCallBudgetMsForTests(100); }
+        ~SBudget() { stringlib::regex::CRegex::SetCallBudgetMsForTests(0); }
+    } budget;
+    std::string blocks;  // a million ways to take each run of a's
+    for (int i = 0; i < 128; ++i) blocks += std::string(28, 'a') + "b";
+    const std::string as(8000, 'a'), xs = std::string(40000, 'x') + "z";
+    // 2^16 steps at every position; one attempt that rescans the x's for every x it gives back.
+    const std::string manyPaths = "(?:(?:a|a){1,16})c|a", rescans = ".*x*(?:y|q)";
+    struct SCase {
+        uint32_t function;
+        const char* name;
+        std::string subject, pattern;
+    };
+    const std::vector<SCase> cases = {
+        {stringlib::kRegexFindAll, "RegexFindAll", as, manyPaths},
+        {stringlib::kRegexReplace, "RegexReplace", blocks, "(a|aa)*c|a"},
+        {stringlib::kRegexReplace, "RegexReplace", xs, rescans},
+        {stringlib::kRegexSearch, "RegexSearch", xs, rescans},
+        {stringlib::kRegexMatch, "RegexMatch", xs, rescans},
+        {stringlib::kRegexSearchGroups, "RegexSearchGroups", as + "bc", "((?:a|a){1,16})c"},
+        {stringlib::kRegexMatchGroups, "RegexMatchGroups", xs, "(.*)x*(?:y|q)"},
+    };
+    const int32_t array = NewStringArray({"keep"});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.pattern);
+        const bool hasArray = c.function == stringlib::kRegexFindAll || c.function == stringlib::kRegexSearchGroups ||
+                              c.function == stringlib::kRegexMatchGroups;
+        std::vector<CHLLArg> args = Args(m.String(c.subject));
+        if (hasArray) args.push_back(ArrayArg(array));
+        args.push_back(m.String(c.pattern));
+        if (c.function == stringlib::kRegexReplace) args.push_back(m.String("x"));
+        std::string out;
+        const CHLLValue r = Captured(c.function, std::move(args), out);
+        if (c.function == stringlib::kRegexReplace)
+            EXPECT_EQ(m.Text(r), c.subject);
+        else
+            EXPECT_EQ(r.value, 0);
+        EXPECT_EQ(Elements(array), std::vector<std::string>{"keep"});
+        EXPECT_NE(
+            out.find("不正な正規表現【 " + c.pattern + " 】です\nthe call ran past its budget of 100 ms of matching"),
+            std::string::npos)
+            << out;
+        EXPECT_NE(
+            out.find(std::string("String.") + c.name + ": the call ran past its budget of 100 ms of matching; stopped"),
+            std::string::npos)
+            << out;
+    }
+}
+
 // Work that a recursive matcher could not do: long subjects, and text the code-page table
 // does not cover, which comes back byte for byte.
 TEST_F(StringLibraryTest, RegexOnLongSubjectsAndUnmappedText) {

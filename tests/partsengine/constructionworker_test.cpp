@@ -5,10 +5,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "exfile/exloader.h"
+#include "foundation/thread/fatalend.h"
 #include "foundation/thread/workerthread.h"
 #include "partsengine/construction/constructionsteps.h"
 #include "partsengine/sprites/constructionsprite.h"
@@ -84,6 +86,25 @@ TEST_F(ConstructionWorkerTest, EqualListsShareOneSurface) {
     other.steps[1].textProperty.weight = 0.5f;
     auto third = m_worker->Construct(other, failed);
     EXPECT_NE(third.Get(), first.Get());
+}
+
+int g_buildEnds = 0;
+void CountBuildEnd(const fatalend::SEscape&) { ++g_buildEnds; }
+
+// A build of a long list runs while the machine's loop waits for it: an end handed over meanwhile
+// is taken between its steps (steps that draw without the shape rasteriser here).
+TEST_F(ConstructionWorkerTest, AnEndHandedOverIsTakenBetweenSteps) {
+    const auto list = List({Create(6, 6), Fill(0, 0, 3, 3, 9, 9, 9)});
+    g_buildEnds = 0;
+    fatalend::InstallEnd(&CountBuildEnd);
+    std::thread([] { fatalend::RequestEnd(6); }).join();
+    bool failed = false;
+    const auto built = m_worker->Construct(list, failed);
+    const int taken = g_buildEnds;
+    fatalend::EndIfHandedOver();  // one the build did not take, so that no backstop ends the test
+    fatalend::InstallEnd(nullptr);
+    EXPECT_TRUE(built.IsValid());
+    EXPECT_EQ(taken, 1);
 }
 
 TEST_F(ConstructionWorkerTest, EntriesGoAtTheNextInsertOnceOnlyTheCacheHoldsThem) {

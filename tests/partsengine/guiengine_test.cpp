@@ -496,12 +496,18 @@ TEST_F(ThumbnailTest, TheViewShrunkByBoxAveragesToTheWidth) {
     EXPECT_EQ(view->GetPixelAddress(300, 200)[1], 200);
 }
 
-TEST_F(ThumbnailTest, WidthZeroMakesOnePixelAndFailuresAreFalse) {
+TEST_F(ThumbnailTest, WidthsOutsideTheViewAreHeldToItAndFailuresAreFalse) {
     ASSERT_TRUE(CaptureThumbnailCG(File("one.qnt"), 0));
     const common::CInterfacePtr<ISurface> one = Decoded("one.qnt");
     ASSERT_TRUE(one.IsValid());
     EXPECT_EQ(one->GetWidth(), 1);
     EXPECT_EQ(one->GetHeight(), 1);
+    // Wider than the view: the view as it is, not a surface of gigabytes.
+    ASSERT_TRUE(CaptureThumbnailCG(File("whole.qnt"), INT32_MAX));
+    const common::CInterfacePtr<ISurface> whole = Decoded("whole.qnt");
+    ASSERT_TRUE(whole.IsValid());
+    EXPECT_EQ(whole->GetWidth(), 1280);
+    EXPECT_EQ(whole->GetHeight(), 720);
     // A file that cannot be written.
     EXPECT_FALSE(CaptureThumbnailCG(File("missing/folder/thumb.qnt"), 160));
     // Without the graphics service: the message and false.

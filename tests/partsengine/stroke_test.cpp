@@ -1,8 +1,13 @@
 // Lines, polylines, closed outlines and sector outlines.
+#include <cstdint>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/thread/fatalend.h"
 #include "partsengine/construction/raster/polygonraster.h"
 #include "partsengine/construction/raster/rastertarget.h"
 #include "partsengine/construction/raster/roundraster.h"
@@ -204,6 +209,111 @@ TEST(SpanBatch, KeptBackPiecesFlushAsThePlaneDoes) {
         EXPECT_EQ(kept.Target().GetDirtyRect(), plane.Target().GetDirtyRect()) << "case " << i;
     }
     EXPECT_NE(kept.At(20, 20), (rastertest::Pixel{30, 30, 30, 200}));  // something was drawn
+}
+
+// A stroke whose bars pass the kept budget sends the bars kept so far into the batch's plane
+// before it records the next: the same results, bytes and dirty box as the stroke kept whole,
+// wherever the budget falls among its bars (from below one bar to above them all), for open
+// polylines and closed outlines, mitred and round, in every mode, some bars past the surface.
+TEST(SpanBatch, BarsPastTheKeptBudgetGiveTheWholeStrokesPixels) {
+    struct SRestore {
+        ~SRestore() { CKeptBatchFills::SetBudgetForTests(0); }
+    } restore;
+    // Zigzags across the width, so that each bar's rows are about as wide as the surface.
+    const std::vector<int32_t> zigzag{2, 3, 117, 9, 4, 20, 110, 31, 9, 44, 100, 52, 3, 61, 118, 60};
+    const std::vector<int32_t> offSurface{-30, 10, 150, 14, 60, -20, 70, 90, -5, 40, 125, 33};
+    using Draw = bool (*)(CSurfaceTarget&, const std::vector<int32_t>&);
+    const std::pair<const std::vector<int32_t>*, Draw> cases[] = {
+        {&zigzag,
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineColour(t, p, 200, 100, 50, 5, false, false, 0);
+         }},
+        {&zigzag,
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineAlpha(t, p, 170, 6, true, true, 0);
+         }},
+        {&offSurface,
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineColourAlpha(t, p, 20, 240, 90, 150, 9, false, false, 15);
+         }},
+        {&zigzag,
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CClosedStrokeRaster::DrawPolygonColourAlpha(t, p, 90, 30, 220, 210, 4, false, 0);
+         }},
+        {&offSurface,
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CClosedStrokeRaster::DrawPolygonColour(t, p, 250, 250, 10, 7, true, 40);
+         }},
+        {&zigzag,
+         [](CSurfaceTarget& t, const std::vector<int32_t>&) {
+             return CClosedStrokeRaster::DrawRectColour(t, 10, 8, 100, 46, 60, 200, 140, 5, false, 30);
+         }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [points, draw] = cases[i];
+        CKeptBatchFills::SetBudgetForTests(SIZE_MAX);
+        CCanvas whole(120, 64, true, 30, 200);
+        const bool drawn = draw(whole.Target(), *points);
+        const auto bytes = whole.Bytes();
+        // A bar here keeps about 1.5 KB: the budgets run from below one bar to past them all.
+        for (size_t budget = 1; budget < 40000; budget += 733) {
+            CKeptBatchFills::SetBudgetForTests(budget);
+            CCanvas pieces(120, 64, true, 30, 200);
+            EXPECT_EQ(draw(pieces.Target(), *points), drawn) << "case " << i << ", budget " << budget;
+            EXPECT_EQ(pieces.Bytes(), bytes) << "case " << i << ", budget " << budget;
+            EXPECT_EQ(pieces.Target().GetDirtyRect(), whole.Target().GetDirtyRect())
+                << "case " << i << ", budget " << budget;
+        }
+        EXPECT_NE(bytes, CCanvas(120, 64, true, 30, 200).Bytes()) << "case " << i << " drew nothing";
+    }
+}
+
+int g_drawEnds = 0;
+void CountDrawEnd(const fatalend::SEscape&) { ++g_drawEnds; }
+
+// A stroke or fill of millions of points runs for minutes while the machine's loop waits for the
+// build: an end handed over meanwhile is taken inside the draw, at a bar or a row.
+TEST(Strokes, AnEndHandedOverIsTakenInsideTheDraw) {
+    const std::vector<int32_t> points{2, 3, 37, 9, 4, 20, 30, 31};
+    using Draw = bool (*)(CSurfaceTarget&, const std::vector<int32_t>&);
+    const std::pair<const char*, Draw> draws[] = {
+        {"thin polyline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineColour(t, p, 200, 100, 50, 1, false, false, 0);
+         }},
+        {"mitred polyline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineColour(t, p, 200, 100, 50, 5, false, false, 0);
+         }},
+        {"round polyline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CStrokeRaster::DrawPolylineAlpha(t, p, 170, 6, true, true, 0);
+         }},
+        {"mitred outline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CClosedStrokeRaster::DrawPolygonColour(t, p, 200, 100, 50, 5, false, 0);
+         }},
+        {"round outline",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return CClosedStrokeRaster::DrawPolygonColour(t, p, 200, 100, 50, 6, true, 0);
+         }},
+        {"filled polygon",
+         [](CSurfaceTarget& t, const std::vector<int32_t>& p) {
+             return t.FillPolygonColour(p, 200, 100, 50, false, 0);
+         }},
+    };
+    for (const auto& [what, draw] : draws) {
+        CCanvas canvas(40, 40);
+        g_drawEnds = 0;
+        fatalend::InstallEnd(&CountDrawEnd);
+        std::thread([] { fatalend::RequestEnd(6); }).join();
+        const bool drawn = draw(canvas.Target(), points);
+        const int taken = g_drawEnds;
+        fatalend::EndIfHandedOver();  // one the draw did not take, so that no backstop ends the test
+        fatalend::InstallEnd(nullptr);
+        EXPECT_TRUE(drawn) << what;
+        EXPECT_EQ(taken, 1) << what;
+    }
 }
 
 TEST(ClosedOutlines, TwoPointsAreOneSegmentWithHalfCaps) {

@@ -3,6 +3,7 @@
 #include "plovengine/scene/collision.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "plovengine/model/heightmap.h"
+#include "tests/plovengine/routegadget.h"
 
 namespace {
 
@@ -173,6 +175,97 @@ TEST_F(CollisionTest, TwoFloorTriangles) {
         linked += diagonal;
     }
     EXPECT_EQ(linked, 2);
+}
+
+// The links as the pairwise walk makes them: cells in order, in each cell every triangle with
+// every later one, an open edge of the first taking the second when an edge of it lies within the
+// link distance at both ends (3-D, squared 0.001), either way round. As indices; -1 for a wall.
+std::vector<std::array<int, 3>> PairwiseLinks(const CCollisionMap& map) {
+    const auto& triangles = map.Grid().triangles;
+    std::vector<std::array<int, 3>> links(triangles.size(), {-1, -1, -1});
+    auto close = [](const S3D& a, const S3D& b) {
+        const S3D d = a - b;
+        return d.x * d.x + d.y * d.y + d.z * d.z <= 0.001f;
+    };
+    for (const auto& cell : map.Grid().cells)
+        for (size_t x = 0; x < cell.size(); ++x)
+            for (size_t y = x + 1; y < cell.size(); ++y) {
+                const int a = static_cast<int>(cell[x] - triangles.data()),
+                          b = static_cast<int>(cell[y] - triangles.data());
+                const auto& va = triangles[static_cast<size_t>(a)].vertex;
+                const auto& vb = triangles[static_cast<size_t>(b)].vertex;
+                for (int k = 0; k < 3; ++k) {
+                    if (links[static_cast<size_t>(a)][static_cast<size_t>(k)] >= 0) continue;
+                    for (int m = 0; m < 3; ++m) {
+                        const S3D &a0 = va[k], &a1 = va[(k + 1) % 3], &b0 = vb[m], &b1 = vb[(m + 1) % 3];
+                        if ((close(a0, b0) && close(a1, b1)) || (close(a0, b1) && close(a1, b0))) {
+                            links[static_cast<size_t>(a)][static_cast<size_t>(k)] = b;
+                            links[static_cast<size_t>(b)][static_cast<size_t>(m)] = a;
+                        }
+                    }
+                }
+            }
+    return links;
+}
+
+// The map finds the candidates of each open edge in a table of edges by the buckets of their
+// points, not by trying every pair of a cell: the links must be those of the pairwise walk, also
+// where edges are shared by three triangles and more (stacked floors, pages of a book), where
+// points lie within the link distance across a bucket's border, and where they just miss it.
+TEST_F(CollisionTest, LinksAreThoseOfThePairwiseWalk) {
+    std::mt19937 random(140);
+    std::uniform_real_distribution<float> near(-0.02f, 0.02f), unit(0.0f, 1.0f);
+    for (int trial = 0; trial < 18; ++trial) {
+        constexpr int kSide = 12;
+        // Corners on the bucket borders (multiples of a quarter), moved a little.
+        const float spacing = trial % 3 == 0 ? 0.25f : trial % 3 == 1 ? 0.05f : 1.0f;
+        std::vector<S3D> corners;
+        for (int j = 0; j <= kSide; ++j)
+            for (int i = 0; i <= kSide; ++i)
+                corners.push_back({static_cast<float>(i) * spacing + near(random), near(random),
+                                   static_cast<float>(j) * spacing + near(random)});
+        auto at = [&](int i, int j) { return corners[static_cast<size_t>(j * (kSide + 1) + i)]; };
+        // Each quad's own copy of its corners, moved within (or, now and then, just past) the link
+        // distance: neighbours link only where both ends stay close.
+        auto moved = [&](const S3D& p) {
+            const float d = unit(random) < 0.1f ? 0.03f : 0.01f;
+            return S3D{p.x + (unit(random) < 0.5f ? d : -d) * unit(random), p.y, p.z};
+        };
+        std::vector<ModelTriangle> floor;
+        for (int j = 0; j < kSide; ++j)
+            for (int i = 0; i < kSide; ++i) {
+                if (unit(random) < 0.2f) continue;
+                const S3D a = moved(at(i, j)), b = moved(at(i, j + 1)), c = moved(at(i + 1, j)),
+                          d = moved(at(i + 1, j + 1));
+                floor.push_back({a, b, c});
+                floor.push_back({c, b, d});
+            }
+        // A second floor on part of the first, and pages on one edge.
+        const size_t half = floor.size() / 2;
+        for (size_t t = 0; t < half; t += 2) {
+            const ModelTriangle copy = floor[t];
+            floor.push_back(copy);
+        }
+        for (int page = 0; page < 5; ++page)
+            floor.push_back(
+                {at(3, 3), at(3, 4), S3D{at(3, 3).x + 0.01f * static_cast<float>(page + 1), 0.3f, at(3, 3).z}});
+        for (ModelTriangle& t : floor)
+            if (math3d::ComputeTriangleNormal(t[0], t[1], t[2]).y < 0) std::swap(t[1], t[2]);
+        CCollisionMap map(
+            plovengine::DetectPolygonLists{std::make_shared<const plovengine::CDetectPolygonList>(floor, S3D{})});
+        ASSERT_TRUE(map.IsComplete());
+        const auto& triangles = map.Grid().triangles;
+        const std::vector<std::array<int, 3>> expected = PairwiseLinks(map);
+        int linked = 0;
+        for (size_t t = 0; t < triangles.size(); ++t)
+            for (size_t k = 0; k < 3; ++k) {
+                const plovengine::SCollisionTriangle* n = triangles[t].neighbour[k];
+                const int got = n ? static_cast<int>(n - triangles.data()) : -1;
+                EXPECT_EQ(got, expected[t][k]) << "trial " << trial << ", triangle " << t << ", edge " << k;
+                linked += got >= 0;
+            }
+        EXPECT_GT(linked, static_cast<int>(triangles.size())) << trial;
+    }
 }
 
 TEST_F(CollisionTest, FacesThatDoNotFaceUpAreNotInTheMap) {
@@ -450,6 +543,23 @@ TEST_F(RouteTest, RoutesMatchAPlainListSearchOnRandomFloors) {
         found += !expected.empty();
     }
     EXPECT_GT(found, 12);
+}
+
+// A closed triangle reached more cheaply opens again, but not without a bound: over random hills
+// with the goal far below, opening again without one chooses each triangle dozens of times (more
+// with a larger map).
+TEST_F(RouteTest, ASearchChoosesAtMostFiveTimesTheTrianglesOfTheMap) {
+    for (const float height : {0.5f, 4.0f, 32.0f}) {
+        const routegadget::SFloor floor = routegadget::RandomHills(40, height, 7);
+        Use(floor.triangles);
+        const size_t triangles = map->Grid().triangles.size();
+        CProjection view;
+        view.Set(100, 100, 1, 4000, 120);
+        const CCamera camera{floor.cameraAt, 0, -90};
+        EXPECT_FALSE(map->FindPath(floor.start, floor.goal, camera, view)) << height;  // out of reach
+        EXPECT_GT(map->LastSearchChoices(), triangles) << height;                      // triangles were opened again
+        EXPECT_LE(map->LastSearchChoices(), 5 * triangles) << height;
+    }
 }
 
 // ---- Height map of a model

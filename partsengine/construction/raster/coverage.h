@@ -15,6 +15,7 @@
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/common/values.h"
+#include "foundation/thread/fatalend.h"
 
 namespace partsengine {
 
@@ -63,6 +64,12 @@ inline int32_t TruncToInt(double v) {
     if (v >= 2147483647.0) return INT_MAX;
     if (v <= -2147483648.0) return INT_MIN;
     return static_cast<int32_t>(v);
+}
+
+// A shape of millions of points draws for minutes while the machine's loop waits for the call:
+// its loops look for a handed-over end at each bar or row.
+inline void TakeAHandedOverEnd() {
+    if (fatalend::EndWaiting()) fatalend::EndIfHandedOver();
 }
 
 // Inclusive box of touched pixels.

@@ -1,6 +1,7 @@
 #include "partsengine/construction/raster/polygonraster.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -40,6 +41,7 @@ bool CPolygonRaster::Begin() {
 bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!Begin()) return false;
     for (int32_t y = rowY0; y < rowY1; ++y) {
+        TakeAHandedOverEnd();  // each row walks every edge
         if (!mask) {
             if (batch)
                 EmitRowToBatch(y, *batch);
@@ -486,6 +488,12 @@ namespace partsengine {
 namespace {
 
 thread_local CKeptBatchFills* t_keptFills = nullptr;
+std::atomic<size_t> g_keptBudget{0};
+
+size_t KeptBudget() {
+    const size_t set = g_keptBudget.load(std::memory_order_relaxed);
+    return set > 0 ? set : CKeptBatchFills::kKeptBytes;
+}
 
 }  // namespace
 
@@ -497,21 +505,49 @@ bool CKeptBatchFills::Keep(CRasterTarget& target, CPolygonRaster& raster, bool& 
     CKeptBatchFills* kept = t_keptFills;
     if (!kept || &kept->m_target != &target || raster.batch != &target.SpanBatch() || raster.mask) return false;
     result = raster.Begin();
-    if (result) kept->m_pieces.push_back(std::move(raster));
+    if (!result) return true;
+    // The budget is looked at before the piece is recorded: a stroke of any length keeps at most
+    // the budget, where each of its bars used to stay until the flush.
+    const size_t bytes = PieceBytes(raster);
+    const size_t budget = KeptBudget();
+    if (kept->m_bytes + bytes > budget) kept->SendToPlane();
+    if (bytes > budget) {
+        for (int32_t y = raster.rowY0; y < raster.rowY1; ++y) raster.EmitRowToBatch(y, *raster.batch);
+        return true;
+    }
+    kept->m_pieces.push_back(std::move(raster));
+    kept->m_bytes += bytes;
     return true;
+}
+
+size_t CKeptBatchFills::PieceBytes(const CPolygonRaster& raster) {
+    // The row lists (edges, their lines, crossings) hold at most one entry per edge.
+    const size_t edges = raster.path.Size();
+    return sizeof(CPolygonRaster) + (raster.row.capacity() + raster.runs.capacity()) * sizeof(int32_t) +
+           (raster.path.xs.capacity() + raster.path.ys.capacity()) * sizeof(double) +
+           edges * (sizeof(CPolygonRaster::SEdgeLine) + sizeof(size_t) + sizeof(double));
+}
+
+void CKeptBatchFills::SetBudgetForTests(size_t bytes) { g_keptBudget.store(bytes, std::memory_order_relaxed); }
+
+void CKeptBatchFills::SendToPlane() {
+    CSpanBatch& batch = m_target.SpanBatch();
+    for (CPolygonRaster& piece : m_pieces)
+        for (int32_t y = piece.rowY0; y < piece.rowY1; ++y) piece.EmitRowToBatch(y, batch);
+    m_pieces.clear();
+    m_bytes = 0;
 }
 
 bool CKeptBatchFills::Flush(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) {
     CSpanBatch& batch = m_target.SpanBatch();
+    // Pieces sent to the plane before leave its box non-empty: the rest follow them there.
     bool inside = batch.IsPrepared() && batch.Box().IsEmpty();
     for (const CPolygonRaster& piece : m_pieces) {
         inside = inside && piece.rowX0 >= 0 && piece.rowX1 <= batch.Width() && piece.rowY0 >= 0 &&
                  piece.rowY1 <= batch.Height();
     }
     if (inside && mode >= kModeColour && mode <= kModeColourAlpha) return FlushRowValues(mode, r, g, b, a);
-    for (CPolygonRaster& piece : m_pieces)
-        for (int32_t y = piece.rowY0; y < piece.rowY1; ++y) piece.EmitRowToBatch(y, batch);
-    m_pieces.clear();
+    SendToPlane();
     return m_target.FlushSpanBatch(mode, r, g, b, a);
 }
 
@@ -525,22 +561,25 @@ bool CKeptBatchFills::FlushRowValues(int32_t mode, int32_t r, int32_t g, int32_t
     const bool writes = mode != kModeAlpha || alphaMap;
     const CRowWriter writer(mode == kModeColourAlpha && !alphaMap ? kModeColour : mode, r, g, b, a);
     const int32_t right = std::min(batch.Width(), s->GetWidth()), bottom = std::min(batch.Height(), s->GetHeight());
-    int32_t top = INT32_MAX, end = INT32_MIN;
-    for (const CPolygonRaster& piece : m_pieces) {
-        top = std::min(top, piece.rowY0);
-        end = std::max(end, piece.rowY1);
-    }
+    // The pieces by their first row: each row visits only the pieces that reach it (a pixel's value
+    // is the largest any piece gives it, whatever their order).
+    std::vector<size_t> order(m_pieces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](size_t i, size_t j) { return m_pieces[i].rowY0 < m_pieces[j].rowY0; });
+    std::vector<size_t> reaching;
+    size_t next = 0;
     // One row of values, all -1 between rows; each piece's stretch written from the row's final
     // values and set back (a pixel two stretches share is written once, then left as it is).
     std::vector<int32_t> values(static_cast<size_t>(batch.Width()), -1);
     std::vector<std::pair<int32_t, int32_t>> raised;
     CDirtyBox box;
-    for (int32_t y = top; y < end; ++y) {
+    for (int32_t y = 0; next < order.size() || !reaching.empty(); ++y) {
+        if (reaching.empty()) y = m_pieces[order[next]].rowY0;  // rows no piece reaches are passed over
+        while (next < order.size() && m_pieces[order[next]].rowY0 <= y) reaching.push_back(order[next++]);
         raised.clear();
-        for (CPolygonRaster& piece : m_pieces) {
-            if (y < piece.rowY0 || y >= piece.rowY1) continue;
+        for (const size_t i : reaching) {
             int32_t first = INT32_MAX, last = -1;
-            piece.EmitRowToValues(y, values.data(), first, last);
+            m_pieces[i].EmitRowToValues(y, values.data(), first, last);
             if (first <= last) raised.emplace_back(first, last);
         }
         for (const auto& [first, last] : raised) {
@@ -551,8 +590,10 @@ bool CKeptBatchFills::FlushRowValues(int32_t mode, int32_t r, int32_t g, int32_t
             box.AddPoint(first, y);
             box.AddPoint(last, y);
         }
+        std::erase_if(reaching, [this, y](size_t i) { return m_pieces[i].rowY1 <= y + 1; });
     }
     m_pieces.clear();
+    m_bytes = 0;
     if (!box.IsEmpty()) {
         m_target.DirtyBox().AddPoint(box.left, box.top);
         m_target.DirtyBox().AddPoint(box.right, box.bottom);

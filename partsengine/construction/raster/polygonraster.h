@@ -2,6 +2,7 @@
 // rule, exact span lengths accumulated per pixel, so edges are anti-aliased both ways.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -90,9 +91,14 @@ private:
 // fills them row by row and writes each row out once every piece has reached it, with
 // FlushSpanBatch's bytes and dirty box. With nothing else in the batch (no round caps or joins)
 // a row's pieces meet in one row of values instead of the batch's plane, which is never touched;
-// otherwise they go into the plane and it is flushed as usual. One per thread at a time.
+// otherwise they go into the plane and it is flushed as usual. A kept piece holds two rows as
+// wide as its box: a piece that would take the kept bytes past kKeptBytes first sends the pieces
+// kept so far into the plane (the same pixels), so a stroke of any length keeps at most that
+// much. One per thread at a time.
 class CKeptBatchFills {
 public:
+    static constexpr size_t kKeptBytes = size_t{4} << 20;
+
     explicit CKeptBatchFills(CRasterTarget& target);
     ~CKeptBatchFills();
     CKeptBatchFills(const CKeptBatchFills&) = delete;
@@ -100,14 +106,23 @@ public:
 
     // FlushSpanBatch with the kept pieces drawn; the batch is not cleared here.
     bool Flush(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a);
-    // Called by the target's batch fill: true when the fill was kept back (result: the fill's).
+    // Called by the target's batch fill: true when the fill was kept back or drawn into the batch
+    // (result: the fill's).
     static bool Keep(CRasterTarget& target, CPolygonRaster& raster, bool& result);
+    // What a prepared piece costs while kept and filled: the record, its rows, its path and the
+    // per-row lists its edges fill.
+    static size_t PieceBytes(const CPolygonRaster& raster);
+    // The budget of every stroke from now on (0: kKeptBytes), so that small strokes can cross it.
+    static void SetBudgetForTests(size_t bytes);
 
 private:
     bool FlushRowValues(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a);
+    // The kept pieces into the batch's plane, and let go.
+    void SendToPlane();
 
     CRasterTarget& m_target;
     std::vector<CPolygonRaster> m_pieces;
+    size_t m_bytes = 0;
     CKeptBatchFills* m_outer;
 };
 

@@ -311,6 +311,7 @@ bool ThinLines(CRasterTarget& owner, int32_t mode, const CShapePath& path, size_
                int32_t b, int32_t a) {
     const size_t n = path.Size();
     for (size_t i = 1; i <= count; ++i) {
+        TakeAHandedOverEnd();
         const int32_t x1 = TruncToInt(path.xs[i - 1]), y1 = TruncToInt(path.ys[i - 1]);
         const int32_t x2 = TruncToInt(path.xs[i % n]), y2 = TruncToInt(path.ys[i % n]);
         if ((mode == kModeColour || mode == kModeColourAlpha) && !owner.DrawThinLineColour(x1, y1, x2, y2, r, g, b)) {
@@ -336,6 +337,7 @@ bool CStrokeRaster::StrokeRoundJoinPolyline(int32_t mode, const CShapePath& path
     const size_t n = path.Size();
     owner->StrokeSegmentCustom(width, startCap, kCapNone, nullptr, path.xs[0], path.ys[0], path.xs[1], path.ys[1]);
     for (size_t i = 1; i + 2 < n; ++i) {
+        TakeAHandedOverEnd();
         owner->StrokeSegmentCustom(width, kCapRound, kCapNone, nullptr, path.xs[i], path.ys[i], path.xs[i + 1],
                                    path.ys[i + 1]);
     }
@@ -352,6 +354,7 @@ bool CStrokeRaster::StrokeMitrePolyline(int32_t mode, const CShapePath& path) {
     const size_t n = path.Size();
     JoinRecord().DrawJoinedSegment(path.At(0), path.At(1), path.At(2), width, startCap, nullptr);
     for (size_t i = 2; i + 1 < n; ++i) {
+        TakeAHandedOverEnd();
         JoinRecord().DrawJoinedSegment(path.At(i - 1), path.At(i), path.At(i + 1), width, kCapNone, nullptr);
     }
     owner->StrokeSegmentCustom(width, kCapNone, endCap, nullptr, path.xs[n - 2], path.ys[n - 2], path.xs[n - 1],
@@ -449,6 +452,7 @@ bool CClosedStrokeRaster::StrokeRoundJoinClosed(int32_t mode, const CShapePath& 
     CKeptBatchFills pieces(*owner);
     const size_t n = path.Size();
     for (size_t i = 0; i < n; ++i) {
+        TakeAHandedOverEnd();
         const size_t j = (i + 1) % n;
         owner->StrokeSegmentCustom(width, kCapRound, kCapNone, nullptr, path.xs[i], path.ys[i], path.xs[j], path.ys[j]);
     }
@@ -462,6 +466,7 @@ bool CClosedStrokeRaster::StrokeMitreClosed(int32_t mode, const CShapePath& path
     CKeptBatchFills pieces(*owner);
     const size_t n = path.Size();
     for (size_t i = 0; i < n; ++i) {
+        TakeAHandedOverEnd();
         CStrokeRaster s;
         s.owner = owner;
         s.endCap = kCapHalf;

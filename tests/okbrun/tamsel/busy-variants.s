@@ -1,12 +1,16 @@
 ;; Scripts busy without a single jump, each after setting a common value as busy.s does: one loops
 ;; by a switch, one by a string switch, one by calls and returns alone, and three inside script
 ;; functions a library runs (a count's predicate, a sort's comparator, destructors freed at once),
-;; each of which counts 20,000 elements with a predicate of its own. The build writes a file per
-;; variant that names its function as .main and includes this one.
+;; each of which counts 20,000 elements with a predicate of its own. One more loops over a native
+;; call: a regular expression over two million characters, each call as long as its time budget
+;; lets it run (seventeen minutes without one, where only the backstop ended it). The build writes
+;; a file per variant that names its function as .main and includes this one.
 
 .include "../../../tools/okbasm/include/system.s"
 
 .include "../../../tools/okbasm/include/commonsystemdata.s"
+
+.include "../../../tools/okbasm/include/string.s"
 
 .include "../../vm/include/arraylib.s"
 
@@ -15,6 +19,8 @@
 .global array<int> xs
 .global array<int> ys
 .global array<T> ts
+.global string text
+.global array<string> found
 
 .switch spin int default=spinning
 .switch textspin string default=textspinning
@@ -166,5 +172,32 @@ textspinning:
     Push 2
     Ref 1
     CallHll Array, FreeAll, 0
+
+;; text = two million a's; each position of it takes 2^16 steps of the pattern.
+.function void regex
+    Allocate 4, 1
+    PushGlobalPage
+    Push 3
+    NewString ""
+    Push 2000000
+    Push 97
+    CallHll String, PadRightWith, 0
+    Assign 1
+    Pop
+    BusyFromHere
+searching:
+    PushGlobalPage
+    Push 3
+    Ref 1
+    PageCopy
+    PushGlobalPage
+    Push 4
+    Ref 1
+    Duplicate 1
+    PageInc
+    NewString "(?:(?:a|a){1,16})c|a"
+    CallHll String, RegexFindAll, 0
+    Pop
+    Jump searching
 
 .include "../../../tools/okbasm/include/callbacks.s"
