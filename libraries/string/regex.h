@@ -26,7 +26,7 @@ std::u32string ToCodePoints(std::string_view cp932);
 std::string ToCp932(std::u32string_view codePoints);
 
 // The most memory a thread keeps for the subjects (made code points) and match ranges of its
-// next calls: a subject of 4 Mi characters, any larger one being freed after its call.
+// next calls: a subject of 4 MiB of cp932, any larger one being freed after its call.
 inline constexpr size_t kKeptBufferBytes = size_t{16} << 20;
 
 // A buffer of T whose memory, once released, is kept as its thread's spare while it is at most
