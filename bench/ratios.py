@@ -68,6 +68,10 @@ PAIRS = [
      "BM_StdSortFloatsYardstick/0", 8.0, None),
     ("ArrayAlloc 1,000,000 strings / std::string", "BM_ArrayAllocStrings", "BM_StdStringsYardstick", 4.0, None),
     ("String RegexFindAll of names, 1 MB / PCRE2", "BM_RegexFindAll/0", "BM_Pcre2FindAllYardstick/0", 1.5, None),
+    ("String RegexFindAll of digit runs, 1 MB / PCRE2", "BM_RegexFindAll/1", "BM_Pcre2FindAllYardstick/1", 1.5, None),
+    # 135k matches: each call's subject buffer and the matches' ranges weigh here.
+    ("String RegexFindAll of ASCII words, 1 MB / PCRE2", "BM_RegexFindAll/2", "BM_Pcre2FindAllYardstick/2", 1.5, None),
+    ("String RegexFindAll of a rare pair, 1 MB / PCRE2", "BM_RegexFindAll/3", "BM_Pcre2FindAllYardstick/3", 1.5, None),
 ]
 
 

@@ -84,12 +84,13 @@ std::string ErrorText(int code) {
 
 }  // namespace
 
-std::u32string ToCodePoints(std::string_view cp932) {
+namespace {
+
+// Written through a pointer into room for one code point a byte (`out`); gives the number
+// written. Every subject of every call comes through here.
+size_t ConvertToCodePoints(std::string_view cp932, char32_t* const out) {
     const std::vector<char32_t>& table = ForwardTable();
-    // Written through a pointer into room for one code point a byte, then cut to what was
-    // written: every subject of every call comes through here.
-    std::u32string out(cp932.size(), U'\0');
-    char32_t* to = out.data();
+    char32_t* to = out;
     const auto* from = reinterpret_cast<const uint8_t*>(cp932.data());
     const uint8_t* const end = from + cp932.size();
     // Converting the longest string takes a good part of a second (more where fresh pages are
@@ -113,9 +114,86 @@ std::u32string ToCodePoints(std::string_view cp932) {
         const char32_t mapped = table[code];
         *to++ = mapped ? mapped : kPrivateBase + code;
     }
-    out.resize(static_cast<size_t>(to - out.data()));
+    return static_cast<size_t>(to - out);
+}
+
+// A thread's spare memory for its CReusedBuffer<T>s.
+template <typename T>
+struct SSpare {
+    T* data = nullptr;
+    size_t capacity = 0;
+    ~SSpare() { delete[] data; }
+};
+
+template <typename T>
+SSpare<T>& Spare() {
+    static thread_local SSpare<T> spare;
+    return spare;
+}
+
+// The larger of the spare and `data` is kept, when within kKeptBufferBytes.
+template <typename T>
+void GiveBack(T* data, size_t capacity) {
+    if (!data) return;
+    SSpare<T>& spare = Spare<T>();
+    if (capacity <= kKeptBufferBytes / sizeof(T) && capacity > spare.capacity) {
+        delete[] spare.data;
+        spare.data = data;
+        spare.capacity = capacity;
+    } else {
+        delete[] data;
+    }
+}
+
+}  // namespace
+
+std::u32string ToCodePoints(std::string_view cp932) {
+    std::u32string out(cp932.size(), U'\0');
+    out.resize(ConvertToCodePoints(cp932, out.data()));
     return out;
 }
+
+template <typename T>
+CReusedBuffer<T>& CReusedBuffer<T>::operator=(CReusedBuffer&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+template <typename T>
+T* CReusedBuffer<T>::Reserve(size_t n) {
+    if (n <= m_capacity) return m_data;
+    // Not filled: only the pages written are ever touched.
+    SSpare<T>& spare = Spare<T>();
+    T* data = nullptr;
+    size_t capacity = 0;
+    if (spare.capacity >= n) {
+        data = std::exchange(spare.data, nullptr);
+        capacity = std::exchange(spare.capacity, 0);
+    } else {
+        data = new T[n];
+        capacity = n;
+    }
+    std::copy(m_data, m_data + m_size, data);
+    GiveBack(m_data, m_capacity);
+    m_data = data;
+    m_capacity = capacity;
+    return m_data;
+}
+
+template <typename T>
+void CReusedBuffer<T>::Release() {
+    GiveBack(m_data, m_capacity);
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+}
+
+template class CReusedBuffer<char32_t>;
+template class CReusedBuffer<CMatches::SRange>;
 
 namespace {
 
@@ -160,7 +238,8 @@ std::string ToCp932(std::u32string_view codePoints) {
 // stack for long subjects and the callout that watches the call.
 struct CRegex::SState {
     const Code* code;
-    std::u32string subject;
+    CReusedBuffer<char32_t> buffer;  // the subject's code points
+    std::u32string_view subject;
     MatchData* data = nullptr;
     pcre2_match_context_32* context = nullptr;
     pcre2_jit_stack_32* jitStack = nullptr;
@@ -174,7 +253,11 @@ struct CRegex::SState {
     uint32_t untilLook = 1;
     bool overBudget = false;
 
-    SState(const Code* c, std::string_view text) : code(c), subject(ToCodePoints(text)) {
+    SState(const Code* c, std::string_view text) : code(c) {
+        // At least one: PCRE2 is never handed a null subject.
+        char32_t* const points = buffer.Reserve(std::max<size_t>(text.size(), 1));
+        buffer.SetSize(ConvertToCodePoints(text, points));
+        subject = std::u32string_view(points, buffer.Size());
         data = pcre2_match_data_create_from_pattern_32(code, nullptr);
         context = pcre2_match_context_create_32(nullptr);
         if (context) {
@@ -269,9 +352,7 @@ struct CRegex::SState {
     bool Matched(uint32_t group) const {
         return group < Groups() && pcre2_get_ovector_pointer_32(data)[2 * group] != PCRE2_UNSET;
     }
-    std::u32string_view Text(size_t from, size_t to) const {
-        return std::u32string_view(subject).substr(from, to - from);
-    }
+    std::u32string_view Text(size_t from, size_t to) const { return subject.substr(from, to - from); }
 
     // The next match at or after `start` as the standard iterator finds it: after an empty match
     // at `start` (lastWasEmpty), first a non-empty one anchored there, then the search goes on
@@ -319,10 +400,14 @@ Code* CompilePattern(const std::u32string& points, uint32_t extra, std::string& 
 void CRegex::SetCallBudgetMsForTests(uint32_t ms) { g_callBudgetMs.store(ms, std::memory_order_relaxed); }
 
 std::string CMatches::Text(size_t i) const {
-    const auto [begin, end] = m_ranges[i];
     std::string text;
-    AppendCp932(text, std::u32string_view(m_subject).substr(begin, end - begin));
+    AppendText(i, text);
     return text;
+}
+
+void CMatches::AppendText(size_t i, std::string& out) const {
+    const SRange range = m_ranges[i];
+    AppendCp932(out, std::u32string_view(m_subject.Data() + range.begin, range.end - range.begin));
 }
 
 CRegex::CRegex(std::string_view pattern, std::string& error) : m_pattern(ToCodePoints(pattern)) {
@@ -361,8 +446,9 @@ EStatus CRegex::Find(std::string_view subject, bool whole, SMatch* match, std::s
 }
 
 EStatus CRegex::FindAll(std::string_view subject, CMatches& matches, std::string& error, size_t most) const {
-    matches.m_subject.clear();
-    matches.m_ranges.clear();
+    // The buffers go back to the thread's spare, for this call to take again.
+    matches.m_subject.Release();
+    matches.m_ranges.SetSize(0);
     matches.m_count = 0;
     if (!m_code) return EStatus::kError;
     SState state(static_cast<const Code*>(m_code), subject);
@@ -376,17 +462,17 @@ EStatus CRegex::FindAll(std::string_view subject, CMatches& matches, std::string
     for (;;) {
         const int rc = state.Next(start, lastWasEmpty, error);
         if (rc < 0) {
-            matches.m_ranges.clear();
+            matches.m_ranges.SetSize(0);
             matches.m_count = 0;
             return state.Failure();
         }
         if (rc == 0) break;
         if (matches.m_count++ < most)
-            matches.m_ranges.emplace_back(static_cast<uint32_t>(state.Begin()), static_cast<uint32_t>(state.End()));
+            matches.m_ranges.Push({static_cast<uint32_t>(state.Begin()), static_cast<uint32_t>(state.End())});
         start = state.End();
         lastWasEmpty = state.Begin() == state.End();
     }
-    matches.m_subject = std::move(state.subject);
+    matches.m_subject = std::move(state.buffer);
     return matches.m_count == 0 ? EStatus::kNoMatch : EStatus::kMatch;
 }
 
@@ -395,7 +481,7 @@ EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matc
     CMatches found;
     const EStatus status = FindAll(subject, found, error);
     matches.reserve(found.Kept());
-    for (size_t i = 0; i < found.Kept(); ++i) matches.push_back(found.Text(i));
+    for (size_t i = 0; i < found.Kept(); ++i) found.AppendText(i, matches.emplace_back());
     return status;
 }
 

@@ -25,6 +25,42 @@ namespace stringlib::regex {
 std::u32string ToCodePoints(std::string_view cp932);
 std::string ToCp932(std::u32string_view codePoints);
 
+// The most memory a thread keeps for the subjects (made code points) and match ranges of its
+// next calls: a subject of 4 MiB of cp932, any larger one being freed after its call.
+inline constexpr size_t kKeptBufferBytes = size_t{16} << 20;
+
+// A buffer of T whose memory, once released, is kept as its thread's spare while it is at most
+// kKeptBufferBytes, for the thread's next call to write into: a fresh buffer a call would cost
+// its fresh pages every time (a megabyte subject's conversion more than its matching). Larger ones
+// are freed, so a subject of the longest string pins nothing. What lies past Size() is unset.
+template <typename T>
+class CReusedBuffer {
+public:
+    CReusedBuffer() = default;
+    ~CReusedBuffer() { Release(); }
+    CReusedBuffer(CReusedBuffer&& other) noexcept { *this = std::move(other); }
+    CReusedBuffer& operator=(CReusedBuffer&& other) noexcept;
+    CReusedBuffer(const CReusedBuffer&) = delete;
+    CReusedBuffer& operator=(const CReusedBuffer&) = delete;
+
+    // Room for at least n, the first Size() kept.
+    T* Reserve(size_t n);
+    void Push(const T& value) {
+        if (m_size == m_capacity) Reserve(m_size < 8 ? 16 : 2 * m_size);
+        m_data[m_size++] = value;
+    }
+    void SetSize(size_t n) { m_size = n; }
+    size_t Size() const { return m_size; }
+    const T* Data() const { return m_data; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    // Hands the memory back (to the thread's spare, when it is kept).
+    void Release();
+
+private:
+    T* m_data = nullptr;
+    size_t m_size = 0, m_capacity = 0;
+};
+
 // One match: the text of each group (0 the whole match), "" for a group that took no part.
 struct SMatch {
     std::vector<std::string> groups;
@@ -42,15 +78,24 @@ public:
     // Matches found, past those kept when the count passed the most asked for.
     size_t Count() const { return m_count; }
     // Matches kept (at most the most asked for).
-    size_t Kept() const { return m_ranges.size(); }
+    size_t Kept() const { return m_ranges.Size(); }
     std::string Text(size_t i) const;
+    // The same added to `out`.
+    void AppendText(size_t i, std::string& out) const;
+
+    struct SRange {
+        uint32_t begin, end;
+    };
 
 private:
     friend class CRegex;
-    std::u32string m_subject;
-    std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
+    CReusedBuffer<char32_t> m_subject;
+    CReusedBuffer<SRange> m_ranges;
     size_t m_count = 0;
 };
+
+extern template class CReusedBuffer<char32_t>;
+extern template class CReusedBuffer<CMatches::SRange>;
 
 // The pattern compiled with ECMAScript-like options. A pattern that does not compile, and a
 // match that runs out of its budget, give kError with the engine's description (ASCII).

@@ -174,9 +174,13 @@ bool RegexFindAll(std::string_view subject, IVMArray* array, const std::string& 
     const auto count = static_cast<int32_t>(found.Count());
     if (!array->Alloc(count)) return false;
     // Up to the array's bound of texts: a handed-over end is taken between every 2^16 of them.
+    // Each text is made in one string reused, not one allocated a match.
+    std::string text;
     for (int32_t i = 0; i < count; ++i) {
         if ((i & 0xFFFF) == 0xFFFF && fatalend::EndWaiting()) fatalend::EndIfHandedOver();
-        array->SetString(i, found.Text(static_cast<size_t>(i)).c_str());
+        text.clear();
+        found.AppendText(static_cast<size_t>(i), text);
+        array->SetString(i, text.c_str());
     }
     return array->GetCount() > 0;
 }

@@ -311,6 +311,33 @@ TEST(StringRegex, CodePointsRoundTripEveryByteSequence) {
     EXPECT_EQ(stringlib::regex::ToCodePoints("\xF0\x40").size(), 1u);  // one user-defined character
 }
 
+// A call's buffers come from its thread's spare and go back to it: matches alive together, one
+// of them past the kept size and one found again into the same object, keep their own texts.
+TEST(StringRegex, FindAllResultsAliveTogetherKeepTheirTexts) {
+    using stringlib::regex::CMatches;
+    using stringlib::regex::EStatus;
+    std::string error;
+    const stringlib::regex::CRegex regex("[a-z]+", error);
+    const std::string big(stringlib::regex::kKeptBufferBytes / sizeof(char32_t) + 2, 'q');
+    const auto texts = [](const CMatches& m) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < m.Kept(); ++i) out.push_back(m.Text(i));
+        return out;
+    };
+    CMatches first, second, third;
+    ASSERT_EQ(regex.FindAll("ab cd", first, error), EStatus::kMatch);
+    ASSERT_EQ(regex.FindAll(big + " x", second, error), EStatus::kMatch);
+    {
+        CMatches gone;
+        ASSERT_EQ(regex.FindAll("zz yy", gone, error), EStatus::kMatch);
+    }
+    ASSERT_EQ(regex.FindAll("ef", third, error), EStatus::kMatch);
+    ASSERT_EQ(regex.FindAll("gh ij kl", first, error), EStatus::kMatch);
+    EXPECT_EQ(texts(first), (std::vector<std::string>{"gh", "ij", "kl"}));
+    EXPECT_EQ(texts(second), (std::vector<std::string>{big, "x"}));
+    EXPECT_EQ(texts(third), (std::vector<std::string>{"ef"}));
+}
+
 // ---- through the dispatcher
 
 constexpr const char* kScript = ".main main\n.function void main\n EndOfFile\n";
