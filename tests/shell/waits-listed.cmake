@@ -55,7 +55,7 @@ set(_table
   # Other threads.
   "foundation/thread/fatalend.cpp|.wait(|another thread: the backstop"
   "foundation/thread/fatalend.cpp|.wait_for(|another thread: the backstop"
-  "foundation/thread/jobthread.cpp|.wait(|another thread: the job thread's queue"
+  "foundation/thread/jobthread.cpp|.wait_for(|takes the end: WaitIdle and Cancel look for a handed-over end every 50 ms while the job thread works"
   "movie/player.cpp|.Wait(|another thread: the movie decoder"
   "platform/audio.cpp|.wait_for(|another thread: the audio output"
   "sound/channel/soundchannel.cpp|thread::Sleep(|another thread: a fade's steps"
