@@ -5,6 +5,7 @@
 // which replays its passes on keys past a depth bound, beside std::sort of the same floats.
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -46,25 +47,31 @@ std::vector<int32_t> Input(EInput kind) {
     return v;
 }
 
-void SortThroughTheLibrary(benchmark::State& state, uint32_t function) {
-    const std::vector<int32_t> input = Input(static_cast<EInput>(state.range(0)));
+// One sort of the library over a fresh copy of INPUT each round: an int or a float array.
+template <class T>
+void SortThroughTheLibrary(benchmark::State& state, uint32_t function, const std::vector<T>& input) {
+    constexpr auto kType = std::is_same_v<T, float> ? vormelvm::kTypeFloat : vormelvm::kTypeInt;
     vormelvm::CPageHeap heap;
     vormelvm::SetValueHeap(&heap);
-    const int32_t page = heap.NewArrayPage(CObjType(vormelvm::kTypeInt));
+    const int32_t page = heap.NewArrayPage(CObjType(kType));
     vormelvm::CArrayPage* array = heap.GetArrayPage(page);
     if (!array || !array->Alloc(kCount)) {
         state.SkipWithError("array not made");
         vormelvm::SetValueHeap(nullptr);
         return;
     }
-    int32_t* words = array->GetIntAddress(0);
+    T* words;
+    if constexpr (std::is_same_v<T, float>)
+        words = array->GetFloatAddress(0);
+    else
+        words = array->GetIntAddress(0);
     memory::CFastIntVector stack;
     for (auto _ : state) {
         state.PauseTiming();
         std::copy(input.begin(), input.end(), words);
         stack.PushBack(page);
         std::vector<vormelvm::CHLLArg> args;
-        args.emplace_back(CObjType(vormelvm::kTypeRefArray, -1, {CObjType(vormelvm::kTypeInt)}), stack);
+        args.emplace_back(CObjType(vormelvm::kTypeRefArray, -1, {CObjType(kType)}), stack);
         state.ResumeTiming();
         vormelvm::CHLLValue result;
         arraylib::Dispatch(&result, function, args);
@@ -74,6 +81,9 @@ void SortThroughTheLibrary(benchmark::State& state, uint32_t function) {
     state.SetItemsProcessed(state.iterations() * kCount);
     heap.ReleasePage(page);
     vormelvm::SetValueHeap(nullptr);
+}
+void SortThroughTheLibrary(benchmark::State& state, uint32_t function) {
+    SortThroughTheLibrary(state, function, Input(static_cast<EInput>(state.range(0))));
 }
 void QuickSortAscending(benchmark::State& state) { SortThroughTheLibrary(state, arraylib::kQuickSortAscending); }
 BENCHMARK(QuickSortAscending)->Arg(kRandom)->Arg(kSorted)->Arg(kFewValues)->Arg(kKiller)->Unit(benchmark::kMillisecond);
@@ -113,33 +123,7 @@ std::vector<float> FloatInput(EInput kind) {
 }
 
 void BM_QuickSortFloats(benchmark::State& state) {
-    const std::vector<float> input = FloatInput(static_cast<EInput>(state.range(0)));
-    vormelvm::CPageHeap heap;
-    vormelvm::SetValueHeap(&heap);
-    const int32_t page = heap.NewArrayPage(CObjType(vormelvm::kTypeFloat));
-    vormelvm::CArrayPage* array = heap.GetArrayPage(page);
-    if (!array || !array->Alloc(kCount)) {
-        state.SkipWithError("array not made");
-        vormelvm::SetValueHeap(nullptr);
-        return;
-    }
-    float* words = array->GetFloatAddress(0);
-    memory::CFastIntVector stack;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::copy(input.begin(), input.end(), words);
-        stack.PushBack(page);
-        std::vector<vormelvm::CHLLArg> args;
-        args.emplace_back(CObjType(vormelvm::kTypeRefArray, -1, {CObjType(vormelvm::kTypeFloat)}), stack);
-        state.ResumeTiming();
-        vormelvm::CHLLValue result;
-        arraylib::Dispatch(&result, arraylib::kQuickSortAscending, args);
-        benchmark::DoNotOptimize(words[kCount / 2]);
-    }
-    if (!std::is_sorted(words, words + kCount)) state.SkipWithError("not sorted");
-    state.SetItemsProcessed(state.iterations() * kCount);
-    heap.ReleasePage(page);
-    vormelvm::SetValueHeap(nullptr);
+    SortThroughTheLibrary(state, arraylib::kQuickSortAscending, FloatInput(static_cast<EInput>(state.range(0))));
 }
 BENCHMARK(BM_QuickSortFloats)->Arg(kRandom)->Arg(kKiller)->Unit(benchmark::kMillisecond);
 

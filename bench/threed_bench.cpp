@@ -133,7 +133,9 @@ void ModelPlace(int k, float* p) {
     p[2] = 60.0f + static_cast<float>(k % 3);
 }
 
-struct SScene {
+// The device, the 3-D archive of the game folder set before and a scene drawing into a memory
+// target: what the frame benchmarks share.
+struct SSceneRig {
     graphdevice::CMemoryPresentTarget window;
     spritetest::NoAntiAliasOption option;
     graphengined3d11::CGraphEngine* engine = nullptr;
@@ -142,21 +144,7 @@ struct SScene {
     thread::CJobThread loader;
     std::unique_ptr<plovengine::CScene> scene;
 
-    SScene() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraphImplement();
-        decodecg::CreateDecodeCG();
-        const auto dir = std::filesystem::temp_directory_path() / "tamsel_threed_bench";
-        std::filesystem::create_directories(dir / "Data");
-        std::filesystem::copy_file(TAMSEL_SHADER_SLK, dir / "Data" / "Shader.slk",
-                                   std::filesystem::copy_options::overwrite_existing);
-        const std::vector<zpkpack::SEntry> entries = {
-            {"m\\m.pol.zlb", plovpack::BuildZlb(plovpack::BuildPol(ModelFile(ModelCorners())))},
-            {"m\\t.png.qnt", plovbench::Texture(90)},
-        };
-        std::string error;
-        if (!zpkpack::WriteArchive((dir / "3D.zpk").string(), entries, {}, &error)) std::abort();
-        mainsystem::SetGameFolder(dir.string());
+    void Open() {
         engine = new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false);
         if (!engine->Create()) std::abort();
         common::CInterfacePtr<zpkfactory::CZPKFile> zpk(new zpkfactory::CZPKFile());
@@ -173,6 +161,38 @@ struct SScene {
         scene->ViewRect() = common::CRect(0, 0, kWidth, kHeight);
         scene->Projection().Set(kWidth, kHeight, kNear, kFar, kFieldOfView);
         if (!scene->SetDrawMode(3)) std::abort();
+    }
+    ~SSceneRig() {
+        scene.reset();
+        loader.Stop();
+        textures.reset();
+        manager.reset();
+        if (engine) engine->Release();
+    }
+
+    bool Frame() {
+        return engine->BeginScene() && engine->ClearWithDepth(0xFF000000u, 1.0f) && scene->BuildView() &&
+               scene->Draw() && engine->EndScene();
+    }
+};
+
+struct SScene : SSceneRig {
+    SScene() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraphImplement();
+        decodecg::CreateDecodeCG();
+        const auto dir = std::filesystem::temp_directory_path() / "tamsel_threed_bench";
+        std::filesystem::create_directories(dir / "Data");
+        std::filesystem::copy_file(TAMSEL_SHADER_SLK, dir / "Data" / "Shader.slk",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::vector<zpkpack::SEntry> entries = {
+            {"m\\m.pol.zlb", plovpack::BuildZlb(plovpack::BuildPol(ModelFile(ModelCorners())))},
+            {"m\\t.png.qnt", plovbench::Texture(90)},
+        };
+        std::string error;
+        if (!zpkpack::WriteArchive((dir / "3D.zpk").string(), entries, {}, &error)) std::abort();
+        mainsystem::SetGameFolder(dir.string());
+        Open();
         for (int k = 0; k < kModels; ++k) {
             plovengine::CInstance& m = *scene->Instances().Get(scene->Instances().Create());
             if (!m.SetKind(1) || !m.SetDataName("m", textures.get(), manager.get())) std::abort();
@@ -181,13 +201,6 @@ struct SScene {
             m.SetPosition(p[0], p[1], p[2]);
         }
         if (!Frame()) std::abort();  // the first build uploads the model and its texture
-    }
-    ~SScene() {
-        scene.reset();
-        loader.Stop();
-        textures.reset();
-        manager.reset();
-        if (engine) engine->Release();
     }
 
     // Shadows (every model casting and receiving, one 1024 x 1024 map) and the edge pass, or neither.
@@ -204,12 +217,6 @@ struct SScene {
             // The scene's edge option draws the edges of the models whose display flag asks for them.
             m.DrawState().displayFlags[2] = on ? 1 : 0;
         }
-    }
-
-    bool Frame() {
-        bool ok = engine->BeginScene() && engine->ClearWithDepth(0xFF000000u, 1.0f) && scene->BuildView() &&
-                  scene->Draw() && engine->EndScene();
-        return ok;
     }
 };
 
@@ -265,14 +272,7 @@ constexpr double kFloorTriangles = 2.0 * kFloorCells * kFloorCells;
 // A room in front of the camera of a 1280 x 720 scene (the floor's draw kept with the ten boxes'
 // draws, as the memory row of hostile_counts draws it), the resident bytes before it was made, and
 // after it was loaded and drawn once.
-struct SFloorScene {
-    graphdevice::CMemoryPresentTarget window;
-    spritetest::NoAntiAliasOption option;
-    graphengined3d11::CGraphEngine* engine = nullptr;
-    std::unique_ptr<plovengine::CResourceManager> manager;
-    std::unique_ptr<plovengine::CGameTextureCache> textures;
-    thread::CJobThread loader;
-    std::unique_ptr<plovengine::CScene> scene;
+struct SFloorScene : SSceneRig {
     double before = 0, loaded = 0;
 
     SFloorScene() {
@@ -294,22 +294,7 @@ struct SFloorScene {
         }
         mainsystem::SetGameFolder(dir.string());
         before = StatusBytes("VmRSS");
-        engine = new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false);
-        if (!engine->Create()) std::abort();
-        common::CInterfacePtr<zpkfactory::CZPKFile> zpk(new zpkfactory::CZPKFile());
-        if (!zpk->Open("3D.zpk")) std::abort();
-        manager = std::make_unique<plovengine::CResourceManager>(common::CInterfacePtr<IZPKFile>(zpk.Get(), true),
-                                                                 surfacefactory::GetSurfaceFactory(), graph::GetGraph(),
-                                                                 decodecg::GetDecodeCG(), false);
-        if (!manager->Init("")) std::abort();
-        textures = std::make_unique<plovengine::CGameTextureCache>(*manager);
-        if (!loader.Start()) std::abort();
-        scene = std::make_unique<plovengine::CScene>(nullptr, common::CInterfacePtr<IGraphEngine>(engine, true),
-                                                     textures.get(), manager.get(), &loader);
-        scene->SetThreadLoading(false);
-        scene->ViewRect() = common::CRect(0, 0, kWidth, kHeight);
-        scene->Projection().Set(kWidth, kHeight, kNear, kFar, kFieldOfView);
-        if (!scene->SetDrawMode(3)) std::abort();
+        Open();
         for (int k = -1; k < kBoxes; ++k) {
             plovengine::CInstance& m = *scene->Instances().Get(scene->Instances().Create());
             if (!m.SetKind(1) ||
@@ -325,18 +310,6 @@ struct SFloorScene {
         if (!Frame()) std::abort();
         graphdevice::SetDrawThreads(0);
         loaded = StatusBytes("VmRSS");
-    }
-    ~SFloorScene() {
-        scene.reset();
-        loader.Stop();
-        textures.reset();
-        manager.reset();
-        if (engine) engine->Release();
-    }
-
-    bool Frame() {
-        return engine->BeginScene() && engine->ClearWithDepth(0xFF000000u, 1.0f) && scene->BuildView() &&
-               scene->Draw() && engine->EndScene();
     }
 };
 
